@@ -1,0 +1,20 @@
+#pragma once
+// The two ways a run stops early. Both are thrown deep in the code and caught only at
+// the program entry, which draws the last screen and returns the exit status.
+
+#include <string>
+
+namespace vk {
+
+// One of the seven numbered fatal errors.
+struct FatalError {
+  int number;
+};
+
+// Any other input or output failure: the file's name and the system's error number.
+struct IoFailure {
+  std::string file;
+  int error_number;
+};
+
+}  // namespace vk

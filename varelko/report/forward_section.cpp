@@ -1,0 +1,88 @@
+// The forward block: the grid of forwarded messages, the four forwarding totals and
+// the traffic exchanged with each neighbouring BBS.
+
+#include "layout.h"
+
+namespace vk {
+namespace {
+
+void write_bbs_row(ReportFile& file, const ReportInput& in, int b) {
+  Tables& t = in.tables;
+  const ScopeTables& s = in.slice();
+  if (static_cast<std::uint16_t>(s.bbs_msgs[b][0] + s.bbs_msgs[b][1]) == 0) return;
+  OutLine line = "  ";
+  std::string_view name = t.bbs_table[b];
+  line.append(name);
+  for (std::size_t i = name.size(); i < 8; ++i) line.append(" ");
+  line.append(":");
+  const std::int64_t values[4] = {s.bbs_msgs[b][0], s.bbs_bytes[b][0], s.bbs_msgs[b][1],
+                                  s.bbs_bytes[b][1]};
+  for (std::int64_t v : values) {
+    line.append(fit_right(v, 9));
+    line.append("  :");
+  }
+  // Throughput over the whole connected time of the station's call sign; none for a
+  // station that also worked as a user, or that never was one.
+  std::uint16_t u = find_user(t, name);
+  if (u != 0 && t.bbs_user_flag[b] != 0 && s.user_time[u] > 0) {
+    std::uint32_t bits = (static_cast<std::uint32_t>(s.bbs_bytes[b][0]) +
+                          static_cast<std::uint32_t>(s.bbs_bytes[b][1])) * 8u;
+    line.append(fit_right(static_cast<std::int32_t>(bits) / s.user_time[u], 8));
+  } else {
+    line.append(" nc");
+  }
+  file.write_line(line);
+}
+
+bool bbs_overflowed(const Tables& t) {
+  return t.bbs_count == bbs_rows && t.bbs_table[bbs_overflow] == "Autres";
+}
+
+}  // namespace
+
+void write_forward_block(ReportFile& file, const ReportInput& in) {
+  Tables& t = in.tables;
+  const ScopeTables& s = in.slice();
+
+  std::int32_t forwarded = 0;
+  for (int h = 0; h < hours; ++h) forwarded += s.fwd_grid[0][h];
+  if (forwarded != 0) {
+    file.write_line("           Nombre de messages Forwardes par Jour et Heure.");
+    write_spacer(file);
+    write_grid(file, in, s.fwd_grid);
+    write_spacer(file);
+  }
+
+  OutLine line = "  Nombre de messages forwardes                : ";
+  line.append(fit_right(s.msg_forwarded, 8));
+  file.write_line(line);
+  line = "  Nombre de messages recus en forward         : ";
+  line.append(fit_right(s.msg_fwd_received, 8));
+  file.write_line(line);
+  line = "  Nombre de messages recus en forward inverse : ";
+  line.append(fit_right(s.msg_rev_received, 8));
+  file.write_line(line);
+  line = "  Nombre de messages refuses car deja recus   : ";
+  line.append(fit_right(s.msg_refused, 8));
+  file.write_line(line);
+  write_spacer(file);
+
+  std::int32_t messages = 0;
+  for (int b = 1; b <= t.bbs_count; ++b) messages += s.bbs_msgs[b][0] + s.bbs_msgs[b][1];
+  if (messages != 0) {
+    sort_bbs(t);
+    file.write_line("          :         Recus         :        Envoyes        : Rendement");
+    file.write_line("    BBS   :   NbMess  :   Taille  :   NbMess  :   Taille  :  Bits/s");
+    file.write_line("----------+-----------+-----------+-----------+-----------+-----------");
+    for (int b = 1; b <= t.bbs_count; ++b) write_bbs_row(file, in, b);
+    if (in.all_ports() && bbs_overflowed(t)) write_bbs_row(file, in, bbs_overflow);
+  }
+  write_spacer(file);
+
+  if (!in.all_ports() && bbs_overflowed(t)) {
+    file.write_line("*** Depassement du nombre d indicatifs forwardes enregistrable ***");
+    write_spacer(file);
+  }
+}
+
+}  // namespace vk

@@ -1,0 +1,14 @@
+#pragma once
+// The "Livre de Bord": one report file per port pass (LOG.@, LOG.A, ...) written from
+// scope 1, and LOG.T for all ports from scope 0.
+
+#include "common/types.h"
+#include "stats/tables.h"
+
+namespace vk {
+
+// Writes LOG.<letter of run.current_port> for scope 1, LOG.T for scope 0. A port report
+// stores its minutes in port_time for LOG.T, so every port report comes first.
+void write_report(const Config& config, Tables& tables, const RunState& run, int scope);
+
+}  // namespace vk

@@ -1,0 +1,67 @@
+#pragma once
+// The 80x25 text console VARELKO writes on: a grid of byte cells with a cursor. The
+// grid is the truth; what reaches standard output is drawn from it (final_screen) or
+// mirrored live by a ConsoleView.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+// Something that shows the console as it changes (the live terminal mirror).
+class ConsoleView {
+ public:
+  virtual ~ConsoleView() = default;
+  virtual void on_clear() = 0;
+  virtual void on_go_to(int col, int row) = 0;
+  virtual void on_clear_to_eol() = 0;
+  virtual void on_text(std::string_view bytes) = 0;
+  virtual void on_end_line() = 0;
+  virtual void on_scroll() = 0;
+  virtual void on_bell() = 0;
+};
+
+class Console {
+ public:
+  static constexpr int columns = 80;
+  static constexpr int rows = 25;
+
+  Console();
+
+  void clear_screen();
+  void go_to(int col, int row);
+  void clear_to_end_of_row();
+  void write_text(std::string_view bytes);
+  void end_line();
+  void bell();
+
+  // Only the program's own line ends and the bell are controls: every data byte,
+  // control codes included, is a cell.
+  char cell(int col, int row) const { return grid_[row - 1][col - 1]; }
+  int cursor_col() const { return col_; }
+  int cursor_row() const { return row_; }
+  bool bell_rung() const { return bell_rung_; }
+
+  // The two output paths of the PC console; both show the same cells here.
+  void set_direct_video(bool on) { direct_video_ = on; }
+  bool direct_video() const { return direct_video_; }
+
+  void set_view(ConsoleView* view) { view_ = view; }
+
+  // Rows 1 to the last non-blank row, each without its trailing blanks and followed by
+  // a line feed, bytes as in the cells.
+  std::string final_screen() const;
+
+ private:
+  void next_row();
+
+  char grid_[rows][columns];
+  int col_ = 1;
+  int row_ = 1;
+  bool direct_video_ = true;
+  bool bell_rung_ = false;
+  ConsoleView* view_ = nullptr;
+};
+
+}  // namespace vk

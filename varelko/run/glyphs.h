@@ -1,0 +1,20 @@
+#pragma once
+// How console bytes (code page 437) reach a terminal: as their glyphs in UTF-8 on a
+// UTF-8 terminal, as printable ASCII or "?" on any other. No control byte of the data
+// ever reaches a terminal raw.
+
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+// True when the first non-empty of LC_ALL, LC_CTYPE and LANG names UTF-8.
+bool locale_is_utf8();
+
+// The UTF-8 glyph of one code page 437 byte (0x00 and 0xFF show as a blank).
+std::string_view cp437_glyph(unsigned char byte);
+
+// Appends the terminal form of bytes to out.
+void append_for_terminal(std::string& out, std::string_view bytes, bool utf8);
+
+}  // namespace vk

@@ -1,0 +1,58 @@
+#pragma once
+// Every text VARELKO shows on its console, as code page 437 bytes. Accented letters are
+// written as escapes, each closed off so that a hex digit cannot follow it:
+// 0x82 e acute, 0x83 a circumflex, 0x88 e circumflex.
+
+#include <string_view>
+
+namespace vk::msg {
+
+inline constexpr std::string_view title_start = "Livre de bord du BBS ";
+inline constexpr std::string_view title_version = " type TUK , Version 2.06";
+inline constexpr std::string_view title_credit = " par l equipe VARELKO.";
+
+inline constexpr std::string_view lines_read = "Nombre de lignes lues : ";
+inline constexpr std::string_view port_total = "  Nombre de ports : ";
+
+inline constexpr std::string_view extraction = " Extraction pour le port ";
+inline constexpr std::string_view processing = " Traitement : ";
+inline constexpr std::string_view of_total = " / ";
+inline constexpr std::string_view saving = " Enregistrement sur disque.";
+inline constexpr std::string_view port_done_start = "Port ";
+inline constexpr std::string_view port_done_middle = " enregistr\x82" "e (LOG.";
+inline constexpr std::string_view port_done_end = ").";
+inline constexpr std::string_view saving_total = " Enregistrement du total des LOGs.";
+inline constexpr std::string_view total_done = "Total des LOGs enregistr\x82" " (LOG.T).";
+inline constexpr std::string_view finished = " C est fini.";
+
+// fatal_error
+inline constexpr std::string_view stopped = " Programme arr\x88" "t\x82" ". ";
+inline constexpr std::string_view fix_it = " Modifiez ce qui ne vas pas. ";
+inline constexpr std::string_view restart =
+    " Pour relancer faire : \"VARELKO TUKLOG.nn\" avec nn le No de la semaine. ";
+inline constexpr std::string_view error_1 = "Il manque le Nom du fichier LOG.";
+inline constexpr std::string_view file_start = "Le fichier ";
+inline constexpr std::string_view error_2_end = " n existe pas.";
+inline constexpr std::string_view error_3_end = " est vide.";
+inline constexpr std::string_view error_4 = "Il n y a pas de connexions dans votre Log !";
+inline constexpr std::string_view error_5 = "Le fichier LOGTUK.CNF est absent du repertoire courant.";
+inline constexpr std::string_view error_6 = "Le fichier LOGTUK.CNF est vide ou incomplet.";
+inline constexpr std::string_view error_7_start = "Les donnees du fichier ";
+inline constexpr std::string_view error_7_end = " sont incompatibles. Voir ligne :";
+
+// Unnumbered input/output failure.
+inline constexpr std::string_view io_start = " Erreur d entree/sortie ";
+inline constexpr std::string_view io_file = " sur le fichier ";
+inline constexpr std::string_view io_colon = " : ";
+
+// Command line (plain ASCII).
+inline constexpr std::string_view usage =
+    "Usage : VARELKO TUKLOG.nn\n"
+    "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : No de la semaine)\n"
+    "  dans le repertoire courant, et ecrit le Livre de Bord LOG.@, LOG.A, ...\n"
+    "  (un fichier par port) et LOG.T (tous les ports).\n"
+    "  -h, --help, /?  cette aide\n"
+    "  --version       la version du programme\n";
+inline constexpr std::string_view version = "VARELKO 2.06\n";
+
+}  // namespace vk::msg

@@ -1,0 +1,315 @@
+#include "run.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/number.h"
+#include "config.h"
+#include "messages.h"
+#include "reader.h"
+#include "report/report.h"
+#include "stats/events.h"
+#include "stats/tables.h"
+
+namespace vk {
+namespace {
+
+constexpr std::size_t log_name_capacity = 255;
+
+// Everything one run holds.
+struct Run {
+  explicit Run(Console& c) : console(c), tables(std::make_unique<Tables>()) {}
+  Console& console;
+  Config config;
+  RunState state;
+  std::unique_ptr<Tables> tables;
+  Work work;
+  LogLine line;
+  LineReader reader;
+  std::string log_name;  // as messages show it
+  std::string log_path;  // the file found for it, reopened by every pass
+};
+
+void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
+
+void open_log(Run& r, int argc, const char* const* argv) {
+  if (first_argument(argc, argv).empty()) throw FatalError{1};
+  r.log_name = normalise_log_name(argc, argv);
+  // A cut path must never open another file.
+  if (r.log_name.size() > log_name_capacity) {
+    r.log_name.resize(log_name_capacity);
+    throw FatalError{2};
+  }
+  r.log_path = files::look_up(r.log_name);
+  if (!r.reader.open(r.log_path, r.log_name)) throw FatalError{2};
+  if (r.reader.at_input_end()) throw FatalError{3};
+}
+
+void prescan_log(Run& r) {
+  Console& con = r.console;
+  Tables& t = *r.tables;
+  Work& w = r.work;
+  std::int32_t last_shown = 0;
+  std::uint8_t ports_seen = 0;
+  r.state.line_count = 0;
+  con.go_to(1, 4);
+  con.write_text(msg::lines_read);
+  for (;;) {
+    read_log_line(r.reader, r.line);
+    ++r.state.line_count;
+    if (r.state.line_count - last_shown >= 20) {
+      con.go_to(25, 4);
+      write_number(con, r.state.line_count);
+      con.write_text(" ");
+      last_shown = r.state.line_count;
+    }
+    const std::string_view stamp = r.line.stamp;
+    bool stamp_ok = stamp.size() == 10;
+    for (char c : stamp) stamp_ok = stamp_ok && c >= '0' && c <= '9';
+    if (!stamp_ok) throw FatalError{7};
+
+    if (char_at(r.line.code, 1) == 'C') {
+      std::string_view letter = copy(r.line.code, 2, 1);
+      std::size_t d = letter.empty() ? 1 : pos(letter, port_alphabet);
+      // Ports above H have no place in the tables: such a letter counts as unknown.
+      if (d > static_cast<std::size_t>(max_port + 1)) d = 0;
+      if (d > ports_seen) ports_seen = static_cast<std::uint8_t>(d);
+      if (letter == "@") {
+        w.call_sign = "SYSOP";
+      } else {
+        std::size_t dash = pos("-", r.line.text);
+        w.call_sign = dash == 0 ? std::string_view() : copy(r.line.text, 1, static_cast<long>(dash) - 1);
+      }
+      if (t.user_count == 0) {
+        t.user_table[1] = w.call_sign.view();
+        t.user_count = 1;
+      } else {
+        w.user_index = find_user(t, w.call_sign);
+        if (w.user_index == 0) {
+          if (t.user_count == user_rows) {
+            t.user_table[user_overflow] = "Autres";
+          } else {
+            ++t.user_count;
+            t.user_table[t.user_count] = w.call_sign.view();
+          }
+        }
+      }
+    }
+
+    std::string_view key = copy(stamp, 1, 4);
+    if (t.day_count == 0) {
+      t.day_table[1] = key;
+      t.day_count = 1;
+      w.day_index = 1;
+    } else {
+      w.day_index = find_day(t, key);
+      if (w.day_index == 0) {
+        if (t.day_count == day_rows) {
+          t.day_table[day_overflow] = "9999";
+        } else {
+          ++t.day_count;
+          t.day_table[t.day_count] = key;
+          w.day_index = t.day_count;
+        }
+      }
+    }
+    if (r.reader.at_input_end()) break;
+  }
+  con.go_to(25, 4);
+  write_number(con, r.state.line_count);
+  con.write_text(msg::port_total);
+  write_number(con, ports_seen);
+  con.end_line();
+  if (ports_seen == 0) throw FatalError{4};
+  r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
+}
+
+void show_pass_count(Run& r, int row, std::int32_t counter) {
+  r.console.go_to(15, row);
+  write_number(r.console, counter);
+  r.console.write_text(msg::of_total);
+  write_number(r.console, r.state.line_count);
+}
+
+void port_pass(Run& r) {
+  Console& con = r.console;
+  const int p = r.state.current_port;
+  const std::string_view name = r.config.port_names[p];
+
+  con.go_to(1, p + 6);
+  con.write_text(msg::extraction);
+  con.write_text(name);
+  con.end_line();
+  reset_scope(*r.tables, 1);
+  if (!r.reader.open(r.log_path, r.log_name)) throw IoFailure{r.log_name, errno};
+  con.go_to(1, p + 8);
+  con.write_text(msg::processing);
+  std::int32_t counter = 0;
+  std::int32_t last_shown = 0;
+  // The first line of a pass is read without the end test, so blank lines at the head
+  // of the log reach the pass as one empty line.
+  do {
+    read_log_line(r.reader, r.line);
+    ++counter;
+    if (counter - last_shown >= 10) {
+      show_pass_count(r, p + 8, counter);
+      last_shown = counter;
+    }
+    process_line(*r.tables, r.work, r.line, r.state);
+  } while (!r.reader.at_input_end());
+  show_pass_count(r, p + 8, counter);
+  r.reader.close();
+  close_sessions(*r.tables, r.work, r.line.stamp, r.state);
+  r.state.scope = 1;
+  con.go_to(1, p + 10);
+  con.write_text(msg::saving);
+  con.end_line();
+  write_report(r.config, *r.tables, r.state, 1);
+  con.go_to(1, p + 6);
+  con.clear_to_end_of_row();
+  con.write_text(msg::port_done_start);
+  con.write_text(name);
+  con.write_text(msg::port_done_middle);
+  con.write_text(port_alphabet.substr(static_cast<std::size_t>(p), 1));
+  con.write_text(msg::port_done_end);
+  con.end_line();
+  con.go_to(1, p + 8);
+  con.clear_to_end_of_row();
+  con.go_to(1, p + 10);
+  con.clear_to_end_of_row();
+}
+
+void run_all(Run& r, int argc, const char* const* argv) {
+  Console& con = r.console;
+  read_config(con, r.config, r.reader);
+  reset_all_tables(*r.tables, r.config, r.state);
+  open_log(r, argc, argv);
+  prescan_log(r);
+  r.reader.close();
+  sort_users(*r.tables);
+  for (int p = 0; p <= r.state.port_count; ++p) {
+    r.state.current_port = static_cast<std::uint8_t>(p);
+    port_pass(r);
+  }
+  r.state.current_port = 9;
+  r.state.scope = 0;
+  const int row = r.state.port_count + 7;
+  con.go_to(1, row);
+  con.write_text(msg::saving_total);
+  con.end_line();
+  write_report(r.config, *r.tables, r.state, 0);
+  con.go_to(1, row);
+  con.clear_to_end_of_row();
+  con.write_text(msg::total_done);
+  con.end_line();
+  con.go_to(1, row + 1);
+  con.write_text(msg::finished);
+  con.bell();
+  con.clear_to_end_of_row();
+}
+
+void fatal_error(Run& r, int n) {
+  Console& con = r.console;
+  con.write_text(" ");
+  con.end_line();
+  con.write_text(" ");
+  switch (n) {
+    case 1: con.write_text(msg::error_1); break;
+    case 2:
+      con.write_text(msg::file_start);
+      con.write_text(r.log_name);
+      con.write_text(msg::error_2_end);
+      break;
+    case 3:
+      con.write_text(msg::file_start);
+      con.write_text(r.log_name);
+      con.write_text(msg::error_3_end);
+      break;
+    case 4: con.write_text(msg::error_4); break;
+    case 5: con.write_text(msg::error_5); break;
+    case 6: con.write_text(msg::error_6); break;
+    default:
+      con.write_text(msg::error_7_start);
+      con.write_text(r.log_name);
+      con.write_text(msg::error_7_end);
+      break;
+  }
+  con.end_line();
+  if (n == 7) {
+    con.write_text(" ");
+    con.write_text(r.line.raw_line);
+    con.end_line();
+  }
+  con.write_text(msg::stopped);
+  con.end_line();
+  con.write_text(msg::fix_it);
+  con.end_line();
+  con.write_text(msg::restart);
+  con.end_line();
+}
+
+int io_failure(Run& r, const IoFailure& failure) {
+  Console& con = r.console;
+  con.write_text(" ");
+  con.end_line();
+  con.write_text(msg::io_start);
+  write_number(con, failure.error_number);
+  con.write_text(msg::io_file);
+  con.write_text(failure.file);
+  con.write_text(msg::io_colon);
+  const char* description = std::strerror(failure.error_number);
+  con.write_text(description);
+  con.write_text(".");
+  con.end_line();
+  con.write_text(msg::stopped);
+  con.end_line();
+  return failure.error_number >= 2 && failure.error_number <= 125 ? failure.error_number : 74;
+}
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+std::string first_argument(int argc, const char* const* argv) {
+  for (int i = 0; i < argc; ++i) {
+    std::string_view a = argv[i];
+    std::size_t start = 0;
+    while (start < a.size() && is_blank(a[start])) ++start;
+    if (start == a.size()) continue;
+    std::size_t end = a.size();
+    while (end > start && is_blank(a[end - 1])) --end;
+    return std::string(a.substr(start, end - start));
+  }
+  return {};
+}
+
+std::string normalise_log_name(int argc, const char* const* argv) {
+  std::string arg = first_argument(argc, argv);
+  std::string::size_type slash = arg.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : arg.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? arg : arg.substr(slash + 1);
+  if (name.size() > 79) name.resize(79);
+  std::string::size_type dot = name.find('.');
+  if (dot != std::string::npos && name.size() > dot + 4) name.resize(dot + 4);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return dir + name;
+}
+
+int run_varelko(int argc, const char* const* argv, Console& console) {
+  Run r(console);
+  try {
+    run_all(r, argc, argv);
+    return 0;
+  } catch (const FatalError& e) {
+    fatal_error(r, e.number);
+    return 1;
+  } catch (const IoFailure& e) {
+    return io_failure(r, e);
+  }
+}
+
+}  // namespace vk

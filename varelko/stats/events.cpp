@@ -1,0 +1,267 @@
+#include "events.h"
+
+#include "common/number.h"
+
+namespace vk {
+namespace {
+
+// Counter k of the session's user and of the totals row, in both scopes. A user index
+// of 0 (no row) gives the totals row its increment once.
+void count(Tables& t, const Work& w, int k) {
+  for (ScopeTables& s : t.scopes) {
+    if (w.user_index != 0) bump(s.user_counters[w.user_index][k]);
+    bump(s.user_counters[0][k]);
+  }
+}
+
+void count_in_scope(Tables& t, const Work& w, int k, int scope) {
+  ScopeTables& s = t.scopes[scope];
+  if (w.user_index != 0) bump(s.user_counters[w.user_index][k]);
+  bump(s.user_counters[0][k]);
+}
+
+void mark_as_user(Tables& t, Work& w) {
+  w.bbs_index = find_bbs(t, w.call_sign);
+  if (w.bbs_index > 0) t.bbs_user_flag[w.bbs_index] = 0;
+}
+
+void day_and_hour(Tables& t, Work& w, const LogLine& line) {
+  w.day_index = find_day(t, copy(line.stamp, 1, 4));
+  map_day_overflow(t, w);
+  w.hour = to_number(copy(line.stamp, 5, 2));
+}
+
+}  // namespace
+
+// Adds 1 to the grid cell of the line's day and hour and to day 0 of that hour, in both
+// scopes. An hour above 23 touches no cell; day 0 gets a day index of 0 only once.
+static void grid_increment(std::uint16_t (ScopeTables::*grid)[day_overflow + 1][hours], Tables& t,
+                    const Work& w) {
+  if (w.hour < 0 || w.hour >= hours) return;
+  for (ScopeTables& s : t.scopes) {
+    if (w.day_index != 0) bump((s.*grid)[w.day_index][w.hour]);
+    bump((s.*grid)[0][w.hour]);
+  }
+}
+
+std::uint8_t port_of(std::string_view letter) {
+  if (letter.empty()) return 0;
+  std::size_t p = port_alphabet.find(letter[0]);
+  return p == std::string_view::npos ? no_port : static_cast<std::uint8_t>(p);
+}
+
+namespace {
+
+// The session open on the line's channel: counted only when it belongs to the port
+// of the pass; then its call sign and user row become the line's.
+bool session_of_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  const ChannelSlot& slot = t.channel_table[line.channel];
+  w.line_port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
+  if (w.line_port != run.current_port) return false;
+  w.call_sign = slot.slot_call.view();
+  w.user_index = find_user(t, w.call_sign);
+  map_user_overflow(t, w);
+  return true;
+}
+
+void add_session_time(Tables& t, Work& w, int channel, std::string_view stamp) {
+  w.session_length = session_seconds(t, channel, stamp);
+  for (ScopeTables& s : t.scopes) {
+    if (w.user_index != 0) add_wrapping(s.user_time[w.user_index], w.session_length);
+    add_wrapping(s.user_time[0], w.session_length);
+  }
+}
+
+void free_slot(Tables& t, int channel) { t.channel_table[channel] = ChannelSlot{}; }
+
+void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  std::string_view letter = copy(line.code, 2, 1);
+  if (port_of(letter) != run.current_port) return;
+  if (letter == "@") {
+    w.call_sign = "SYSOP";
+  } else {
+    std::size_t dash = pos("-", line.text);
+    w.call_sign = dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
+  }
+  day_and_hour(t, w, line);
+  grid_increment(&ScopeTables::conn_grid, t, w);
+  ChannelSlot& slot = t.channel_table[line.channel];
+  slot.slot_port = letter;
+  slot.slot_stamp = line.stamp.view();
+  slot.slot_call = w.call_sign.view();
+  w.user_index = find_user(t, w.call_sign);
+  map_user_overflow(t, w);
+  if (w.user_index != 0) count(t, w, nbc);
+}
+
+void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  if (!session_of_line(t, w, line, run)) return;
+  mark_as_user(t, w);
+  std::string_view sub = copy(line.code, 2, 3);
+  if (sub == "DIR") {
+    count(t, w, dr);
+  } else if (sub == "PUT" || sub == "YPU" || sub == "EDI") {
+    count(t, w, de);
+  } else if (sub == "GET" || sub == "TYP" || sub == "YGE") {
+    count(t, w, dl);
+  }
+}
+
+void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  if (!session_of_line(t, w, line, run)) return;
+  day_and_hour(t, w, line);
+  char sub = char_at(line.code, 2);
+  switch (sub) {
+    case 'L':
+      mark_as_user(t, w);
+      break;
+    case 'S':
+      count(t, w, me);
+      mark_as_user(t, w);
+      break;
+    case 'R':
+      count(t, w, ml);
+      mark_as_user(t, w);
+      break;
+    case 'K':
+      for (ScopeTables& s : t.scopes) bump(s.msg_killed);
+      count_in_scope(t, w, xf_mk, 0);
+      mark_as_user(t, w);
+      break;
+    case 'W':
+    case 'N':
+    case '<':
+    case '>':
+    case 'F':
+      // Forwards are counted in the passes of the radio ports only, never for port @.
+      if (run.current_port == 0) break;
+      if (sub == 'W') {
+        count(t, w, me);
+        for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
+        w.direction = 0;
+        count_forward(t, w, line);
+      } else if (sub == 'N') {
+        for (ScopeTables& s : t.scopes) bump(s.msg_refused);
+      } else if (sub == '<') {
+        for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
+        count(t, w, me);
+        w.direction = 0;
+        count_forward(t, w, line);
+      } else {
+        for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
+        w.direction = 1;
+        count_forward(t, w, line);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  if (!session_of_line(t, w, line, run)) return;
+  switch (char_at(line.code, 2)) {
+    case 'B': count(t, w, xb); break;
+    case 'D': count(t, w, xd); break;
+    case 'T': count(t, w, xt); break;
+    case 'E': count(t, w, xe); break;
+    case 'I': count(t, w, xi); break;
+    case 'F': count_in_scope(t, w, xf_mk, 1); break;
+    default: break;
+  }
+  add_session_time(t, w, line.channel, line.stamp);
+  free_slot(t, line.channel);
+}
+
+void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  if (!session_of_line(t, w, line, run)) return;
+  mark_as_user(t, w);
+  char sub = char_at(line.code, 2);
+  if (sub == 'Y') sub = char_at(line.code, 3);
+  switch (sub) {
+    case 'U': count(t, w, ye); break;
+    case 'D': count(t, w, yl); break;
+    case 'W': count(t, w, yr); break;
+    case 'I': count(t, w, yc); break;
+    default: break;
+  }
+}
+
+void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  if (copy(line.code, 1, 2) == "SQ") close_sessions(t, w, line.stamp, run);
+  for (int c = 0; c < channel_slots; ++c) free_slot(t, c);
+}
+
+}  // namespace
+
+void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  switch (char_at(line.code, 1)) {
+    case 'C': connection(t, w, line, run); break;
+    case 'D': file_area(t, w, line, run); break;
+    case 'M': message(t, w, line, run); break;
+    case 'S': system_line(t, w, line, run); break;
+    case 'X': disconnection(t, w, line, run); break;
+    case 'Y': yapp(t, w, line, run); break;
+    default: break;
+  }
+}
+
+namespace {
+std::int32_t time_of_day(std::string_view stamp) {
+  return to_number(copy(stamp, 5, 2)) * 3600 + to_number(copy(stamp, 7, 2)) * 60 +
+         to_number(copy(stamp, 9, 2));
+}
+}  // namespace
+
+std::int32_t session_seconds(const Tables& t, int channel, std::string_view stamp) {
+  // Two-character fields: each part is at most 99, so nothing here can overflow.
+  std::int32_t start = time_of_day(t.channel_table[channel].slot_stamp);
+  std::int32_t end = time_of_day(stamp);
+  if (end < start) end += 86400;
+  std::int32_t length = end - start;
+  // Only stamps with an hour above 23 can make it negative: such a session counts 0.
+  return length < 0 ? 0 : length;
+}
+
+void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& run) {
+  for (int c = 0; c < channel_slots; ++c) {
+    const ChannelSlot& slot = t.channel_table[c];
+    w.line_port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
+    if (w.line_port != run.current_port) continue;
+    w.call_sign = slot.slot_call.view();
+    w.user_index = find_user(t, w.call_sign);
+    // A session counted in "Autres" adds its time there, as it does at a disconnection.
+    map_user_overflow(t, w);
+    if (w.user_index > 0) add_session_time(t, w, c, stamp);
+  }
+}
+
+std::int32_t message_size_of(std::string_view text) {
+  std::size_t open = pos("[", text);
+  if (open == 0) return 0;
+  std::size_t close = pos("]", text);
+  if (close <= open) return 0;
+  return to_number(copy(text, static_cast<long>(open) + 1, static_cast<long>(close - open) - 1));
+}
+
+void count_forward(Tables& t, Work& w, const LogLine& line) {
+  w.bbs_index = t.bbs_count > 0 ? find_bbs(t, w.call_sign) : 0;
+  if (w.bbs_index == 0) {
+    if (t.bbs_count < bbs_rows) {
+      ++t.bbs_count;
+      w.bbs_index = t.bbs_count;
+      t.bbs_table[w.bbs_index] = w.call_sign.view();
+    } else {
+      w.bbs_index = bbs_overflow;
+      t.bbs_table[bbs_overflow] = "Autres";
+    }
+  }
+  grid_increment(&ScopeTables::fwd_grid, t, w);
+  w.message_size = message_size_of(line.text);
+  for (ScopeTables& s : t.scopes) {
+    add_wrapping(s.bbs_bytes[w.bbs_index][w.direction], w.message_size);
+    bump(s.bbs_msgs[w.bbs_index][w.direction]);
+  }
+}
+
+}  // namespace vk

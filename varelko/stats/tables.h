@@ -1,0 +1,99 @@
+#pragma once
+// The statistics tables of a run. Every figure is held twice: scope 1 is the port pass
+// being run, scope 0 all ports together. Row 0 of the per-user tables and day 0 of the
+// grids are totals; user row 300 ("Autres"), day row 37 ("9999") and BBS row 40
+// ("Autres") take what no longer fits.
+
+#include <cstdint>
+
+#include "common/text.h"
+#include "common/types.h"
+
+namespace vk {
+
+inline constexpr int user_rows = 299;   // ordinary user rows 1..299, overflow 300
+inline constexpr int user_overflow = 300;
+inline constexpr int day_rows = 36;     // ordinary day rows 1..36, overflow 37
+inline constexpr int day_overflow = 37;
+inline constexpr int bbs_rows = 39;     // ordinary BBS rows 1..39, overflow 40
+inline constexpr int bbs_overflow = 40;
+inline constexpr int channel_slots = 256;  // every 8-bit channel has its slot
+inline constexpr int hours = 24;
+inline constexpr int no_port = 20;
+
+// Counter numbers of user_counters (2..17); 8 counts forced disconnections in scope 1
+// and killed messages in scope 0.
+enum Counter : int {
+  nbc = 2, xb = 3, xd = 4, xt = 5, xe = 6, xi = 7, xf_mk = 8, me = 9, ml = 10,
+  dr = 11, de = 12, dl = 13, ye = 14, yl = 15, yr = 16, yc = 17
+};
+
+// One slice of every per-scope table.
+struct ScopeTables {
+  std::uint16_t conn_grid[day_overflow + 1][hours];
+  std::uint16_t fwd_grid[day_overflow + 1][hours];
+  std::uint16_t user_counters[user_overflow + 1][18];
+  std::int32_t user_time[user_overflow + 1];
+  std::uint16_t msg_killed;
+  std::uint16_t msg_forwarded;
+  std::uint16_t msg_fwd_received;
+  std::uint16_t msg_rev_received;
+  std::uint16_t msg_refused;
+  std::uint16_t bbs_msgs[bbs_overflow + 1][2];
+  std::int32_t bbs_bytes[bbs_overflow + 1][2];
+};
+
+// The session open on a channel; free when its call sign is empty.
+struct ChannelSlot {
+  Text<10> slot_port;
+  Text<10> slot_stamp;
+  Text<10> slot_call;
+};
+
+struct Tables {
+  ScopeTables scopes[2];
+  Text<4> day_table[day_overflow + 1];
+  std::uint8_t day_count = 0;
+  Text<6> user_table[user_overflow + 1];
+  std::uint16_t user_count = 0;
+  Text<6> bbs_table[bbs_overflow + 1];
+  std::uint16_t bbs_count = 0;
+  std::uint8_t bbs_user_flag[bbs_overflow + 1];
+  ChannelSlot channel_table[channel_slots];
+  std::int32_t port_time[max_port + 1];
+};
+
+// Working values of the line being counted.
+struct Work {
+  Text<6> call_sign;
+  std::uint16_t user_index = 0;
+  std::uint16_t bbs_index = 0;
+  std::uint8_t day_index = 0;
+  std::int32_t hour = 0;
+  std::uint8_t line_port = 0;
+  std::int32_t session_length = 0;
+  std::uint8_t direction = 0;
+  std::int32_t message_size = 0;
+};
+
+// Fixed-width arithmetic: counters wrap at 65536, totals at 2^32, without undefined
+// behaviour.
+inline void bump(std::uint16_t& counter) { counter = static_cast<std::uint16_t>(counter + 1u); }
+inline void add_wrapping(std::int32_t& total, std::int32_t value) {
+  total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(value));
+}
+
+void reset_all_tables(Tables& t, Config& config, RunState& run);
+void reset_scope(Tables& t, int scope);
+
+std::uint16_t find_user(const Tables& t, std::string_view call_sign);
+std::uint16_t find_bbs(const Tables& t, std::string_view call_sign);
+void map_user_overflow(Tables& t, Work& w);
+void map_day_overflow(Tables& t, Work& w);
+// The highest day row equal to the first four characters of the stamp; 0 if none.
+std::uint8_t find_day(const Tables& t, std::string_view key);
+
+void sort_users(Tables& t);
+void sort_bbs(Tables& t);
+
+}  // namespace vk
