@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the end-to-end tests: a fresh temporary directory, and running a
+// built program in it with a scripted standard input.
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with all it holds at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  // Names of the entries of the directory, sorted.
+  std::vector<std::string> entries() const;
+
+ private:
+  std::string path_;
+};
+
+struct ProgramResult {
+  int status = -1;       // the exit status, or 128 + the signal that ended it
+  std::string out;       // standard output
+  std::string err;       // standard error
+};
+
+// Runs exe with args in directory dir, feeding stdin_data on its standard input (then
+// end of file). extra_env entries ("NAME=value") are added to the environment.
+ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                          const std::string& dir, const std::string& stdin_data = "",
+                          const std::vector<std::string>& extra_env = {});
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+
+}  // namespace testing_support
