@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/files.h"
+#include "run/reader.h"
+#include "test_support.h"
+
+namespace vk {
+namespace {
+
+using testing_support::TempDir;
+
+// Every line the pre-scan would deliver: the end test before each read.
+std::vector<std::string> lines_of(const std::string& bytes) {
+  TempDir dir;
+  dir.write("LOG", bytes);
+  LineReader reader;
+  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+  std::vector<std::string> lines;
+  Text<255> line;
+  while (!reader.at_input_end()) {
+    reader.read_line(line);
+    lines.emplace_back(line.view());
+  }
+  reader.close();
+  return lines;
+}
+
+using Lines = std::vector<std::string>;
+
+TEST(LineReader, LineEnds) {
+  EXPECT_EQ(lines_of("ab\r\ncd\r\n"), (Lines{"ab", "cd"}));
+  EXPECT_EQ(lines_of("ab\rcd\r"), (Lines{"ab", "cd"}));         // CR alone ends a line
+  EXPECT_EQ(lines_of("ab\ncd\nef"), (Lines{"ab\ncd\nef"}));    // LF alone does not
+  EXPECT_EQ(lines_of("ab\r\n\ncd"), (Lines{"ab", "cd"}));       // only one LF is skipped; the end test eats the next
+  EXPECT_EQ(lines_of("ab"), (Lines{"ab"}));                     // no line end at all
+  EXPECT_EQ(lines_of(""), (Lines{}));
+}
+
+TEST(LineReader, BlankLinesAndLeadingControlsAreSkippedBetweenLines) {
+  EXPECT_EQ(lines_of("\r\n  \t\r\n ab\r\n\r\n\x01\x02 cd \r\n   \r\n"), (Lines{"ab", "cd "}));
+}
+
+TEST(LineReader, CtrlZEndsTheFileWhereverItStands) {
+  EXPECT_EQ(lines_of("ab\r\ncd\r\n\x1a" "ef\r\n"), (Lines{"ab", "cd"}));
+  EXPECT_EQ(lines_of("ab\x1a" "cd\r\nef\r\n"), (Lines{"ab"}));
+  EXPECT_EQ(lines_of("\x1a" "ab"), (Lines{}));
+  // A Ctrl-Z in the skipped rest of an overlong line still ends the file.
+  EXPECT_EQ(lines_of(std::string(300, 'x') + "\x1a" "\rnext\r"), (Lines{std::string(255, 'x')}));
+}
+
+TEST(LineReader, KeepsAtMost255CharactersOfALine) {
+  std::string long_line = std::string(100000, 'a') + "\r\n" + "b\r\n";
+  EXPECT_EQ(lines_of(long_line), (Lines{std::string(255, 'a'), "b"}));
+}
+
+TEST(LineReader, LinesAcrossTheBufferBoundary) {
+  // Lines long enough that the buffer refills in the middle of a line and between CR and LF.
+  std::string bytes;
+  Lines expected;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 250), 'z');
+    bytes += line + "\r\n";
+    expected.push_back(line.substr(0, 255));
+  }
+  EXPECT_EQ(lines_of(bytes), expected);
+}
+
+TEST(LineReader, ReadFailureIsAnInputOutputFailure) {
+  TempDir dir;
+  dir.write("LOG", "ab\r\n");
+  LineReader reader;
+  ASSERT_TRUE(reader.open(dir.file("LOG"), "TUKLOG.12"));
+  files::reset_calls();
+  files::fail_at(1, 5);
+  try {
+    reader.at_input_end();
+    files::fail_at(0);
+    FAIL() << "no failure";
+  } catch (const IoFailure& e) {
+    files::fail_at(0);
+    EXPECT_EQ(e.file, "TUKLOG.12");
+    EXPECT_EQ(e.error_number, 5);
+  }
+}
+
+TEST(LineReader, OnlyRegularFilesOpen) {
+  TempDir dir;
+  LineReader reader;
+  EXPECT_FALSE(reader.open(dir.path(), "dir"));
+  EXPECT_FALSE(reader.open(dir.file("missing"), "missing"));
+}
+
+struct SplitCase {
+  const char* raw;
+  const char* stamp;
+  int channel;
+  const char* code;
+  const char* text;
+};
+
+class SplitLogLine : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLogLine, Fields) {
+  const SplitCase& c = GetParam();
+  LogLine line;
+  split_log_line(c.raw, line);
+  EXPECT_EQ(line.stamp.view(), c.stamp);
+  EXPECT_EQ(line.channel, c.channel);
+  EXPECT_EQ(line.code.view(), c.code);
+  EXPECT_EQ(line.text.view(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLogLine,
+    ::testing::Values(
+        SplitCase{"041510302203CA Q1ABC-1", "0415103022", 3, "CA", "Q1ABC-1"},
+        SplitCase{"041510302212DDIR", "0415103022", 12, "DDIR", ""},
+        SplitCase{"041510302212DDIRX", "0415103022", 12, "DDIR", ""},
+        SplitCase{"041510302212", "0415103022", 12, "", ""},
+        SplitCase{"0415103022121", "0415103022", 12, "1", ""},
+        SplitCase{"04151030 2212DDIR x", "04151030 2", 21, "", "2212DDIR x"},
+        SplitCase{"041510302212D x", "0415103022", 12, "D", "x"},
+        SplitCase{"0415103022AB", "0415103022", 0, "", ""},
+        SplitCase{"0415103022", "0415103022", 0, "", ""},
+        SplitCase{"0415103022-1CA x", "0415103022", 255, "CA", "x"},
+        SplitCase{"0415103022 5CA x", "0415103022", 5, "", "5CA x"},
+        SplitCase{"   \t041510302203CA Q1ABC-1", "0415103022", 3, "CA", "Q1ABC-1"},
+        SplitCase{"", "", 0, "", ""},
+        SplitCase{"041510302299CXYZW a  b", "0415103022", 99, "CXYZ", "a  b"}));
+
+TEST(SplitLogLine, TextKeeps78Characters) {
+  LogLine line;
+  std::string raw = "041510302203MS " + std::string(100, 't');
+  split_log_line(raw, line);
+  EXPECT_EQ(line.text.view(), std::string(78, 't'));
+}
+
+TEST(SplitLogLine, EachLeadingDropKeepsAtMost250Characters) {
+  LogLine line;
+  std::string raw = " " + std::string(254, 'x');
+  split_log_line(raw, line);
+  EXPECT_EQ(line.raw_line.size(), 250u);
+  split_log_line(std::string(255, ' '), line);
+  EXPECT_TRUE(line.raw_line.empty());
+}
+
+}  // namespace
+}  // namespace vk
