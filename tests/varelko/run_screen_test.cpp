@@ -1,0 +1,414 @@
+// The final screen VARELKO leaves on a standard output that is not a terminal, for whole
+// runs and for every way a run can stop. Expected screens are worked out from the screen
+// layout by hand.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::run_program;
+using testing_support::TempDir;
+
+const std::string config_3_ports =
+    "Q1BBS  le BBS du club\r\n"
+    "Console,Clavier\r\n"
+    "VHF,144.650 MHz\r\n"
+    "UHF,430 MHz\r\n"
+    "***\r\n"
+    "OUI\r\n";
+
+// Six lines: one session on each of ports A, @ and B.
+const std::string log_3_ports =
+    "121410000001CA Q1ABC-1\r\n"
+    "121410050001XB Q1ABC\r\n"
+    "121411000002C@ SYSOP\r\n"
+    "121411100002XB\r\n"
+    "121412000003CB Q2DEF-2\r\n"
+    "121412300003XD Q2DEF\r\n";
+
+const std::string title = "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO.\n";
+
+// The lines fatal_error writes after its message (trailing blanks trimmed).
+const std::string fatal_tail =
+    " Programme arr\x88t\x82.\n"
+    " Modifiez ce qui ne vas pas.\n"
+    " Pour relancer faire : \"VARELKO TUKLOG.nn\" avec nn le No de la semaine.\n";
+
+ProgramResult varelko(const TempDir& dir, const std::vector<std::string>& args) {
+  return run_program(VARELKO_BIN, args, dir.path());
+}
+
+TEST(RunScreen, CompleteRunOverThreePorts) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", config_3_ports);
+  dir.write("TUKLOG.12", log_3_ports);
+  ProgramResult r = varelko(dir, {"tuklog.12"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title +
+                       "\n"
+                       "\n"
+                       "Nombre de lignes lues : 6  Nombre de ports : 3\n"
+                       "\n"
+                       "Port Console enregistr\x82" "e (LOG.@).\n"
+                       "Port VHF enregistr\x82" "e (LOG.A).\n"
+                       "Port UHF enregistr\x82" "e (LOG.B).\n"
+                       "Total des LOGs enregistr\x82 (LOG.T).\n"
+                       " C est fini.\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOG.@", "LOG.A", "LOG.B", "LOG.T", "LOGTUK.CNF",
+                                                     "TUKLOG.12"}));
+}
+
+TEST(RunScreen, BothConsolePathsShowTheSameScreen) {
+  TempDir oui, non;
+  oui.write("LOGTUK.CNF", config_3_ports);
+  non.write("LOGTUK.CNF", "Q1BBS\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\nUHF,430 MHz\r\n***\r\nNON\r\n");
+  oui.write("TUKLOG.12", log_3_ports);
+  non.write("TUKLOG.12", log_3_ports);
+  ProgramResult a = varelko(oui, {"TUKLOG.12"});
+  ProgramResult b = varelko(non, {"TUKLOG.12"});
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(a.out, b.out);
+}
+
+TEST(RunScreen, PrescanShowsTheCountEveryTwentyLinesAndTheLastOneOnError7) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", config_3_ports);
+  std::string log;
+  for (int i = 0; i < 45; ++i) log += "121410000001CA Q1ABC-1\r\n";
+  log += "12141O000001XB Q1ABC\r\n";  // a letter O in the stamp
+  log += "121410000001XB Q1ABC\r\n";
+  dir.write("TUKLOG.12", log);
+  ProgramResult r = varelko(dir, {"TUKLOG.12"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  // Line 46 is the bad one; row 4 still shows 40, the last refresh, and the report begins
+  // right after it on the same row.
+  EXPECT_EQ(r.out, title +
+                       "\n"
+                       "\n"
+                       "Nombre de lignes lues : 40\n"
+                       " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                       " 12141O000001XB Q1ABC\n" +
+                       fatal_tail);
+}
+
+struct ErrorCase {
+  const char* name;
+  const char* config;  // nullptr: no LOGTUK.CNF
+  const char* log;     // nullptr: no log file
+  std::vector<std::string> args;
+  const char* screen;  // what follows the title rows (or the whole screen when no title)
+  bool titled;
+};
+
+class FatalErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(FatalErrors, Screen) {
+  const ErrorCase& c = GetParam();
+  TempDir dir;
+  if (c.config) dir.write("LOGTUK.CNF", c.config);
+  if (c.log) dir.write("TUKLOG.12", c.log);
+  ProgramResult r = varelko(dir, c.args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  std::string expected = (c.titled ? title + "\n" : std::string()) + c.screen + fatal_tail;
+  EXPECT_EQ(r.out, expected);
+}
+
+const char* good_config = "Q1BBS\r\n***\r\nOUI\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FatalErrors,
+    ::testing::Values(
+        ErrorCase{"NoArgument", good_config, nullptr, {}, "\n Il manque le Nom du fichier LOG.\n", true},
+        ErrorCase{"OnlyBlankArguments", good_config, nullptr, {" ", "\t"},
+                  "\n Il manque le Nom du fichier LOG.\n", true},
+        // The configuration is read before the command line.
+        ErrorCase{"NoConfigurationNoArgument", nullptr, nullptr, {},
+                  "\n Le fichier LOGTUK.CNF est absent du repertoire courant.\n", false},
+        ErrorCase{"MissingLog", good_config, nullptr, {"tuklog.12"},
+                  "\n Le fichier TUKLOG.12 n existe pas.\n", true},
+        ErrorCase{"EmptyLog", good_config, "", {"tuklog.12"}, "\n Le fichier TUKLOG.12 est vide.\n", true},
+        ErrorCase{"BlankLog", good_config, " \r\n\t\r\n\r\n", {"tuklog.12"},
+                  "\n Le fichier TUKLOG.12 est vide.\n", true},
+        ErrorCase{"OnlyCtrlZ", good_config, "\x1a\x1a", {"tuklog.12"}, "\n Le fichier TUKLOG.12 est vide.\n",
+                  true},
+        ErrorCase{"NoConnection", good_config, "121410000001XB Q1ABC\r\n121410000001MR 12\r\n", {"TUKLOG.12"},
+                  "\nNombre de lignes lues : 2  Nombre de ports : 0\n\n"
+                  " Il n y a pas de connexions dans votre Log !\n",
+                  true},
+        // Connections on ports above H only count as no connection at all.
+        ErrorCase{"OnlyPortsAboveH", good_config, "121410000001CI Q1ABC-1\r\n121410000001CZ Q1ABC-1\r\n",
+                  {"TUKLOG.12"},
+                  "\nNombre de lignes lues : 2  Nombre de ports : 0\n\n"
+                  " Il n y a pas de connexions dans votre Log !\n",
+                  true},
+        ErrorCase{"ShortStamp", good_config, "12141000\r\n", {"TUKLOG.12"},
+                  "\nNombre de lignes lues :\n"
+                  " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                  " 12141000\n",
+                  true},
+        ErrorCase{"BadLineShownWithoutItsLeadingBlanks", good_config,
+                  "121410000001CA Q1ABC-1\r\n   \t x21410000001XB\r\n", {"TUKLOG.12"},
+                  "\nNombre de lignes lues :\n"
+                  " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                  " x21410000001XB\n",
+                  true},
+        ErrorCase{"EmptyConfiguration", " \r\n\r\n", nullptr, {"TUKLOG.12"},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+        ErrorCase{"ConfigurationOfOneLine", "Q1BBS\r\n", nullptr, {"TUKLOG.12"},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+        ErrorCase{"ConfigurationEndsAfterStars", "Q1BBS\r\nA,B\r\n***\r\n", nullptr, {"TUKLOG.12"},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+        ErrorCase{"ConfigurationEndsInThePortList", "Q1BBS\r\nA,B\r\nC,D\r\n", nullptr, {"TUKLOG.12"},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+        ErrorCase{"LowerCaseDisplayWord", "Q1BBS\r\n***\r\noui\r\n", nullptr, {"TUKLOG.12"},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+        // After nine port lines the list ends by itself: "***" is then the display line.
+        ErrorCase{"NinePortLinesThenStars",
+                  "Q1BBS\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\nf,6\r\ng,7\r\nh,8\r\ni,9\r\n***\r\nOUI\r\n", nullptr,
+                  {"TUKLOG.12"}, "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false}),
+    [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
+
+// A log that ends its run in a pass: LOG.@ is a directory, so the first report cannot be
+// created. The screen keeps the pass rows as they stood, then the failure report.
+std::string pass_zero_failure_screen(const std::string& counts, const std::string& config_title = title) {
+  return config_title +
+         "\n"
+         "\n"
+         "Nombre de lignes lues : " + counts.substr(counts.find('/') + 2) + "  Nombre de ports : 1\n"
+         "\n"
+         " Extraction pour le port\n"
+         "\n"
+         " Traitement : " + counts + "\n"
+         "\n"
+         " Enregistrement sur disque.\n"
+         "\n"
+         " Erreur d entree/sortie 21 sur le fichier LOG.@ : Is a directory.\n"
+         " Programme arr\x88t\x82.\n";
+}
+
+struct PassCase {
+  const char* name;
+  std::string log;
+  const char* counts;  // the pass counter and line_count as row 8 shows them
+};
+
+class PassCount : public ::testing::TestWithParam<PassCase> {};
+
+TEST_P(PassCount, ShownAtTheEndOfThePass) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", good_config);
+  dir.write("TUKLOG.12", GetParam().log);
+  ASSERT_EQ(::mkdir(dir.file("LOG.@").c_str(), 0755), 0);
+  ProgramResult r = varelko(dir, {"TUKLOG.12"});
+  EXPECT_EQ(r.status, 21);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, pass_zero_failure_screen(GetParam().counts));
+}
+
+std::string lines(int n, const std::string& line = "121410000001C@ x\r\n") {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassCount,
+    ::testing::Values(
+        PassCase{"TwentyFiveLines", lines(25), "25 / 25"},
+        PassCase{"TenLines", lines(10), "10 / 10"},
+        // The pass reads its first line without the end test: a blank head is one more line.
+        PassCase{"BlankFirstLine", "   \r\n\r\n" + lines(3), "4 / 3"},
+        // A tab at the head is dropped like a blank, so the first line is the same line.
+        PassCase{"TabFirstLine", "\t" + lines(3), "3 / 3"},
+        PassCase{"IndentedAndBlankLines", "  121410000001C@ x\r\n\r\n \t \r\n\t121410000001C@ x\r\n", "2 / 2"},
+        PassCase{"CtrlZEndsTheLog", lines(2) + "\x1a" + lines(5), "2 / 2"},
+        PassCase{"CarriageReturnsOnly", "121410000001C@ x\r121410000001C@ y\r121410000001C@ z\r", "3 / 3"},
+        // A lone line feed does not end a line: the three are one line.
+        PassCase{"LineFeedsOnly", "121410000001C@ x\n121410000001C@ y\n121410000001C@ z\n", "1 / 1"},
+        PassCase{"OverlongLines", "121410000001C@ " + std::string(100000, 'x') + "\r\n" + lines(1), "2 / 2"}),
+    [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
+
+TEST(RunScreen, ReadFailureOfTheLog) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", good_config);
+  // A regular file whose first read fails.
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("TUKLOG.12").c_str()), 0);
+  ProgramResult r = varelko(dir, {"TUKLOG.12"});
+  EXPECT_EQ(r.status, 5);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title +
+                       "\n"
+                       "\n"
+                       " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : Input/output error.\n"
+                       " Programme arr\x88t\x82.\n");
+}
+
+TEST(RunScreen, FifoOrDirectoryAsLogCannotBeOpened) {
+  for (bool fifo : {true, false}) {
+    TempDir dir;
+    dir.write("LOGTUK.CNF", good_config);
+    if (fifo) {
+      ASSERT_EQ(::mkfifo(dir.file("TUKLOG.12").c_str(), 0644), 0);
+    } else {
+      ASSERT_EQ(::mkdir(dir.file("TUKLOG.12").c_str(), 0755), 0);
+    }
+    ProgramResult r = varelko(dir, {"TUKLOG.12"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, title + "\n\n Le fichier TUKLOG.12 n existe pas.\n" + fatal_tail);
+  }
+}
+
+struct NameCase {
+  const char* argument;
+  const char* file_on_disk;  // what the directory holds
+  const char* shown;         // the name the messages show
+};
+
+class LogNames : public ::testing::TestWithParam<NameCase> {};
+
+// Each log here is empty, so error 3 names the file that was opened.
+TEST_P(LogNames, NormalisedAndFoundWhateverTheirCase) {
+  const NameCase& c = GetParam();
+  TempDir dir;
+  dir.write("LOGTUK.CNF", good_config);
+  ::mkdir(dir.file("logs").c_str(), 0755);
+  dir.write(c.file_on_disk, " \r\n");
+  ProgramResult r = varelko(dir, {c.argument});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, title + "\n\n Le fichier " + c.shown + " est vide.\n" + fatal_tail);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogNames,
+    ::testing::Values(NameCase{"tuklog.12", "TUKLOG.12", "TUKLOG.12"},
+                      NameCase{"tuklog.1234", "TUKLOG.123", "TUKLOG.123"},
+                      NameCase{"tuklog.12", "tuklog.12", "TUKLOG.12"},
+                      NameCase{"TukLog", "tuklog", "TUKLOG"},
+                      NameCase{"  tuklog.12  ", "TUKLOG.12", "TUKLOG.12"},
+                      NameCase{"logs/tuklog.1234", "logs/TukLog.123", "logs/TUKLOG.123"},
+                      NameCase{"./logs/t.u.k.x", "logs/T.U.K", "./logs/T.U.K"}));
+
+TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", good_config);
+  std::string path = "./" + std::string(300, 'd') + "/tuklog.12";
+  ProgramResult r = varelko(dir, {path});
+  EXPECT_EQ(r.status, 1);
+  // log_name keeps its first 255 characters ("./" and 253 d); " Le fichier ./" takes 14
+  // columns of the first row, so the rows break after 66, 80 and 80 d.
+  EXPECT_EQ(r.out, title + "\n\n Le fichier ./" + std::string(66, 'd') + "\n" + std::string(80, 'd') + "\n" +
+                       std::string(80, 'd') + "\n" + std::string(27, 'd') + " n existe pas.\n" + fatal_tail);
+}
+
+struct ConfigCase {
+  const char* name;
+  const char* config;
+  const char* title_row;
+};
+
+class Configurations : public ::testing::TestWithParam<ConfigCase> {};
+
+// Runs a one-line log of port @ so that the title and the name of port 0 show.
+TEST_P(Configurations, AcceptedWithTheirTitle) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", GetParam().config);
+  dir.write("TUKLOG.12", "121410000001C@ x\r\n");
+  ProgramResult r = varelko(dir, {"TUKLOG.12"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), std::string(GetParam().title_row) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Configurations,
+    ::testing::Values(
+        ConfigCase{"Smallest", "Q1BBS\r\n***\r\nOUI\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        ConfigCase{"CallSignCutToSix", "Q1BBSXYZ commentaire\r\n***\r\nNON\r\n",
+                   "Livre de bord du BBS Q1BBSX type TUK , Version 2.06 par l equipe VARELKO."},
+        ConfigCase{"IndentedAndBlankLines", "\r\n\t Q1BBS\r\n\r\n  ***\r\n \t\r\n   OUI\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        ConfigCase{"DisplayWordOuix", "Q1BBS\r\n***\r\nOUIX\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        ConfigCase{"DisplayWordWithSemicolon", "Q1BBS\r\n***\r\nNON;\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        ConfigCase{"DisplayWordThenBlank", "Q1BBS\r\n***\r\nNON de toute facon\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        ConfigCase{"NinePortLines",
+                   "Q1BBS\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\nf,6\r\ng,7\r\nh,8\r\ni,9\r\nOUI\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."}),
+    [](const ::testing::TestParamInfo<ConfigCase>& p) { return std::string(p.param.name); });
+
+TEST(Configurations, PortLinesNameThePorts) {
+  TempDir dir;
+  // Port 0 without a comma: an empty name and the label "Clavier"; port 1 has a name and a
+  // label cut to 10; port 2 keeps its default name "2".
+  dir.write("LOGTUK.CNF", "Q1BBS\r\nClavier\r\nVHF,144.650 MHz\r\n***\r\nOUI\r\n");
+  dir.write("TUKLOG.12", "121410000001C@ x\r\n121410000002CB Q1A-1\r\n");
+  ProgramResult r = varelko(dir, {"TUKLOG.12"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nPort  enregistr\x82" "e (LOG.@).\nPort VHF enregistr\x82" "e (LOG.A).\n"
+                       "Port 2 enregistr\x82" "e (LOG.B).\n"),
+            std::string::npos)
+      << r.out;
+  std::string report_a = dir.read("LOG.A");
+  EXPECT_NE(report_a.find("           Livre de Bord du BBS de Q1BBS pour le port VHF 144.650 MH.\r\n"),
+            std::string::npos);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  TempDir dir;  // no LOGTUK.CNF: nothing is read
+  for (const char* arg : {"-h", "--help", "/?"}) {
+    ProgramResult r = varelko(dir, {arg});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Usage : VARELKO TUKLOG.nn"), std::string::npos);
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << "not plain ASCII";
+  }
+  ProgramResult v = varelko(dir, {"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "VARELKO 2.06\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+// Whatever the input, the run ends with a status of its own and its final screen.
+TEST(HostileInput, BinaryGarbageAndNulBytes) {
+  std::string garbage;
+  unsigned x = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    x = x * 1103515245u + 12345u;
+    garbage.push_back(static_cast<char>(x >> 16));
+  }
+  const std::string inputs[] = {garbage, std::string(5000, '\0'),
+                                "121410000001CA Q1\0ABC-1\r\n121410000001X\0B\r\n" + std::string(3, '\0'),
+                                "121410000001C" + std::string(100000, 'A') + "\r\n"};
+  for (const std::string& log : inputs) {
+    TempDir dir;
+    dir.write("LOGTUK.CNF", good_config);
+    dir.write("TUKLOG.12", log);
+    ProgramResult r = varelko(dir, {"TUKLOG.12"});
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.substr(0, title.size()), title);
+  }
+  TempDir dir;
+  dir.write("LOGTUK.CNF", garbage);
+  dir.write("TUKLOG.12", log_3_ports);
+  ProgramResult r = varelko(dir, {"TUKLOG.12"});
+  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(r.out.empty());
+}
+
+}  // namespace
