@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace vk::files {
 namespace {
@@ -15,15 +14,22 @@ namespace {
 long call_count = 0;
 long failing_call = 0;
 int failing_errno = EIO;
+std::vector<CallRecord>* call_trace = nullptr;
 
-// Counts one call; true when this is the one that must fail.
-bool injected_failure() {
+// Counts one call and notes it; true when this is the one that must fail.
+bool injected_failure(CallKind kind, int fd, const std::string& path = std::string()) {
   ++call_count;
+  if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path});
   if (failing_call != 0 && call_count == failing_call) {
     errno = failing_errno;
     return true;
   }
   return false;
+}
+
+// An open notes the descriptor it returned once it has it.
+void note_descriptor(int fd) {
+  if (call_trace != nullptr && !call_trace->empty()) call_trace->back().fd = fd;
 }
 
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -37,10 +43,7 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace
-
-int open_read(const std::string& path) {
-  if (injected_failure()) return -1;
+int open_regular_file(const std::string& path) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -58,23 +61,33 @@ int open_read(const std::string& path) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     return -1;
   }
-  // Regular files never block; clear the flag all the same for plain reads.
+  // A regular file never blocks; the reads that follow are plain ones.
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
 
+}  // namespace
+
+int open_read(const std::string& path) {
+  if (injected_failure(CallKind::open_read, -1, path)) return -1;
+  int fd = open_regular_file(path);
+  note_descriptor(fd);
+  return fd;
+}
+
 int create(const std::string& path) {
-  if (injected_failure()) return -1;
+  if (injected_failure(CallKind::create, -1, path)) return -1;
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
+  note_descriptor(fd);
   return fd;
 }
 
 ssize_t read(int fd, void* buf, std::size_t n) {
-  if (injected_failure()) return -1;
+  if (injected_failure(CallKind::read, fd)) return -1;
   ssize_t got;
   do {
     got = ::read(fd, buf, n);
@@ -83,7 +96,7 @@ ssize_t read(int fd, void* buf, std::size_t n) {
 }
 
 ssize_t write(int fd, const void* buf, std::size_t n) {
-  if (injected_failure()) return -1;
+  if (injected_failure(CallKind::write, fd)) return -1;
   const char* p = static_cast<const char*>(buf);
   std::size_t done = 0;
   while (done < n) {
@@ -102,9 +115,9 @@ ssize_t write(int fd, const void* buf, std::size_t n) {
 }
 
 int close(int fd) {
-  if (injected_failure()) {
+  if (injected_failure(CallKind::close, fd)) {
     int e = errno;
-    ::close(fd);  // the descriptor must not leak, whatever the test says
+    ::close(fd);  // the descriptor is released all the same
     errno = e;
     return -1;
   }
@@ -126,6 +139,7 @@ std::string look_up(const std::string& name) {
   }
   ::closedir(d);
   if (matches.empty()) return name;
+  // Byte order: std::string compares its characters as unsigned bytes.
   std::sort(matches.begin(), matches.end());
   return slash == std::string::npos ? matches.front() : dir + matches.front();
 }
@@ -136,5 +150,6 @@ void fail_at(long n, int error_number) {
   failing_call = n;
   failing_errno = error_number;
 }
+void record_calls(std::vector<CallRecord>* trace) { call_trace = trace; }
 
 }  // namespace vk::files

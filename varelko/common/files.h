@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace vk::files {
 
@@ -30,5 +31,16 @@ std::string look_up(const std::string& name);
 long calls();
 void reset_calls();
 void fail_at(long n, int error_number = 5 /* EIO */);
+
+// What each call of the layer was, for tests that walk every call: the kind, the file
+// descriptor it worked on (the one an open returned), and the path of an open.
+enum class CallKind { open_read, create, read, write, close };
+struct CallRecord {
+  CallKind kind;
+  int fd;
+  std::string path;
+};
+// Records every later call into *trace; nullptr stops recording.
+void record_calls(std::vector<CallRecord>* trace);
 
 }  // namespace vk::files
