@@ -1,0 +1,128 @@
+// The report files of whole runs over small logs, compared byte for byte with reports
+// worked out by hand from the layout rules (tests/fixtures/<name>/LOG.*), and what a
+// report file that cannot be created or written does to the run.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::TempDir;
+
+const std::string fixtures = FIXTURES_DIR;
+
+struct Fixture {
+  const char* name;
+  const char* log;
+};
+
+std::string fixture_file(const Fixture& f, const std::string& file) {
+  return read_file(fixtures + "/" + f.name + "/" + file);
+}
+
+// A run directory holding the fixture's configuration and log.
+void set_up_run(const TempDir& dir, const Fixture& f) {
+  dir.write("LOGTUK.CNF", fixture_file(f, "LOGTUK.CNF"));
+  dir.write(f.log, fixture_file(f, f.log));
+}
+
+// Every line ends with CR LF, none is empty and none is longer than 79 characters.
+void expect_report_lines(const std::string& report, const std::string& name) {
+  ASSERT_FALSE(report.empty()) << name;
+  std::size_t start = 0;
+  int number = 1;
+  while (start < report.size()) {
+    std::size_t cr = report.find("\r\n", start);
+    ASSERT_NE(cr, std::string::npos) << name << ": line " << number << " has no CR LF";
+    std::string line = report.substr(start, cr - start);
+    EXPECT_LE(line.size(), 79u) << name << " line " << number << ": " << line;
+    EXPECT_FALSE(line.empty()) << name << " line " << number;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << name << " line " << number;
+    start = cr + 2;
+    ++number;
+  }
+}
+
+class FixtureReports : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(FixtureReports, EqualTheHandWorkedFiles) {
+  const Fixture& f = GetParam();
+  TempDir dir;
+  set_up_run(dir, f);
+  // A report left by an earlier run, longer than the new one, is replaced whole.
+  dir.write("LOG.A", std::string(20000, 'x'));
+  ProgramResult r = run_program(VARELKO_BIN, {f.log}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  for (const char* report : {"LOG.@", "LOG.A", "LOG.T"}) {
+    SCOPED_TRACE(report);
+    std::string expected = fixture_file(GetParam(), report);
+    ASSERT_FALSE(expected.empty());
+    std::string got = dir.read(report);
+    EXPECT_EQ(got, expected);
+    expect_report_lines(got, report);
+  }
+  EXPECT_FALSE(dir.exists("LOG.B"));
+}
+
+// logbook: ports @ and A, a session past midnight, a forced disconnection, a kill,
+// file-area and YAPP events, an SQ line and a session still open at the end.
+// forward: two neighbouring BBSs forwarding on port A both ways, a refused message, a
+// reverse forward, sizes with blanks before the number and a bad size.
+INSTANTIATE_TEST_SUITE_P(Logs, FixtureReports,
+                         ::testing::Values(Fixture{"logbook", "TUKLOG.50"},
+                                           Fixture{"forward", "TUKLOG.10"}),
+                         [](const ::testing::TestParamInfo<Fixture>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+// What the console shows for a report that could not be made.
+std::string io_failure_line(int error_number, const std::string& description) {
+  return " Erreur d entree/sortie " + std::to_string(error_number) +
+         " sur le fichier LOG.A : " + description + ".\n";
+}
+
+// The run stops at LOG.A with the failure's number as its status; LOG.@, written
+// before, is complete, and no later report is written.
+void expect_stopped_at_log_a(const TempDir& dir, const ProgramResult& r, int error_number,
+                             const std::string& description) {
+  const Fixture f{"logbook", "TUKLOG.50"};
+  EXPECT_EQ(r.status, error_number);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find(io_failure_line(error_number, description)), std::string::npos) << r.out;
+  // The final screen ends with the stop line (its trailing blank trimmed).
+  const std::string stopped = " Programme arr\x88t\x82.\n";
+  ASSERT_GE(r.out.size(), stopped.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - stopped.size()), stopped) << r.out;
+  EXPECT_EQ(dir.read("LOG.@"), fixture_file(f, "LOG.@"));
+  EXPECT_FALSE(dir.exists("LOG.T"));
+  EXPECT_EQ(r.out.find("LOG.T"), std::string::npos);
+}
+
+TEST(ReportFailure, ReportThatCannotBeCreated) {
+  TempDir dir;
+  set_up_run(dir, {"logbook", "TUKLOG.50"});
+  ASSERT_EQ(::mkdir(dir.file("LOG.A").c_str(), 0755), 0);
+  ProgramResult r = run_program(VARELKO_BIN, {"TUKLOG.50"}, dir.path());
+  expect_stopped_at_log_a(dir, r, EISDIR, "Is a directory");
+}
+
+TEST(ReportFailure, ReportOnAFullDisk) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  set_up_run(dir, {"logbook", "TUKLOG.50"});
+  ASSERT_EQ(::symlink("/dev/full", dir.file("LOG.A").c_str()), 0);
+  ProgramResult r = run_program(VARELKO_BIN, {"TUKLOG.50"}, dir.path());
+  expect_stopped_at_log_a(dir, r, ENOSPC, "No space left on device");
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The statistics tables: the overflow rows and the sort of the BBS table, which must
+// carry every figure along with its call sign.
+
+#include <gtest/gtest.h>
+
+#include "stats_support.h"
+
+namespace vk {
+namespace {
+
+using testing_stats::Pass;
+
+// Four or more stations are put in text order with their traffic and flag; three or
+// fewer keep the order in which they were first met.
+void enter_stations(Tables& t, const std::vector<std::string>& calls) {
+  t.bbs_count = 0;
+  for (const std::string& c : calls) t.bbs_table[++t.bbs_count] = c;
+}
+
+TEST(SortBbs, CarriesTrafficAndFlagInBothScopes) {
+  Pass p;
+  Tables& t = p.t();
+  enter_stations(t, {"Q9ZZZ", "Q1AAA", "Q5MMM", "Q3GGG"});
+  for (int scope = 0; scope < 2; ++scope) {
+    t.scopes[scope].bbs_msgs[1][0] = static_cast<std::uint16_t>(12 + scope);
+    t.scopes[scope].bbs_bytes[1][0] = 3000 + scope;
+    t.scopes[scope].bbs_msgs[3][1] = static_cast<std::uint16_t>(5 + scope);
+    t.scopes[scope].bbs_bytes[3][1] = 700 + scope;
+  }
+  t.bbs_user_flag[1] = 0;
+  t.scopes[0].bbs_msgs[bbs_overflow][0] = 9;
+  t.bbs_table[bbs_overflow] = "Autres";
+  sort_bbs(t);
+  const char* order[] = {"", "Q1AAA", "Q3GGG", "Q5MMM", "Q9ZZZ"};
+  for (int b = 1; b <= 4; ++b) EXPECT_EQ(t.bbs_table[b].view(), order[b]) << b;
+  for (int scope = 0; scope < 2; ++scope) {
+    const ScopeTables& s = t.scopes[scope];
+    EXPECT_EQ(s.bbs_msgs[4][0], 12 + scope);
+    EXPECT_EQ(s.bbs_bytes[4][0], 3000 + scope);
+    EXPECT_EQ(s.bbs_msgs[3][1], 5 + scope);
+    EXPECT_EQ(s.bbs_bytes[3][1], 700 + scope);
+    EXPECT_EQ(s.bbs_msgs[1][0], 0);
+    EXPECT_EQ(s.bbs_bytes[1][0], 0);
+  }
+  EXPECT_EQ(t.bbs_user_flag[4], 0);
+  EXPECT_EQ(t.bbs_user_flag[1], 1);
+  // The overflow row takes no part.
+  EXPECT_EQ(t.bbs_table[bbs_overflow].view(), "Autres");
+  EXPECT_EQ(t.scopes[0].bbs_msgs[bbs_overflow][0], 9);
+  // A later look-up by call sign finds the moved row.
+  EXPECT_EQ(find_bbs(t, "Q9ZZZ"), 4);
+}
+
+TEST(SortBbs, ThreeStationsOrFewerKeepTheirOrder) {
+  Pass p;
+  Tables& t = p.t();
+  enter_stations(t, {"Q9ZZZ", "Q5MMM", "Q1AAA"});
+  t.scopes[1].bbs_msgs[1][0] = 4;
+  sort_bbs(t);
+  EXPECT_EQ(t.bbs_table[1].view(), "Q9ZZZ");
+  EXPECT_EQ(t.bbs_table[3].view(), "Q1AAA");
+  EXPECT_EQ(t.scopes[1].bbs_msgs[1][0], 4);
+}
+
+TEST(SortUsers, ThreeStayFourAreOrdered) {
+  Pass three({"Q9ZZZ", "Q5MMM", "Q1AAA"});
+  sort_users(three.t());
+  EXPECT_EQ(three.t().user_table[1].view(), "Q9ZZZ");
+  Pass four({"SYSOP", "Q9ZZZ", "Q10", "Q1"});
+  sort_users(four.t());
+  const char* order[] = {"", "Q1", "Q10", "Q9ZZZ", "SYSOP"};
+  for (int u = 1; u <= 4; ++u) EXPECT_EQ(four.t().user_table[u].view(), order[u]) << u;
+}
+
+struct Overflow {
+  int rows;       // ordinary rows in use
+  bool overflows;
+};
+
+class UserOverflow : public ::testing::TestWithParam<Overflow> {};
+
+TEST_P(UserOverflow, OnlyAFullTableSendsAnUnknownCallSignToAutres) {
+  std::vector<std::string> users;
+  for (int i = 0; i < GetParam().rows; ++i) users.push_back("Q" + std::to_string(1000 + i));
+  Pass p(users);
+  p.work.call_sign = "Q9ZZZ";
+  p.work.user_index = find_user(p.t(), p.work.call_sign);
+  map_user_overflow(p.t(), p.work);
+  EXPECT_EQ(p.work.user_index, GetParam().overflows ? user_overflow : 0);
+  EXPECT_EQ(p.t().user_table[user_overflow].view(), GetParam().overflows ? "Autres" : "");
+  // A known call sign keeps its row even in a full table.
+  p.work.user_index = find_user(p.t(), "Q1000");
+  map_user_overflow(p.t(), p.work);
+  EXPECT_EQ(p.work.user_index, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, UserOverflow,
+                         ::testing::Values(Overflow{299, true}, Overflow{298, false}));
+
+class DayOverflow : public ::testing::TestWithParam<Overflow> {};
+
+TEST_P(DayOverflow, OnlyAFullTableSendsAnUnknownDayTo9999) {
+  std::vector<std::string> days;
+  for (int i = 0; i < GetParam().rows; ++i) days.push_back("01" + std::to_string(10 + i));
+  Pass p({"Q1ABC"}, days);
+  p.work.day_index = find_day(p.t(), "1231");
+  map_day_overflow(p.t(), p.work);
+  EXPECT_EQ(p.work.day_index, GetParam().overflows ? day_overflow : 0);
+  EXPECT_EQ(p.t().day_table[day_overflow].view(), GetParam().overflows ? "9999" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DayOverflow,
+                         ::testing::Values(Overflow{36, true}, Overflow{35, false}));
+
+}  // namespace
+}  // namespace vk
