@@ -1,0 +1,54 @@
+#pragma once
+// Call-sign validation and the list of kept records in call-sign order. The list holds
+// only the call sign and the record number of each kept record, never the record: the
+// rewrite reads the records again from INF.SYS by their numbers.
+
+#include <cstdint>
+#include <string_view>
+
+#include "console.h"
+#include "record.h"
+
+namespace kv {
+
+struct call_node {
+  char call_sign[7];            // upper case, 3 to 6 characters and a zero byte
+  std::int32_t record_number;   // position of the record in INF.SYS, from 0
+  call_node* link;              // the next node in call-sign order, or none
+};
+
+// The head of the list: its call sign and record number are never used; its link is
+// the first real node. The nodes live until the end of the run.
+extern call_node* tete;
+// Call signs inserted, and records rejected (duplicates here, old or incorrect ones by
+// the run). Signed 16-bit, and they wrap like the BBS's own counters.
+extern std::int16_t nbindic;
+extern std::int16_t rejet;
+
+// Validates the call-sign text of the record and turns it to upper case in place, up
+// to the first character that is neither an ASCII letter nor a digit. 1 when the call
+// sign has 3 to 6 characters, 1 or 2 digits and does not end in a digit; 0 otherwise.
+int find(inf_record& buffer);
+
+// Files call sign c (3 to 6 upper-case letters and digits, as find leaves it) with
+// record number r in call-sign order, or rejects it as a duplicate; both are reported.
+void insere(Console& out, std::string_view c, std::int32_t r);
+
+// The list's allocations: a new node with an empty link, or err_alloc when memory runs out.
+call_node* new_node();
+
+// Memory for the list ran out. Thrown to the program entry, which writes "Erreur
+// allocation memoire" on the standard error output and ends the run with status 1.
+struct OutOfMemory {};
+[[noreturn]] void err_alloc();
+
+// Frees the head and every node; the next run starts from an empty state.
+void free_list();
+
+// Test hooks: the node allocations made so far (the head included), and the one (from
+// 1) that must fail; 0 turns the failure off. A run starts counting anew.
+long allocations();
+void reset_allocations();
+void fail_allocation_at(long n);
+
+}  // namespace kv

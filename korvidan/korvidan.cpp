@@ -1,0 +1,247 @@
+#include "korvidan.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <new>
+#include <string_view>
+
+#include "callsign.h"
+#include "files.h"
+#include "messages.h"
+#include "record.h"
+
+namespace kv {
+
+int fichi = -1;
+int ficho = -1;
+
+namespace {
+
+constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
+
+std::int32_t plus_one(std::int32_t value) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1U);
+}
+
+// The first argument holding a byte above the blank, less its blanks and control
+// bytes at both ends: the word the operator typed.
+std::string_view first_word(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a(argv[i] != nullptr ? argv[i] : "");
+    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    while (!a.empty() && low(a.front())) a.remove_prefix(1);
+    while (!a.empty() && low(a.back())) a.remove_suffix(1);
+    if (!a.empty()) return a;
+  }
+  return {};
+}
+
+void reset_state() {
+  free_list();
+  nbindic = 0;
+  rejet = 0;
+  fichi = -1;
+  ficho = -1;
+  files::reset_calls();
+  reset_allocations();
+}
+
+void close_input() {
+  if (fichi >= 0) {
+    // INF.SYS was only read: a failed close loses nothing and changes nothing.
+    files::close(fichi);
+    fichi = -1;
+  }
+}
+
+// One character from the operator; false at the end of the input (or if it fails,
+// which must not bring the question back for ever).
+bool read_answer_char(int fd, char& c) {
+  for (;;) {
+    const ssize_t got = ::read(fd, &c, 1);
+    if (got == 1) return true;
+    if (got == 0) return false;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    return false;
+  }
+}
+
+// The question, until o, O, n or N; the end of the input is the answer n.
+bool ask(Console& out, int in_fd) {
+  for (;;) {
+    out.text(msg::question);
+    out.flush();
+    char c = 0;
+    if (!read_answer_char(in_fd, c)) return false;
+    if (c == 'o' || c == 'O') return true;
+    if (c == 'n' || c == 'N') return false;
+  }
+}
+
+// Writes the kept records in call-sign order, each read again from INF.SYS and
+// repaired, into a temporary file that becomes INF.NEW only once all are written, so
+// a failure never leaves a short INF.NEW nor spoils the one already there.
+bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
+  const std::string final_path = files::join(dir, "INF.NEW");
+  std::string temp_path;
+  temp_path.reserve(final_path.size() + 8);
+  ficho = files::create_temporary(final_path, temp_path);
+  if (ficho < 0) {
+    ficho = -1;
+    out.text(msg::cannot_create);
+    return false;
+  }
+  bool ok = true;
+  std::int32_t written = 0;
+  for (const call_node* node = tete->link; node != nullptr; node = node->link) {
+    // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
+    const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
+    if (files::seek(fichi, offset) < 0 ||
+        files::read(fichi, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) {
+      ok = false;
+      break;
+    }
+    check(buffer);
+    if (files::write(ficho, buffer.data(), buffer.size()) < 0) {
+      ok = false;
+      break;
+    }
+    written = plus_one(written);
+    if (written % 10 == 0) {
+      out.text(msg::carriage_return);
+      out.number(written);
+      out.text(msg::progress_tail);
+      out.flush();
+    }
+  }
+  if (files::close(ficho) != 0) ok = false;
+  ficho = -1;
+  if (ok && files::rename(temp_path, final_path) != 0) ok = false;
+  if (!ok) {
+    files::remove(temp_path);
+    out.text(msg::carriage_return);
+    out.text(msg::cannot_create);
+    return false;
+  }
+  out.text(msg::carriage_return);
+  return true;
+}
+
+void summary(Console& out, bool created) {
+  out.number(nbindic);
+  out.text(msg::inserted_tail);
+  out.number(rejet);
+  out.text(msg::rejected_tail);
+  if (created) out.text(msg::created);
+  out.text(msg::reboot);
+  out.text(msg::dashes);
+}
+
+int run(const Settings& settings, Console& out) {
+  std::int32_t record_number = 0;
+  const std::int64_t clock_now = settings.clock ? settings.clock() : std::time(nullptr);
+  // Signed 32-bit seconds, as the times stored in INF.SYS.
+  const auto now = static_cast<std::int32_t>(static_cast<std::uint32_t>(clock_now));
+
+  out.text(msg::title);
+  if (!ouvre_nomenc(out, settings.dir)) return exit_fatal;
+
+  tete = new_node();
+
+  // The one record buffer of the run, for the scan and for the rewrite.
+  inf_record buffer{};
+  bool read_failed = false;
+  for (;;) {
+    const ssize_t got = files::read(fichi, buffer.data(), buffer.size());
+    if (got < 0) {
+      read_failed = true;
+      break;
+    }
+    // The end of the file, or a last partial record, which is no record.
+    if (got != static_cast<ssize_t>(buffer.size())) break;
+
+    // An overflow of the difference wraps, as on the BBS.
+    const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
+                                               static_cast<std::uint32_t>(time_of_last_use(buffer)));
+    if (age > age_limit) {
+      // An old record is rejected before its call sign is looked at: it shows as read.
+      out.text(msg::reject_open);
+      out.data(call_sign_text(buffer));
+      out.text(msg::not_used);
+      rejet = static_cast<std::int16_t>(static_cast<std::uint16_t>(rejet) + 1U);
+    } else if (find(buffer) == 1) {
+      insere(out, call_sign_text(buffer), record_number);
+    } else {
+      out.text(msg::reject_open);
+      out.data(call_sign_text(buffer));
+      out.text(msg::incorrect);
+      rejet = static_cast<std::int16_t>(static_cast<std::uint16_t>(rejet) + 1U);
+    }
+    record_number = plus_one(record_number);
+  }
+
+  int status = exit_ok;
+  bool created = false;
+  if (read_failed) {
+    out.text(msg::read_error);
+    status = exit_failed;
+  } else {
+    const bool yes = ask(out, settings.in_fd);
+    out.text(msg::line_end);
+    if (yes) {
+      created = rewrite(out, settings.dir, buffer);
+      if (!created) status = exit_failed;
+    }
+  }
+  close_input();
+  summary(out, created);
+  return status;
+}
+
+}  // namespace
+
+bool ouvre_nomenc(Console& out, const std::string& dir) {
+  fichi = files::open_read(files::look_up(dir, "INF.SYS"));
+  if (fichi < 0) {
+    fichi = -1;
+    out.text(msg::open_error);
+    return false;
+  }
+  return true;
+}
+
+int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
+  const std::string_view word = first_word(argc, argv);
+  if (word == "-h" || word == "--help" || word == "/?") {
+    write_all_ignoring_errors(settings.out_fd, msg::usage);
+    return exit_ok;
+  }
+  if (word == "--version") {
+    write_all_ignoring_errors(settings.out_fd, msg::version);
+    return exit_ok;
+  }
+
+  reset_state();
+  Console out(settings.out_fd, output_for(settings.out_fd));
+  try {
+    return run(settings, out);
+  } catch (const OutOfMemory&) {
+  } catch (const std::bad_alloc&) {
+  }
+  // Memory ran out while the list was built: INF.NEW is not open yet, so no file is
+  // left behind; the messages written so far stay.
+  close_input();
+  out.flush();
+  write_all_ignoring_errors(settings.err_fd, msg::alloc_error);
+  return exit_fatal;
+}
+
+}  // namespace kv

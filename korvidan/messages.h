@@ -1,0 +1,48 @@
+#pragma once
+// Every text KORVIDAN writes, as the code page 437 bytes the BBS console shows.
+// An accented letter is one escaped byte, closed off from the letter after it
+// ("Ins\x8A" "re": \x8Are would be read as one out-of-range escape).
+
+#include <string_view>
+
+namespace kv::msg {
+
+inline constexpr std::string_view title = "KORVIDAN V 1.2\n\n";
+inline constexpr std::string_view open_error = "Erreur ouverture INF.DAT en lecture\n";
+inline constexpr std::string_view read_error = "Erreur lecture INF.SYS\n";
+inline constexpr std::string_view alloc_error = "Erreur allocation memoire\n";
+
+// "rejète <call> : Indicatif inusité", "... : Indicatif incorrect", "... : deja insere"
+inline constexpr std::string_view reject_open = "rej\x8A" "te <";
+inline constexpr std::string_view not_used = "> : Indicatif inusit\x82" "\n";
+inline constexpr std::string_view incorrect = "> : Indicatif incorrect\n";
+inline constexpr std::string_view duplicate = "> : deja insere\n";
+// "Insère <call>"
+inline constexpr std::string_view insert_open = "Ins\x8A" "re <";
+inline constexpr std::string_view insert_close = ">\n";
+
+inline constexpr std::string_view question = "Creation INF.NEW (o/n) : ";
+inline constexpr std::string_view line_end = "\n";
+inline constexpr std::string_view carriage_return = "\r";
+inline constexpr std::string_view progress_tail = " indicatifs ";
+inline constexpr std::string_view cannot_create = "Impossible de creer INF.NEW\n";
+
+inline constexpr std::string_view inserted_tail = " indicatifs ins\x82r\x82s\n";
+inline constexpr std::string_view rejected_tail = " indicatifs rejet\x82s\n";
+inline constexpr std::string_view created = "\nFichier INF.NEW cr\x82\x82\n\n";
+inline constexpr std::string_view reboot =
+    "\nReboot du serveur obligatoire si modification de INF.SYS !!\n";
+inline constexpr std::string_view dashes =
+    "-----------------------------------------------------------\n\n";
+
+inline constexpr std::string_view usage =
+    "Usage : KORVIDAN\n"
+    "  Lit le fichier des utilisateurs INF.SYS du repertoire courant, rejette les\n"
+    "  indicatifs incorrects, en double ou inutilises depuis plus de 180 jours et,\n"
+    "  si l on repond o a la question, ecrit les autres, dans l ordre des\n"
+    "  indicatifs, dans INF.NEW. INF.SYS n est jamais modifie.\n"
+    "  -h, --help, /?  cette aide\n"
+    "  --version       la version du programme\n";
+inline constexpr std::string_view version = "KORVIDAN 1.2\n";
+
+}  // namespace kv::msg
