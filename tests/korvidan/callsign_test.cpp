@@ -1,0 +1,185 @@
+// Call-sign validation and the ordered list of kept call signs.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "callsign.h"
+#include "kv_test_util.h"
+
+namespace {
+
+kv::inf_record record_with(const std::string& call_text) {
+  kv::inf_record r{};
+  r.fill('z');
+  std::memcpy(r.data(), call_text.data(), call_text.size());
+  r[call_text.size()] = 0;
+  return r;
+}
+
+struct CallCase {
+  const char* text;
+  int valid;
+  const char* after;  // the call-sign text as find leaves it
+};
+
+// Test names show the other bytes as \xNN, so each case keeps a readable name.
+void PrintTo(const CallCase& c, std::ostream* os) {
+  static const char hex[] = "0123456789ABCDEF";
+  *os << '"';
+  for (const char* p = c.text; *p != '\0'; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b > 0x20 && b < 0x7F) {
+      *os << *p;
+    } else {
+      *os << "\\x" << hex[b >> 4] << hex[b & 15];
+    }
+  }
+  *os << '"';
+}
+
+class Find : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(Find, ValidatesAndUpperCasesUpToTheFirstOtherCharacter) {
+  const CallCase c = GetParam();
+  kv::inf_record r = record_with(c.text);
+  const kv::inf_record before = r;
+  EXPECT_EQ(kv::find(r), c.valid);
+  EXPECT_EQ(std::string(kv::call_sign_text(r)), c.after);
+  // Nothing past the call-sign text changes.
+  for (std::size_t i = std::strlen(c.text); i < r.size(); ++i) ASSERT_EQ(r[i], before[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Find,
+    ::testing::Values(
+        // length 3 to 6
+        CallCase{"q1abc", 1, "Q1ABC"}, CallCase{"Q1ABCD", 1, "Q1ABCD"},
+        CallCase{"q1abcde", 0, "Q1ABCDE"}, CallCase{"Q1A", 1, "Q1A"},
+        CallCase{"Q1", 0, "Q1"}, CallCase{"", 0, ""},
+        // one or two digits, anywhere but last
+        CallCase{"QABCD", 0, "QABCD"}, CallCase{"Q1B", 1, "Q1B"}, CallCase{"QA12C", 1, "QA12C"},
+        CallCase{"1AB", 1, "1AB"}, CallCase{"12AB", 1, "12AB"}, CallCase{"123AB", 0, "123AB"},
+        CallCase{"Q12A3B", 0, "Q12A3B"}, CallCase{"Q1A2B3", 0, "Q1A2B3"},
+        CallCase{"QA12", 0, "QA12"}, CallCase{"qab1", 0, "QAB1"},
+        // letters are the 26 ASCII letters in either case; the rest stops the walk
+        CallCase{"q1aB", 1, "Q1AB"}, CallCase{"q1ab-2", 0, "Q1AB-2"},
+        CallCase{"q1 ab", 0, "Q1 ab"}, CallCase{"q1\x82" "b", 0, "Q1\x82" "b"},
+        CallCase{"q1\xE1", 0, "Q1\xE1"}, CallCase{"q1@b", 0, "Q1@b"},
+        CallCase{"q1[b", 0, "Q1[b"}, CallCase{"q1`b", 0, "Q1`b"}, CallCase{"q1{b", 0, "Q1{b"},
+        CallCase{"q/1ab", 0, "Q/1ab"}, CallCase{"q:1ab", 0, "Q:1ab"},
+        CallCase{"q1\tab", 0, "Q1\tab"}));
+
+TEST(FindLong, RecordWithoutZeroIsOneLongInvalidCallSignAndNothingBeyondIsRead) {
+  kv::inf_record r{};
+  r.fill('k');
+  EXPECT_EQ(kv::find(r), 0);
+  EXPECT_EQ(std::string(kv::call_sign_text(r)), std::string(298, 'K'));
+}
+
+TEST(FindLong, LengthIsNotCountedInASmallWrappingCounter) {
+  // 260 letters and digits: a counter of 8 bits would see 4 and take it as valid.
+  kv::inf_record r{};
+  r.fill(0);
+  for (std::size_t i = 0; i < 260; ++i) r[i] = 'A';
+  r[1] = '1';
+  EXPECT_EQ(kv::find(r), 0);
+}
+
+// A fresh list, with the console on a temporary file.
+class ListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kv::free_list();
+    kv::fail_allocation_at(0);
+    kv::tete = kv::new_node();
+    kv::nbindic = 0;
+    kv::rejet = 0;
+    file_ = std::tmpfile();
+    console_ = std::make_unique<kv::Console>(fileno(file_), kv::Output::bytes);
+  }
+  void TearDown() override {
+    console_.reset();
+    std::fclose(file_);
+    kv::fail_allocation_at(0);
+    kv::free_list();
+  }
+  std::string output() {
+    console_->flush();
+    return kvtest::read_fd(fileno(file_));
+  }
+  static std::vector<std::pair<std::string, std::int32_t>> list() {
+    std::vector<std::pair<std::string, std::int32_t>> v;
+    for (const kv::call_node* n = kv::tete->link; n != nullptr; n = n->link) {
+      v.emplace_back(n->call_sign, n->record_number);
+    }
+    return v;
+  }
+  kv::Console& out() { return *console_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::unique_ptr<kv::Console> console_;
+};
+
+using Entries = std::vector<std::pair<std::string, std::int32_t>>;
+
+TEST_F(ListTest, DigitsComeBeforeLettersAndShorterBeforeLonger) {
+  kv::insere(out(), "Q1B", 0);
+  kv::insere(out(), "Q1AB", 1);
+  kv::insere(out(), "Q1A", 2);
+  kv::insere(out(), "Q12A", 5);
+  EXPECT_EQ(list(), (Entries{{"Q12A", 5}, {"Q1A", 2}, {"Q1AB", 1}, {"Q1B", 0}}));
+  EXPECT_EQ(output(), "Ins\x8Are <Q1B>\nIns\x8Are <Q1AB>\nIns\x8Are <Q1A>\nIns\x8Are <Q12A>\n");
+  EXPECT_EQ(kv::nbindic, 4);
+  EXPECT_EQ(kv::rejet, 0);
+}
+
+TEST_F(ListTest, DuplicateIsReportedCountedAndNotAllocated) {
+  kv::insere(out(), "Q1B", 0);
+  kv::insere(out(), "Q1A", 1);
+  const long allocated = kv::allocations();
+  kv::insere(out(), "Q1A", 7);
+  EXPECT_EQ(kv::allocations(), allocated);
+  EXPECT_EQ(list(), (Entries{{"Q1A", 1}, {"Q1B", 0}}));
+  EXPECT_EQ(output(), "Ins\x8Are <Q1B>\nIns\x8Are <Q1A>\nrej\x8Ate <Q1A> : deja insere\n");
+  EXPECT_EQ(kv::nbindic, 2);
+  EXPECT_EQ(kv::rejet, 1);
+}
+
+TEST_F(ListTest, LowerCaseDuplicateIsCaughtAfterFind) {
+  kv::inf_record first = record_with("Q1A");
+  kv::inf_record second = record_with("q1a");
+  ASSERT_EQ(kv::find(first), 1);
+  kv::insere(out(), kv::call_sign_text(first), 0);
+  ASSERT_EQ(kv::find(second), 1);
+  kv::insere(out(), kv::call_sign_text(second), 1);
+  EXPECT_EQ(list(), (Entries{{"Q1A", 0}}));
+  EXPECT_EQ(kv::rejet, 1);
+}
+
+TEST_F(ListTest, FullMemoryStopsBeforeTheInsertMessageAndLeavesTheListAlone) {
+  kv::insere(out(), "Q1B", 0);
+  kv::fail_allocation_at(kv::allocations() + 1);
+  EXPECT_THROW(kv::insere(out(), "Q1A", 1), kv::OutOfMemory);
+  EXPECT_EQ(list(), (Entries{{"Q1B", 0}}));
+  EXPECT_EQ(output(), "Ins\x8Are <Q1B>\n");
+  EXPECT_EQ(kv::nbindic, 1);
+}
+
+TEST_F(ListTest, CountersWrapAsSigned16Bit) {
+  kv::insere(out(), "Q1A", 0);
+  kv::nbindic = 32767;
+  kv::rejet = 32767;
+  kv::insere(out(), "Q1A", 1);
+  kv::insere(out(), "Q1B", 2);
+  EXPECT_EQ(kv::nbindic, -32768);
+  EXPECT_EQ(kv::rejet, -32768);
+}
+
+}  // namespace

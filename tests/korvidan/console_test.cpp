@@ -1,0 +1,181 @@
+// The console texts, and how bytes reach a pipe, a UTF-8 terminal and another terminal.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "console.h"
+#include "kv_test_util.h"
+#include "messages.h"
+
+namespace {
+
+struct Text {
+  std::string_view actual;
+  const char* expected;
+};
+
+TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
+  // é is 0x82 and è is 0x8A in code page 437.
+  const Text texts[] = {
+      {kv::msg::title, "KORVIDAN V 1.2\n\n"},
+      {kv::msg::open_error, "Erreur ouverture INF.DAT en lecture\n"},
+      {kv::msg::read_error, "Erreur lecture INF.SYS\n"},
+      {kv::msg::alloc_error, "Erreur allocation memoire\n"},
+      {kv::msg::reject_open, "rej\x8A" "te <"},
+      {kv::msg::not_used, "> : Indicatif inusit\x82\n"},
+      {kv::msg::incorrect, "> : Indicatif incorrect\n"},
+      {kv::msg::duplicate, "> : deja insere\n"},
+      {kv::msg::insert_open, "Ins\x8A" "re <"},
+      {kv::msg::insert_close, ">\n"},
+      {kv::msg::question, "Creation INF.NEW (o/n) : "},
+      {kv::msg::progress_tail, " indicatifs "},
+      {kv::msg::cannot_create, "Impossible de creer INF.NEW\n"},
+      {kv::msg::inserted_tail, " indicatifs ins\x82r\x82s\n"},
+      {kv::msg::rejected_tail, " indicatifs rejet\x82s\n"},
+      {kv::msg::created, "\nFichier INF.NEW cr\x82\x82\n\n"},
+      {kv::msg::reboot, "\nReboot du serveur obligatoire si modification de INF.SYS !!\n"},
+  };
+  for (const Text& t : texts) EXPECT_EQ(t.actual, t.expected);
+  EXPECT_EQ(kv::msg::dashes, std::string(59, '-') + "\n\n");
+  EXPECT_EQ(kv::msg::version, "KORVIDAN 1.2\n");
+  // The usage text is plain ASCII, so it shows alike everywhere.
+  for (char c : kv::msg::usage) {
+    const auto b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (b >= 0x20 && b < 0x7F)) << int{b};
+  }
+}
+
+std::string through(kv::Output mode, std::string_view own, std::string_view data) {
+  std::FILE* f = std::tmpfile();
+  {
+    kv::Console c(fileno(f), mode);
+    c.text(own);
+    c.data(data);
+  }
+  std::string s = kvtest::read_fd(fileno(f));
+  std::fclose(f);
+  return s;
+}
+
+TEST(Console, PipeGetsTheBytesUnchanged) {
+  EXPECT_EQ(through(kv::Output::bytes, "rej\x8Ate <", std::string("a\r\n\x1B\0\xFF", 6)),
+            std::string("rej\x8Ate <a\r\n\x1B\0\xFF", 14));
+}
+
+TEST(Console, Utf8TerminalGetsGlyphsAndOnlyTheProgramsOwnControls) {
+  EXPECT_EQ(through(kv::Output::utf8_terminal, "Ins\x8Are\r\n", "\r\n\x1B[2J\x07"),
+            "Ins\xC3\xA8re\r\n"
+            "\xE2\x99\xAA\xE2\x97\x99\xE2\x86\x90[2J\xE2\x80\xA2");
+}
+
+TEST(Console, OtherTerminalGetsAsciiAndQuestionMarks) {
+  EXPECT_EQ(through(kv::Output::ascii_terminal, "inusit\x82\n", "Q1\x1B\x82\x7F~"), "inusit?\nQ1???~");
+}
+
+struct Glyph {
+  unsigned char byte;
+  const char* utf8;
+};
+
+TEST(Console, GlyphTableSamples) {
+  const Glyph samples[] = {
+      {0x00, " "},           {0x01, "\xE2\x98\xBA"}, {0x07, "\xE2\x80\xA2"},
+      {0x0A, "\xE2\x97\x99"}, {0x0D, "\xE2\x99\xAA"}, {0x14, "\xC2\xB6"},
+      {0x1B, "\xE2\x86\x90"}, {0x1F, "\xE2\x96\xBC"}, {0x41, "A"},
+      {0x7F, "\xE2\x8C\x82"}, {0x80, "\xC3\x87"},    {0x82, "\xC3\xA9"},
+      {0x8A, "\xC3\xA8"},    {0x88, "\xC3\xAA"},    {0x9B, "\xC2\xA2"},
+      {0xB0, "\xE2\x96\x91"}, {0xC9, "\xE2\x95\x94"}, {0xDB, "\xE2\x96\x88"},
+      {0xE1, "\xC3\x9F"},    {0xE3, "\xCF\x80"},    {0xFE, "\xE2\x96\xA0"},
+      {0xFF, " "},
+  };
+  for (const Glyph& g : samples) {
+    const std::string one(1, static_cast<char>(g.byte));
+    EXPECT_EQ(through(kv::Output::utf8_terminal, "", one), g.utf8) << int{g.byte};
+  }
+}
+
+TEST(Console, EveryGlyphIsPrintableAndOnlyTheBlanksRepeat) {
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) {
+    const char32_t g = kv::cp437_glyph(static_cast<unsigned char>(b));
+    EXPECT_FALSE(g < 0x20 || (g >= 0x7F && g < 0xA0)) << b;
+    if (b != 0x00 && b != 0xFF) {
+      EXPECT_TRUE(seen.insert(g).second) << b;
+    }
+  }
+  EXPECT_EQ(kv::cp437_glyph(0x00), U' ');
+  EXPECT_EQ(kv::cp437_glyph(0xFF), U' ');
+}
+
+TEST(Console, NumbersInPlainDecimal) {
+  std::FILE* f = std::tmpfile();
+  {
+    kv::Console c(fileno(f), kv::Output::bytes);
+    for (long v : {0L, 7L, -32768L, 2147483647L, -2147483648L}) {
+      c.number(v);
+      c.text(" ");
+    }
+  }
+  EXPECT_EQ(kvtest::read_fd(fileno(f)), "0 7 -32768 2147483647 -2147483648 ");
+  std::fclose(f);
+}
+
+// Sets the three locale variables for one test and puts them back.
+class Locale {
+ public:
+  Locale(const char* all, const char* ctype, const char* lang) {
+    for (int i = 0; i < 3; ++i) {
+      const char* old = std::getenv(names_[i]);
+      if (old != nullptr) saved_[i] = old;
+    }
+    set(0, all);
+    set(1, ctype);
+    set(2, lang);
+  }
+  ~Locale() {
+    for (int i = 0; i < 3; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
+  }
+
+ private:
+  void set(int i, const char* v) {
+    if (v == nullptr) {
+      ::unsetenv(names_[i]);
+    } else {
+      ::setenv(names_[i], v, 1);
+    }
+  }
+  const char* names_[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::optional<std::string> saved_[3];
+};
+
+struct LocaleCase {
+  const char* all;
+  const char* ctype;
+  const char* lang;
+  bool utf8;
+};
+
+TEST(Console, FirstNonEmptyLocaleVariableDecides) {
+  const LocaleCase cases[] = {
+      {nullptr, nullptr, "fr_FR.UTF-8", true},
+      {"", "", "fr_FR.UTF-8", true},
+      {"C", nullptr, "fr_FR.UTF-8", false},
+      {nullptr, "en_US.utf8", "C", true},
+      {"fr_FR.ISO-8859-1", "C.UTF-8", "C.UTF-8", false},
+      {"", "POSIX", "fr_FR.UTF-8", false},
+      {nullptr, nullptr, nullptr, false},
+      {"C.Utf-8", nullptr, nullptr, true},
+  };
+  for (const LocaleCase& c : cases) {
+    Locale l(c.all, c.ctype, c.lang);
+    EXPECT_EQ(kv::locale_is_utf8(), c.utf8)
+        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+}  // namespace

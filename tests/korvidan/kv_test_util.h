@@ -1,0 +1,138 @@
+#pragma once
+// Records and in-process runs for the KORVIDAN tests.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korvidan.h"
+
+namespace kvtest {
+
+inline constexpr std::size_t rec = 298;
+
+// The nineteen bytes the BBS uses to end its text fields, as the record layout gives them.
+inline const std::vector<std::size_t> terminator_offsets = {
+    14, 22, 30, 38, 46, 54, 62, 70, 89, 102, 163, 194, 207, 220, 232, 245, 260, 276, 289};
+
+inline void put32(std::string& r, std::size_t at, std::int32_t v) {
+  const auto u = static_cast<std::uint32_t>(v);
+  for (std::size_t i = 0; i < 4; ++i) r[at + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+inline void put_call(std::string& r, std::string_view call) {
+  r.replace(0, call.size(), call);
+  r[call.size()] = '\0';
+}
+
+// A record that needs no repair: a distinct byte pattern per seed, the terminators at
+// zero and the three bounded values inside their ranges (at their limits for some seeds).
+inline std::string sound_record(std::string_view call, std::int32_t last_use, int seed = 0) {
+  std::string r(rec, '\0');
+  for (std::size_t i = 0; i < rec; ++i) {
+    r[i] = static_cast<char>(1 + (i * 13 + static_cast<std::size_t>(seed) * 7) % 254);
+  }
+  put_call(r, call);
+  for (std::size_t o : terminator_offsets) r[o] = '\0';
+  r[261] = static_cast<char>(seed % 2 == 0 ? 4 : 50);
+  r[263] = static_cast<char>(seed % 2 == 0 ? 9 : 0);
+  put32(r, 294, seed % 2 == 0 ? 100000 : seed);
+  put32(r, 222, last_use);
+  return r;
+}
+
+// A record of letters A (65) around its call sign and time: every repaired byte is wrong.
+inline std::string dirty_record(std::string_view call, std::int32_t last_use) {
+  std::string r(rec, 'A');
+  put_call(r, call);
+  put32(r, 222, last_use);
+  return r;
+}
+
+// What the repair makes of dirty_record, worked out by hand: zero at the nineteen
+// terminators, 0 in the four bytes at 294 (65 65 65 65 is far above 100000), 25 at 261
+// and 1 at 263 (65 is above 50 and above 9).
+inline std::string repaired_dirty_record(std::string_view call, std::int32_t last_use) {
+  std::string r = dirty_record(call, last_use);
+  for (std::size_t o : terminator_offsets) r[o] = '\0';
+  r[294] = r[295] = r[296] = r[297] = '\0';
+  r[261] = 25;
+  r[263] = 1;
+  return r;
+}
+
+inline std::string read_fd(int fd) {
+  std::string s;
+  ::lseek(fd, 0, SEEK_SET);
+  char buf[4096];
+  ssize_t got;
+  while ((got = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(got));
+  return s;
+}
+
+struct InProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// One run of KORVIDAN in directory dir at time now, with input on its standard input;
+// standard output and error are files.
+inline InProcessResult run_in_process(const std::string& dir, const std::string& input,
+                                      std::int64_t now, std::vector<std::string> args = {}) {
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  if (!in || !out || !err) throw std::runtime_error("tmpfile");
+  if (!input.empty() && ::write(fileno(in), input.data(), input.size()) !=
+                            static_cast<ssize_t>(input.size())) {
+    throw std::runtime_error("write input");
+  }
+  ::lseek(fileno(in), 0, SEEK_SET);
+  kv::Settings s;
+  s.in_fd = fileno(in);
+  s.out_fd = fileno(out);
+  s.err_fd = fileno(err);
+  s.dir = dir;
+  s.clock = [now] { return now; };
+  std::vector<const char*> argv{"KORVIDAN"};
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  InProcessResult r;
+  r.status = kv::korvidan_main(static_cast<int>(argv.size() - 1), argv.data(), s);
+  r.out = read_fd(fileno(out));
+  r.err = read_fd(fileno(err));
+  std::fclose(in);
+  std::fclose(out);
+  std::fclose(err);
+  return r;
+}
+
+// The texts of the run, in code page 437, written out here rather than taken from the
+// program's header.
+inline const std::string title = "KORVIDAN V 1.2\n\n";
+inline const std::string question = "Creation INF.NEW (o/n) : ";
+inline std::string inserted(const std::string& c) { return "Ins\x8Are <" + c + ">\n"; }
+inline std::string duplicate(const std::string& c) { return "rej\x8Ate <" + c + "> : deja insere\n"; }
+inline std::string not_used(const std::string& c) {
+  return "rej\x8Ate <" + c + "> : Indicatif inusit\x82\n";
+}
+inline std::string incorrect(const std::string& c) {
+  return "rej\x8Ate <" + c + "> : Indicatif incorrect\n";
+}
+inline std::string summary(int inserted_count, int rejected_count, bool created) {
+  std::string s = std::to_string(inserted_count) + " indicatifs ins\x82r\x82s\n" +
+                  std::to_string(rejected_count) + " indicatifs rejet\x82s\n";
+  if (created) s += "\nFichier INF.NEW cr\x82\x82\n\n";
+  s += "\nReboot du serveur obligatoire si modification de INF.SYS !!\n";
+  s += std::string(59, '-') + "\n\n";
+  return s;
+}
+
+}  // namespace kvtest

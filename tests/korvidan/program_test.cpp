@@ -1,0 +1,250 @@
+// The built program, run in a temporary directory with a scripted standard input and
+// its clock frozen by faketime, so the 180-day limit is tested to the second.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kv_test_util.h"
+#include "test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using kvtest::duplicate;
+using kvtest::inserted;
+using kvtest::not_used;
+using kvtest::question;
+using kvtest::sound_record;
+using kvtest::summary;
+using kvtest::title;
+using testing_support::run_program;
+using testing_support::TempDir;
+
+const std::string program = KORVIDAN_BIN;
+const char* const faketime_library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// 2024-01-01 00:00:00 UTC.
+constexpr std::int32_t frozen_now = 1704067200;
+constexpr std::int32_t limit = 15552000;
+
+using Names = std::vector<std::string>;
+
+// The environment that freezes the program's clock at frozen_now. Without faketime the
+// time tests cannot say anything: they fail, they do not skip.
+std::vector<std::string> frozen_clock() {
+  std::vector<std::string> env{std::string("LD_PRELOAD=") + faketime_library,
+                               "FAKETIME=2024-01-01 00:00:00", "TZ=UTC"};
+  // A sanitized program under faketime: its runtime must not insist on being loaded first.
+  if (std::getenv("ASAN_OPTIONS") == nullptr) env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return env;
+}
+
+bool faketime_installed() { return ::access(faketime_library, R_OK) == 0; }
+
+TEST(Program, AgeLimitToTheSecondUnderAFrozenClock) {
+  ASSERT_TRUE(faketime_installed()) << faketime_library << " is missing: install the faketime package";
+  TempDir dir;
+  const std::string future = sound_record("q1ad", frozen_now + 86400, 0);
+  const std::string exactly = sound_record("q1aa", frozen_now - limit, 1);
+  const std::string sys = future + exactly + sound_record("q1ab", frozen_now - limit - 1, 2) +
+                          sound_record("q1ac", 0, 3) + sound_record("Q1AA", frozen_now, 4);
+  dir.write("INF.SYS", sys);
+  dir.write("INF.NEW", "ancien");
+  ASSERT_EQ(::chmod(dir.file("INF.NEW").c_str(), 0600), 0);
+  const mode_t old_mask = ::umask(027);
+  const auto r = run_program(program, {}, dir.path(), "o\n", frozen_clock());
+  ::umask(old_mask);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title + inserted("Q1AD") + inserted("Q1AA") + not_used("q1ab") +
+                       not_used("q1ac") + duplicate("Q1AA") + question + "\n\r" +
+                       summary(2, 3, true));
+  EXPECT_EQ(dir.read("INF.NEW"), exactly + future);
+  EXPECT_EQ(dir.read("INF.SYS"), sys);
+  EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+  // A new file, with the permissions any new file gets here.
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("INF.NEW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
+TEST(Program, QuestionAndAnswers) {
+  ASSERT_TRUE(faketime_installed()) << faketime_library << " is missing: install the faketime package";
+  TempDir dir;
+  const std::string rec = sound_record("f6abc", frozen_now, 0);
+  dir.write("INF.SYS", rec);
+  auto r = run_program(program, {"ignored"}, dir.path(), "x\no\n", frozen_clock());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title + inserted("F6ABC") + question + question + question + "\n\r" +
+                       summary(1, 0, true));
+  EXPECT_EQ(dir.read("INF.NEW"), rec);
+  ASSERT_EQ(::unlink(dir.file("INF.NEW").c_str()), 0);
+  for (const std::string input : {"N\n", ""}) {
+    r = run_program(program, {}, dir.path(), input, frozen_clock());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, title + inserted("F6ABC") + question + "\n" + summary(1, 0, false));
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+  }
+}
+
+TEST(Program, MissingUserFileEndsAfterItsMessage) {
+  TempDir dir;
+  const auto r = run_program(program, {}, dir.path(), "o\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title + "Erreur ouverture INF.DAT en lecture\n");
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(Program, NewFileThatIsADirectory) {
+  ASSERT_TRUE(faketime_installed()) << faketime_library << " is missing: install the faketime package";
+  TempDir dir;
+  const std::string sys = sound_record("q1a", frozen_now, 0);
+  dir.write("INF.SYS", sys);
+  ASSERT_EQ(::mkdir(dir.file("INF.NEW").c_str(), 0755), 0);
+  const auto r = run_program(program, {}, dir.path(), "o", frozen_clock());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n\rImpossible de creer INF.NEW\n" +
+                       summary(1, 0, false));
+  EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+  EXPECT_EQ(dir.read("INF.SYS"), sys);
+}
+
+TEST(Program, ReadFailureDuringTheScan) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("INF.SYS").c_str()), 0);
+  const auto r = run_program(program, {}, dir.path(), "o\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
+}
+
+TEST(Program, HelpAndVersionUnderBothNames) {
+  TempDir dir;
+  const std::string lower = program.substr(0, program.rfind('/') + 1) + "korvidan";
+  for (const std::string& exe : {program, lower}) {
+    auto r = run_program(exe, {"--version"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "KORVIDAN 1.2\n");
+    r = run_program(exe, {"/?"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U);
+  }
+}
+
+// Runs the program with pipes of its own, so that something can be done to its files
+// while it waits at the question.
+class PausedAtQuestion {
+ public:
+  PausedAtQuestion(const std::string& dir, const std::vector<std::string>& extra_env) {
+    int in_pipe[2], out_pipe[2], err_pipe[2];
+    if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
+    std::vector<std::string> env_strings;
+    for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
+    env_strings.insert(env_strings.end(), extra_env.begin(), extra_env.end());
+    std::vector<char*> envp;
+    for (std::string& e : env_strings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = program;
+    char* argv[] = {exe.data(), nullptr};
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(in_pipe[0], 0);
+      ::dup2(out_pipe[1], 1);
+      ::dup2(err_pipe[1], 2);
+      for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::execve(exe.c_str(), argv, envp.data());
+      ::_exit(127);
+    }
+    ::close(in_pipe[0]);
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
+    in_ = in_pipe[1];
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+  }
+  ~PausedAtQuestion() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {in_, out_, err_}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // Reads standard output until it ends with `text`; false after 30 seconds or at its end.
+  bool wait_for(const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (out.size() < text.size() || out.compare(out.size() - text.size(), text.size(), text) != 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::read(out_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // Sends the answer, then reads both outputs to their end and waits for the exit.
+  int answer(const std::string& text) {
+    if (::write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+    ::close(in_);
+    in_ = -1;
+    for (auto [fd, sink] : {std::pair{out_, &out}, std::pair{err_, &err}}) {
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(fd, buf, sizeof buf)) > 0) sink->append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  std::string out;
+  std::string err;
+
+ private:
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int in_ = -1, out_ = -1, err_ = -1;
+};
+
+TEST(Program, UserFileShortenedBeforeTheRewriteLeavesTheOldNewFile) {
+  ASSERT_TRUE(faketime_installed()) << faketime_library << " is missing: install the faketime package";
+  TempDir dir;
+  const std::string sys = sound_record("q1b", frozen_now, 0) + sound_record("q1a", frozen_now, 1);
+  dir.write("INF.SYS", sys);
+  dir.write("INF.NEW", "ancien");
+  PausedAtQuestion run(dir.path(), frozen_clock());
+  const std::string before = title + inserted("Q1B") + inserted("Q1A") + question;
+  ASSERT_TRUE(run.wait_for(question)) << run.out;
+  EXPECT_EQ(run.out, before);
+  // Q1A, the first to be written, is record 1: only 100 of its bytes are left.
+  ASSERT_EQ(::truncate(dir.file("INF.SYS").c_str(), 298 + 100), 0);
+  EXPECT_EQ(run.answer("o\n"), 2);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, before + "\n\rImpossible de creer INF.NEW\n" + summary(2, 0, false));
+  EXPECT_EQ(dir.read("INF.NEW"), "ancien");
+  EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// The maintenance run, driven in-process: scan, question, rewrite and summary, with
+// outputs worked out by hand for small user files.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "callsign.h"
+#include "files.h"
+#include "kv_test_util.h"
+#include "test_support.h"
+
+namespace {
+
+using kvtest::duplicate;
+using kvtest::incorrect;
+using kvtest::inserted;
+using kvtest::not_used;
+using kvtest::question;
+using kvtest::repaired_dirty_record;
+using kvtest::run_in_process;
+using kvtest::sound_record;
+using kvtest::summary;
+using kvtest::title;
+using testing_support::TempDir;
+
+// The four bytes of the time of last use read "kkkk", so a record of 298 letters k
+// has no zero byte and was used right now.
+constexpr std::int32_t now = 0x6B6B6B6B;
+constexpr std::int32_t limit = 15552000;
+
+using Names = std::vector<std::string>;
+
+class Run : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    kv::files::fail_at(0);
+    kv::fail_allocation_at(0);
+  }
+  TempDir dir;
+};
+
+struct Scenario {
+  std::string sys;
+  std::string out;  // after the answer o
+  std::string inf_new;
+};
+
+// Every kind of record in one file: kept, exactly 180 days old, one second older,
+// lying in the future, time 0, duplicate in another case, invalid, without zero byte
+// (used and old), and a partial record at the end.
+Scenario every_kind_of_record() {
+  const std::string r0 = sound_record("q1abc", now, 0);
+  const std::string r1 = kvtest::dirty_record("f6xyz", now - limit);
+  const std::string r2 = sound_record("q1b", now - limit - 1, 1);
+  const std::string r3 = sound_record("Q1ABC", now + 3600, 2);
+  const std::string r4 = sound_record("q1ab-2", now, 3);
+  const std::string r5 = sound_record("f1aa", 0, 4);
+  const std::string r6(298, 'k');
+  const std::string r7(298, 'j');  // "jjjj" is 16843009 seconds before "kkkk"
+  const std::string r8 = sound_record("q12a", now - 1, 5);
+  const std::string r9 = sound_record("Q1A", now - limit + 1, 6);
+  Scenario s;
+  s.sys = r0 + r1 + r2 + r3 + r4 + r5 + r6 + r7 + r8 + r9 + "xx";
+  s.out = title + inserted("Q1ABC") + inserted("F6XYZ") + not_used("q1b") + duplicate("Q1ABC") +
+          incorrect("Q1AB-2") + not_used("f1aa") + incorrect(std::string(298, 'K')) +
+          not_used(std::string(298, 'j')) + inserted("Q12A") + inserted("Q1A") + question +
+          "\n\r" + summary(4, 6, true);
+  // Call-sign order; every record as it is in INF.SYS (q1abc still in lower case),
+  // repaired where it needed it.
+  s.inf_new = repaired_dirty_record("f6xyz", now - limit) + r8 + r9 + r0;
+  return s;
+}
+
+TEST_F(Run, ScanRejectsAndKeepsAndTheRewriteFollowsCallSignOrder) {
+  const Scenario s = every_kind_of_record();
+  dir.write("INF.SYS", s.sys);
+  const auto r = run_in_process(dir.path(), "o\n", now);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, s.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("INF.NEW"), s.inf_new);
+  EXPECT_EQ(dir.read("INF.SYS"), s.sys);
+  EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+}
+
+TEST_F(Run, RunsAgainInTheSameProcessFromAFreshState) {
+  const Scenario s = every_kind_of_record();
+  dir.write("INF.SYS", s.sys);
+  for (int i = 0; i < 3; ++i) {
+    const auto r = run_in_process(dir.path(), "o", now);
+    EXPECT_EQ(r.out, s.out) << "run " << i;
+    EXPECT_EQ(dir.read("INF.NEW"), s.inf_new);
+  }
+  EXPECT_EQ(kv::fichi, -1);
+  EXPECT_EQ(kv::ficho, -1);
+}
+
+TEST_F(Run, OtherAnswersBringTheQuestionBack) {
+  const std::string rec = sound_record("q1a", now);
+  dir.write("INF.SYS", rec);
+  const auto r = run_in_process(dir.path(), "x\no\n", now);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, title + inserted("Q1A") + question + question + question + "\n\r" +
+                       summary(1, 0, true));
+  EXPECT_EQ(dir.read("INF.NEW"), rec);
+}
+
+TEST_F(Run, NoOrEndOfInputWritesNothing) {
+  const std::string rec = sound_record("q1a", now);
+  dir.write("INF.SYS", rec);
+  for (const std::string input : {"N", "n\n", "", "x\n"}) {
+    const auto r = run_in_process(dir.path(), input, now);
+    const std::size_t asked = input == "x\n" ? 3 : 1;
+    std::string expected = title + inserted("Q1A");
+    for (std::size_t i = 0; i < asked; ++i) expected += question;
+    expected += "\n" + summary(1, 0, false);
+    EXPECT_EQ(r.status, 0) << input;
+    EXPECT_EQ(r.out, expected) << input;
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"})) << input;
+  }
+}
+
+TEST_F(Run, ProgressEveryTenRecordsThenTheSummaryOverIt) {
+  std::string sys, inf_new, messages;
+  std::vector<std::string> records;
+  for (int i = 0; i < 25; ++i) {
+    const std::string call = std::string("Q1A") + static_cast<char>('Y' - i);
+    records.push_back(sound_record(call, now, i));
+    sys += records.back();
+    messages += inserted(call);
+  }
+  for (int i = 24; i >= 0; --i) inf_new += records[static_cast<std::size_t>(i)];
+  dir.write("INF.SYS", sys);
+  const auto r = run_in_process(dir.path(), "O", now);
+  EXPECT_EQ(r.out, title + messages + question + "\n\r10 indicatifs \r20 indicatifs \r" +
+                       summary(25, 0, true));
+  EXPECT_EQ(dir.read("INF.NEW"), inf_new);
+}
+
+TEST_F(Run, EmptyUserFileGivesAnEmptyNewFile) {
+  dir.write("INF.SYS", "");
+  dir.write("INF.NEW", "ancien");
+  const auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, title + question + "\n\r" + summary(0, 0, true));
+  EXPECT_TRUE(dir.exists("INF.NEW"));
+  EXPECT_EQ(dir.read("INF.NEW"), "");
+}
+
+TEST_F(Run, UserFileFoundWhateverTheCaseOfItsName) {
+  dir.write("inf.Sys", sound_record("q1b", now));
+  dir.write("Inf.sys", sound_record("q1a", now));
+  const auto r = run_in_process(dir.path(), "n", now);
+  EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n" + summary(1, 0, false));
+}
+
+TEST_F(Run, UserFileThatCannotBeOpenedStopsAfterTheTitle) {
+  const std::string expected = title + "Erreur ouverture INF.DAT en lecture\n";
+  auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(::mkdir(dir.file("INF.SYS").c_str(), 0755), 0);
+  r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
+  ASSERT_EQ(::rmdir(dir.file("INF.SYS").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.file("INF.SYS").c_str(), 0644), 0);
+  r = run_in_process(dir.path(), "o", now);  // a FIFO without writer must not hang the run
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+}
+
+TEST_F(Run, NewFileThatCannotBeCreatedLeavesTheDirectoryAsItWas) {
+  dir.write("INF.SYS", sound_record("q1a", now));
+  ASSERT_EQ(::mkdir(dir.file("INF.NEW").c_str(), 0755), 0);
+  const auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n\rImpossible de creer INF.NEW\n" +
+                       summary(1, 0, false));
+  EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("INF.NEW").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// Every call of the file layer made to fail in turn, on a file of twelve kept records
+// and one incorrect one: the directory is left as it was (INF.SYS unchanged, the old
+// INF.NEW untouched, no temporary file) and the run says what happened.
+TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
+  std::string sys, messages, inf_new;
+  for (int i = 0; i < 12; ++i) {
+    const std::string call = std::string("Q1A") + static_cast<char>('L' - i);
+    const std::string record = sound_record(call, now, i);
+    sys += record;
+    inf_new = record + inf_new;
+    messages += inserted(call);
+  }
+  sys += sound_record("bad", now, 12) + "xx";
+  messages += incorrect("BAD");
+  dir.write("INF.SYS", sys);
+  dir.write("INF.NEW", "ancien INF.NEW");
+
+  const auto clean = run_in_process(dir.path(), "o", now);
+  ASSERT_EQ(clean.status, 0);
+  const std::string tail = "\n\r10 indicatifs \r" + summary(12, 1, true);
+  ASSERT_EQ(clean.out, title + messages + question + tail);
+  ASSERT_EQ(dir.read("INF.NEW"), inf_new);
+  // open, 14 reads of the scan (the last one short), the temporary file, seek, read and
+  // write for each of the 12 records, its close, the rename, the close of INF.SYS.
+  const long total = 1 + 14 + 1 + 3 * 12 + 1 + 1 + 1;
+  ASSERT_EQ(kv::files::calls(), total);
+
+  const std::vector<std::string> shown = [&] {
+    std::vector<std::string> v{title};
+    for (int i = 0; i < 12; ++i) v.push_back(inserted(std::string("Q1A") + static_cast<char>('L' - i)));
+    v.push_back(incorrect("BAD"));
+    return v;
+  }();
+  for (long n = 1; n <= total; ++n) {
+    dir.write("INF.NEW", "ancien INF.NEW");
+    kv::files::fail_at(n);
+    const auto r = run_in_process(dir.path(), "o", now);
+    kv::files::fail_at(0);
+    std::string expected;
+    int status = 2;
+    if (n == 1) {
+      expected = title + "Erreur ouverture INF.DAT en lecture\n";
+      status = 1;
+    } else if (n <= 15) {
+      const int records = static_cast<int>(n - 2);
+      for (int i = 0; i <= records; ++i) expected += shown[static_cast<std::size_t>(i)];
+      expected += "Erreur lecture INF.SYS\n" +
+                  summary(records < 12 ? records : 12, records == 13 ? 1 : 0, false);
+    } else if (n == 16) {
+      expected = title + messages + question + "\nImpossible de creer INF.NEW\n" +
+                 summary(12, 1, false);
+    } else if (n < total) {
+      const long written = n <= 52 ? (n - 17) / 3 : 12;
+      expected = title + messages + question + "\n" + (written >= 10 ? "\r10 indicatifs " : "") +
+                 "\rImpossible de creer INF.NEW\n" + summary(12, 1, false);
+    } else {
+      // The close of INF.SYS, which was only read: nothing is lost.
+      expected = clean.out;
+      status = 0;
+    }
+    EXPECT_EQ(r.status, status) << "call " << n;
+    EXPECT_EQ(r.out, expected) << "call " << n;
+    EXPECT_EQ(r.err, "") << "call " << n;
+    EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
+    EXPECT_EQ(dir.read("INF.NEW"), n < total ? "ancien INF.NEW" : inf_new) << "call " << n;
+    EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
+    EXPECT_EQ(kv::fichi, -1);
+    EXPECT_EQ(kv::ficho, -1);
+  }
+}
+
+TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {
+  dir.write("INF.SYS", sound_record("Q1A", now, 0) + sound_record("q1a", now, 1) +
+                           sound_record("Q1B", now, 2) + sound_record("Q1C", now, 3));
+  kv::fail_allocation_at(1);  // the head
+  auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, title);
+  EXPECT_EQ(r.err, "Erreur allocation memoire\n");
+  kv::fail_allocation_at(3);  // the node of Q1B: the duplicate allocated nothing
+  r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, title + inserted("Q1A") + duplicate("Q1A"));
+  EXPECT_EQ(r.err, "Erreur allocation memoire\n");
+  EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+  EXPECT_EQ(kv::fichi, -1);
+}
+
+TEST_F(Run, ReadFailureOfTheScanIsReportedWithTheCountsSoFar) {
+  // /proc/self/mem is a regular file whose first read fails.
+  ASSERT_EQ(::symlink("/proc/self/mem", dir.file("INF.SYS").c_str()), 0);
+  dir.write("INF.NEW", "ancien");
+  const auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
+  EXPECT_EQ(dir.read("INF.NEW"), "ancien");
+}
+
+TEST_F(Run, HelpAndVersionReadNoFile) {
+  for (const char* arg : {"-h", "--help", "/?", "  --help "}) {
+    const auto r = run_in_process(dir.path(), "", now, {arg});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U) << arg;
+  }
+  const auto v = run_in_process(dir.path(), "", now, {"", "--version", "-h"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "KORVIDAN 1.2\n");
+  // Any other argument is ignored.
+  const auto other = run_in_process(dir.path(), "", now, {"INF.DAT"});
+  EXPECT_EQ(other.out, title + "Erreur ouverture INF.DAT en lecture\n");
+}
+
+// A terminal: glyphs, and no byte of INF.SYS acting as a control.
+class Terminal : public Run {
+ protected:
+  std::string run_on_terminal(const char* lc_all) {
+    const char* old = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("LC_ALL", lc_all, 1);
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0) << "no pseudo-terminal";
+    if (master < 0) return {};
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    termios t{};
+    ::tcgetattr(slave, &t);
+    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // line ends as the program writes them
+    ::tcsetattr(slave, TCSANOW, &t);
+    std::FILE* in = std::tmpfile();
+    std::fputs("n", in);
+    std::fflush(in);
+    ::lseek(fileno(in), 0, SEEK_SET);
+    kv::Settings s;
+    s.in_fd = fileno(in);
+    s.out_fd = slave;
+    s.err_fd = slave;
+    s.dir = dir.path();
+    s.clock = [] { return std::int64_t{now}; };
+    const char* argv[] = {"KORVIDAN", nullptr};
+    EXPECT_EQ(kv::korvidan_main(1, argv, s), 0);
+    std::string got;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (::poll(&p, 1, 200) > 0) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(slave);
+    ::close(master);
+    std::fclose(in);
+    if (saved) {
+      ::setenv("LC_ALL", saved->c_str(), 1);
+    } else {
+      ::unsetenv("LC_ALL");
+    }
+    return got;
+  }
+};
+
+TEST_F(Terminal, Utf8TerminalShowsGlyphsForTheControlBytesOfACallSign) {
+  dir.write("INF.SYS", sound_record("Q1A", now) + sound_record("q1\x1B[2J\r", now, 1));
+  EXPECT_EQ(run_on_terminal("C.UTF-8"),
+            "KORVIDAN V 1.2\n\nIns\xC3\xA8re <Q1A>\n"
+            "rej\xC3\xA8te <Q1\xE2\x86\x90[2J\xE2\x99\xAA> : Indicatif incorrect\n"
+            "Creation INF.NEW (o/n) : \n"
+            "1 indicatifs ins\xC3\xA9r\xC3\xA9s\n1 indicatifs rejet\xC3\xA9s\n"
+            "\nReboot du serveur obligatoire si modification de INF.SYS !!\n" +
+                std::string(59, '-') + "\n\n");
+}
+
+TEST_F(Terminal, OtherTerminalShowsQuestionMarks) {
+  dir.write("INF.SYS", sound_record("Q1A", now) + sound_record("q1\x1B[2J\r", now, 1));
+  EXPECT_EQ(run_on_terminal("C"),
+            "KORVIDAN V 1.2\n\nIns?re <Q1A>\n"
+            "rej?te <Q1?[2J?> : Indicatif incorrect\n"
+            "Creation INF.NEW (o/n) : \n"
+            "1 indicatifs ins?r?s\n1 indicatifs rejet?s\n"
+            "\nReboot du serveur obligatoire si modification de INF.SYS !!\n" +
+                std::string(59, '-') + "\n\n");
+}
+
+}  // namespace
