@@ -209,6 +209,7 @@ class PausedAtQuestion {
     ::close(in_);
     in_ = -1;
     for (auto [fd, sink] : {std::pair{out_, &out}, std::pair{err_, &err}}) {
+      if (fd < 0) continue;
       char buf[4096];
       ssize_t n;
       while ((n = ::read(fd, buf, sizeof buf)) > 0) sink->append(buf, static_cast<std::size_t>(n));
@@ -217,6 +218,12 @@ class PausedAtQuestion {
     ::waitpid(pid_, &status, 0);
     reaped_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+  // Nobody reads the standard output any more: its writes fail.
+  void close_output() {
+    ::close(out_);
+    out_ = -1;
   }
 
   std::string out;
@@ -245,6 +252,18 @@ TEST(Program, UserFileShortenedBeforeTheRewriteLeavesTheOldNewFile) {
   EXPECT_EQ(run.out, before + "\n\rImpossible de creer INF.NEW\n" + summary(2, 0, false));
   EXPECT_EQ(dir.read("INF.NEW"), "ancien");
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+}
+
+TEST(Program, ClosedStandardOutputDoesNotStopTheRun) {
+  ASSERT_TRUE(faketime_installed()) << faketime_library << " is missing: install the faketime package";
+  TempDir dir;
+  const std::string rec = sound_record("q1a", frozen_now, 0);
+  dir.write("INF.SYS", rec);
+  PausedAtQuestion run(dir.path(), frozen_clock());
+  run.close_output();
+  EXPECT_EQ(run.answer("o\n"), 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(dir.read("INF.NEW"), rec);
 }
 
 }  // namespace

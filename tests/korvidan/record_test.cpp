@@ -46,6 +46,10 @@ struct Bound {
   std::int64_t after;
 };
 
+void PrintTo(const Bound& b, std::ostream* os) {
+  *os << "offset" << b.offset << "_" << (b.value < 0 ? "minus" : "") << (b.value < 0 ? -b.value : b.value);
+}
+
 class CheckBounds : public ::testing::TestWithParam<Bound> {};
 
 TEST_P(CheckBounds, KeepsTheLimitsAndReplacesWhatLiesOutside) {

@@ -196,6 +196,19 @@ TEST_F(Run, NewFileThatCannotBeCreatedLeavesTheDirectoryAsItWas) {
   EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
+TEST_F(Run, NewFileThatLinksToTheUserFileNeverWritesThroughIt) {
+  const std::string sys = kvtest::dirty_record("q1a", now);
+  dir.write("INF.SYS", sys);
+  ASSERT_EQ(::symlink("INF.SYS", dir.file("INF.NEW").c_str()), 0);
+  const auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(dir.read("INF.SYS"), sys);
+  EXPECT_EQ(dir.read("INF.NEW"), repaired_dirty_record("q1a", now));
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.file("INF.NEW").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
 // Every call of the file layer made to fail in turn, on a file of twelve kept records
 // and one incorrect one: the directory is left as it was (INF.SYS unchanged, the old
 // INF.NEW untouched, no temporary file) and the run says what happened.
