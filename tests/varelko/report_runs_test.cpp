@@ -186,7 +186,9 @@ TEST(ManyUsers, ThreeHundredCallSignsFillTheTableAndTheRestGoesToAutres) {
 
 // ---------------------------------------------------------------- throughput flag
 
-TEST(ThroughputFlag, ClearedInOnePortStaysClearedInLaterReports) {
+// Two stations on ports A and B, each connected for 100 s in every session; port @
+// has no connection at all.
+std::string two_stations_log() {
   std::string log;
   // Port A: Q6BBS only forwards (800 bytes in 100 s); Q7BBS forwards and reads.
   log += log_line(3, 5, 36000, 2, "CA", "Q6BBS-1");
@@ -204,6 +206,11 @@ TEST(ThroughputFlag, ClearedInOnePortStaysClearedInLaterReports) {
   log += log_line(3, 5, 41000, 5, "CB", "Q7BBS-1");
   log += log_line(3, 5, 41010, 5, "MW", "6 [300]");
   log += log_line(3, 5, 41100, 5, "XD", "Q7BBS");
+  return log;
+}
+
+TEST(ThroughputFlag, ClearedInOnePortStaysClearedInLaterReports) {
+  const std::string log = two_stations_log();
   LogRun r;
   run_log(r, two_ports_cnf, log);
 
@@ -218,6 +225,35 @@ TEST(ThroughputFlag, ClearedInOnePortStaysClearedInLaterReports) {
   EXPECT_TRUE(contains(t, "  Q7BBS   :        2  :     1300  :        0  :        0  : nc"));
   // Port @ had no forward: no BBS table at all.
   for (const std::string& line : r.lines("LOG.@")) EXPECT_NE(line.substr(0, 7), "  Q6BBS");
+}
+
+TEST(PortWithoutConnections, StillGetsItsFullReportAndNoTimeLineInLogT) {
+  LogRun r;
+  run_log(r, two_ports_cnf, two_stations_log());
+  std::vector<std::string> at = r.lines("LOG.@");
+  std::size_t header = index_of(at, grid_header);
+  ASSERT_LT(header + 4, at.size());
+  EXPECT_EQ(at[header + 1], "05" + repeat("  .", 24) + "    0");
+  EXPECT_EQ(at[header + 3], "Tt" + repeat("     0", 12));
+  EXPECT_EQ(at[header + 4], "    0" + repeat("     0", 11) + "       0");
+  EXPECT_TRUE(contains(at, "  Temps total de connexion         :      0 minutes ,( 0 H 0 min.)"));
+  EXPECT_TRUE(contains(at, "  Temps moyen par connexion        :      0 min/connexion."));
+  EXPECT_TRUE(contains(at, "  Temps moyen par utilisateur      :      0 min/utilisateur."));
+  EXPECT_TRUE(contains(at, "  Nombre d utilisateurs            :      0"));
+  std::size_t rule = index_of(at, "------  ----- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- ---");
+  ASSERT_LT(rule + 3, at.size());
+  EXPECT_EQ(at[rule + 1], at[rule]);  // no user row
+  EXPECT_EQ(at[rule + 2], "Total:      0" + repeat("       0", 8));
+  EXPECT_EQ(at[rule + 3], "     0   " + repeat("       0", 8));
+
+  // 200 s on each of ports A and B: 3 minutes each, 6 in all. A label of three
+  // letters is followed by 19 blanks, so the minutes stand where the others do.
+  std::vector<std::string> t = r.lines("LOG.T");
+  std::size_t total = index_of(t, "  Temps total de connexion         :      6 minutes ,( 0 H 6 min.)");
+  ASSERT_LT(total + 3, t.size());
+  EXPECT_EQ(t[total + 1], "  Dont voie 144.650 MH             :      3 minutes.");
+  EXPECT_EQ(t[total + 2], "  Dont voie 430                    :      3 minutes.");
+  EXPECT_EQ(t[total + 3], "  Temps moyen par connexion        :      1 min/connexion.");
 }
 
 // ---------------------------------------------------------------- line widths

@@ -1,0 +1,193 @@
+// The log reader alone, against a plain model of the line rules: a carriage return
+// ends a line and one line feed right after it is skipped, a lone line feed stays in
+// the line, at most 255 characters are kept, a Ctrl-Z ends the file wherever it stands,
+// the end test skips every byte of code 0 to 32; then the split of each line into
+// stamp, channel, code and text. The file is read both ways the run reads it: with the
+// end test before the first line (the pre-scan, LOGTUK.CNF) and without (a port pass).
+//
+// The first input byte chooses a filler of log lines put in front of the rest: none
+// below 0xD0; from 0xD0 on, one that ends 0 to 376 bytes before the end of the reader's
+// first 64 KiB, so that lines, carriage returns and Ctrl-Z of the input fall across it.
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "common/number.h"
+#include "common/types.h"
+#include "fuzz_support.h"
+#include "run/reader.h"
+
+namespace {
+
+bool low(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// Number conversion: blanks, an optional sign, decimal digits or "$" and hex digits;
+// anything else, no digit or a value outside signed 32 bits gives 0.
+std::int32_t model_number(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool minus = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) minus = s[i++] == '-';
+  unsigned base = 10;
+  if (i < s.size() && s[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == s.size()) return 0;
+  unsigned long long v = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    unsigned d = 99;
+    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+    if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+    if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+    if (d >= base) return 0;
+    v = v * base + d;
+    if (v > 2147483648ULL) return 0;
+  }
+  if (!minus && v == 2147483648ULL) return 0;
+  return minus ? static_cast<std::int32_t>(-static_cast<long long>(v)) : static_cast<std::int32_t>(v);
+}
+
+struct ModelLine {
+  std::string raw, stamp, code, text;
+  std::uint8_t channel = 0;
+};
+
+ModelLine model_split(std::string raw) {
+  while (!raw.empty() && low(raw[0])) raw = raw.substr(1, 250);
+  ModelLine m;
+  m.raw = raw;
+  m.stamp = raw.substr(0, 10);
+  const std::string chan = raw.size() > 10 ? raw.substr(10, 2) : std::string();
+  m.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(model_number(chan)) & 0xFF);
+  const std::size_t blank = raw.find(' ');
+  const std::string from13 = raw.size() > 12 ? raw.substr(12) : std::string();
+  if (blank == std::string::npos) {
+    m.code = from13.substr(0, 4);
+  } else {
+    m.code = blank > 12 ? raw.substr(12, std::min<std::size_t>(4, blank - 12)) : std::string();
+    m.text = raw.substr(blank + 1, 78);
+  }
+  return m;
+}
+
+// The file as the model reads it.
+class ModelReader {
+ public:
+  explicit ModelReader(std::string_view bytes) : b_(bytes.substr(0, bytes.find('\x1a'))) {}
+  bool at_end() {
+    while (at_ < b_.size() && low(b_[at_])) ++at_;
+    return at_ == b_.size();
+  }
+  std::string line() {
+    const std::size_t start = at_;
+    at_ = std::min(b_.find('\r', at_), b_.size());
+    std::string l(b_.substr(start, std::min<std::size_t>(255, at_ - start)));
+    if (at_ < b_.size()) {
+      ++at_;
+      if (at_ < b_.size() && b_[at_] == '\n') ++at_;
+    }
+    return l;
+  }
+
+ private:
+  std::string_view b_;
+  std::size_t at_ = 0;
+};
+
+void compare(const vk::LogLine& got, const ModelLine& want) {
+  FUZZ_CHECK(got.raw_line.view() == want.raw, want.raw);
+  FUZZ_CHECK(got.stamp.view() == want.stamp, want.raw);
+  FUZZ_CHECK(got.channel == want.channel, want.raw);
+  FUZZ_CHECK(got.code.view() == want.code, want.raw);
+  FUZZ_CHECK(got.text.view() == want.text, want.raw);
+  FUZZ_CHECK(vk::to_number(got.text) == model_number(want.text), want.text);
+}
+
+// The log lives in memory (a memfd), opened by its /proc path like any file.
+struct MemoryFile {
+  int fd = ::memfd_create("TUKLOG.12", 0);
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  void fill(std::string_view bytes) const {
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) fuzz::broken("cannot reset the memory file");
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (put <= 0) fuzz::broken("cannot fill the memory file");
+      done += static_cast<std::size_t>(put);
+    }
+  }
+};
+
+// Overlong log lines (cut at 255 characters, the rest skipped), so that the filler
+// costs few lines.
+std::string filler(std::size_t length) {
+  std::string line = "0415103022" "03CA Q1ABC-1 ";
+  line.append(1000, 'x');
+  line.append("\r\n");
+  std::string s;
+  while (s.size() < length) s.append(line);
+  s.resize(length);
+  return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t far = data[0] >= 0xD0 ? 65536 - 8 * static_cast<std::size_t>(0xFF - data[0]) : 0;
+  const std::string bytes = filler(far) + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
+  static const MemoryFile file;
+  file.fill(bytes);
+  const std::string& path = file.path;
+
+  // The split alone, on the raw input as one line.
+  {
+    vk::LogLine line;
+    const std::string_view raw(bytes.data(), std::min<std::size_t>(255, bytes.size()));
+    vk::split_log_line(raw, line);
+    compare(line, model_split(std::string(raw)));
+  }
+
+  // End test first, as the pre-scan and the configuration read.
+  {
+    vk::LineReader reader;
+    FUZZ_CHECK(reader.open(path, "TUKLOG.12"));
+    ModelReader model(bytes);
+    vk::LogLine line;
+    for (;;) {
+      const bool end = reader.at_input_end();
+      FUZZ_CHECK(end == model.at_end());
+      if (end) break;
+      vk::read_log_line(reader, line);
+      compare(line, model_split(model.line()));
+    }
+    FUZZ_CHECK(reader.at_input_end());
+    reader.close();
+  }
+
+  // A port pass: the first line is read at once, without the end test.
+  {
+    vk::LineReader reader;
+    FUZZ_CHECK(reader.open(path, "TUKLOG.12"));
+    ModelReader model(bytes);
+    vk::LogLine line;
+    do {
+      vk::read_log_line(reader, line);
+      compare(line, model_split(model.line()));
+      const bool end = reader.at_input_end();
+      FUZZ_CHECK(end == model.at_end());
+      if (end) break;
+    } while (true);
+    reader.close();
+  }
+  return 0;
+}
