@@ -59,21 +59,18 @@ void Console::bell() {
   if (view_) view_->on_bell();
 }
 
+int Console::row_length(int row) const {
+  int len = columns;
+  while (len > 0 && grid_[row - 1][len - 1] == ' ') --len;
+  return len;
+}
+
 std::string Console::final_screen() const {
-  int last = 0;
-  for (int r = rows; r >= 1 && last == 0; --r) {
-    for (int c = 0; c < columns; ++c) {
-      if (grid_[r - 1][c] != ' ') {
-        last = r;
-        break;
-      }
-    }
-  }
+  int last = rows;
+  while (last > 0 && row_length(last) == 0) --last;
   std::string out;
-  for (int r = 0; r < last; ++r) {
-    int len = columns;
-    while (len > 0 && grid_[r][len - 1] == ' ') --len;
-    out.append(grid_[r], static_cast<std::size_t>(len));
+  for (int r = 1; r <= last; ++r) {
+    out.append(grid_[r - 1], static_cast<std::size_t>(row_length(r)));
     out.push_back('\n');
   }
   return out;

@@ -39,6 +39,8 @@ class Console {
   // Only the program's own line ends and the bell are controls: every data byte,
   // control codes included, is a cell.
   char cell(int col, int row) const { return grid_[row - 1][col - 1]; }
+  // The cells of row up to its last one that is not a blank (code 32); 0 for a blank row.
+  int row_length(int row) const;
   int cursor_col() const { return col_; }
   int cursor_row() const { return row_; }
   bool bell_rung() const { return bell_rung_; }

@@ -3,12 +3,15 @@
 #include <csignal>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "console.h"
+#include "glyphs.h"
 #include "messages.h"
 #include "run.h"
 #include "screen_output.h"
+#include "terminal_mirror.h"
 
 int main(int argc, char** argv) {
   // A closed standard output must not stop the run: its write errors are dropped.
@@ -25,7 +28,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   vk::Console console;
+  // A terminal large enough is drawn on as the run goes; anything else gets the last
+  // screen once, when the run ends.
+  std::optional<vk::TerminalMirror> mirror;
+  if (const std::optional<int> rows = vk::live_terminal_rows(STDOUT_FILENO)) {
+    mirror.emplace(console, STDOUT_FILENO, vk::locale_is_utf8(), *rows);
+    console.set_view(&*mirror);
+  }
   const int status = vk::run_varelko(args, arg_list, console);
-  vk::write_final_screen(console, STDOUT_FILENO);
+  if (mirror) {
+    mirror->finish();
+    console.set_view(nullptr);
+  } else {
+    vk::write_final_screen(console, STDOUT_FILENO);
+  }
   return status;
 }

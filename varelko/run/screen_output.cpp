@@ -19,20 +19,22 @@ void write_all_ignoring_errors(int fd, std::string_view bytes) {
 }
 
 void write_final_screen(const Console& console, int fd) {
-  std::string screen = console.final_screen();
   if (!::isatty(fd)) {
-    write_all_ignoring_errors(fd, screen);
+    write_all_ignoring_errors(fd, console.final_screen());
     return;
   }
-  // On a terminal every cell shows as its glyph; the line feeds are the program's own.
+  // On a terminal every cell shows as its glyph, a line feed of the data included: the
+  // rows are taken from the grid, so only the program's own line ends end them.
   const bool utf8 = locale_is_utf8();
+  int last = Console::rows;
+  while (last > 0 && console.row_length(last) == 0) --last;
   std::string out;
-  std::string_view rest = screen;
-  while (!rest.empty()) {
-    std::size_t nl = rest.find('\n');
-    append_for_terminal(out, rest.substr(0, nl), utf8);
+  for (int r = 1; r <= last; ++r) {
+    for (int c = 1; c <= console.row_length(r); ++c) {
+      const char cell = console.cell(c, r);
+      append_for_terminal(out, std::string_view(&cell, 1), utf8);
+    }
     out.append("\r\n");
-    rest.remove_prefix(nl + 1);
   }
   write_all_ignoring_errors(fd, out);
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Running a built program on a pseudo-terminal, as an operator would at a console:
+// standard input and output on the terminal, standard error kept apart so a test can
+// require it empty.
+
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace testing_support {
+
+struct PtyOptions {
+  // The window size the terminal reports; 0 x 0 is a terminal that has no size.
+  unsigned short columns = 80;
+  unsigned short rows = 25;
+  // Entries ("NAME=value") added to the environment. TERM, LANG, LC_ALL and LC_CTYPE
+  // are removed from the test's own environment first, so only these decide them.
+  std::vector<std::string> env;
+};
+
+// Runs exe with args in dir on a new pseudo-terminal, which becomes its controlling
+// terminal. out is every byte the program wrote to the terminal, exactly as written:
+// the terminal's output processing is off, so a line feed is not turned into a
+// carriage return and line feed. err is its standard error.
+ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& dir, const PtyOptions& options = {});
+
+}  // namespace testing_support
