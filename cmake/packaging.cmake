@@ -1,0 +1,83 @@
+# What `cmake --install` and `cpack -G DEB` deliver beside the two programs and their
+# lower-case links (installed by vk_program): the manual pages, French in
+# share/man/fr/man1 and English in share/man/man1, and the Debian package's metadata.
+# Included after the programs' directories, so that a page is installed only with its
+# program.
+
+set(VK_MAN_SOURCE_DIR ${PROJECT_SOURCE_DIR}/man)
+set(VK_MAN_BUILD_DIR ${CMAKE_BINARY_DIR}/man)
+
+set(vk_man_pages varelko)
+if(TARGET KORVIDAN)
+  list(APPEND vk_man_pages korvidan)
+endif()
+
+# Pages are installed compressed, as man reads them and as a Debian package must hold
+# them; without gzip they go in as they are.
+find_program(VK_GZIP gzip)
+
+set(vk_man_outputs)
+foreach(language fr en)
+  if(language STREQUAL "en")
+    set(destination share/man/man1)
+  else()
+    set(destination share/man/${language}/man1)
+  endif()
+  foreach(page IN LISTS vk_man_pages)
+    set(source ${VK_MAN_SOURCE_DIR}/${language}/${page}.1)
+    if(VK_GZIP)
+      set(output ${VK_MAN_BUILD_DIR}/${language}/${page}.1.gz)
+      add_custom_command(OUTPUT ${output}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${VK_MAN_BUILD_DIR}/${language}
+        COMMAND ${CMAKE_COMMAND} -DGZIP=${VK_GZIP} -DSOURCE=${source} -DOUTPUT=${output}
+                -P ${CMAKE_CURRENT_LIST_DIR}/compress_man_page.cmake
+        DEPENDS ${source} ${CMAKE_CURRENT_LIST_DIR}/compress_man_page.cmake
+        COMMENT "Compressing the manual page ${language}/${page}.1"
+        VERBATIM)
+      list(APPEND vk_man_outputs ${output})
+      install(FILES ${output} DESTINATION ${destination})
+    else()
+      install(FILES ${source} DESTINATION ${destination})
+    endif()
+  endforeach()
+endforeach()
+add_custom_target(vk_man_pages ALL DEPENDS ${vk_man_outputs})
+
+# The Debian package: `cpack -G DEB` in the build tree (or with --config pointing at its
+# CPackConfig.cmake) gives varelko-korvidan_<version>_<architecture>.deb.
+set(VK_PACKAGE_MAINTAINER "VARELKO team <varelko@example.org>"
+    CACHE STRING "Maintainer field of the Debian package: a name and an e-mail address")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME varelko-korvidan)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${VK_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "logbook statistics and user-file cleaning for a TUK packet-radio BBS")
+# One line per line of the control file: CPack indents them and turns the empty lines
+# into the " ." that separates paragraphs. No double quotes: CPack's configuration
+# file would split the text at them.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
+Two command-line tools for the SYSOP of a French-language TUK packet-radio
+BBS, run in the BBS's working directory. VARELKO reads LOGTUK.CNF and the
+week's log TUKLOG.nn and writes the logbook, the Livre de Bord: LOG.@,
+LOG.A, ... (one report per radio port) and LOG.T (all ports), with the
+connections per day and hour, connection times, messages, forwarding per
+neighbouring BBS and the functions each user called. KORVIDAN cleans the
+user file INF.SYS: it rejects malformed, duplicate and long-unused call
+signs, orders the rest and, when the operator agrees, writes them to INF.NEW.
+
+Deux outils en ligne de commande pour le SYSOP d'un BBS packet-radio TUK de
+langue française. VARELKO lit LOGTUK.CNF et le journal de la semaine
+TUKLOG.nn et écrit le Livre de Bord : LOG.@, LOG.A, ... (un rapport par port)
+et LOG.T (tous les ports). KORVIDAN nettoie le fichier des utilisateurs
+INF.SYS et écrit les fiches gardées, triées par indicatif, dans INF.NEW.
+]=])
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${VK_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+include(CPack)
