@@ -1,0 +1,333 @@
+// KORVIDAN against hostile input, end to end: binary garbage as INF.SYS, every byte
+// value in the call signs that reach a terminal, and a standard output that is closed
+// or a pipe nobody reads.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kv_test_util.h"
+#include "test_support.h"
+#include "vt100_screen.h"
+
+extern char** environ;
+
+namespace {
+
+using kvtest::put32;
+using kvtest::rec;
+using kvtest::terminator_offsets;
+using testing_support::ProgramResult;
+using testing_support::run_program;
+using testing_support::TempDir;
+using testing_support::Vt100Screen;
+
+constexpr std::int32_t day = 86400;
+
+std::int32_t get32(const std::string& r, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(r[at + i])) << (8 * i);
+  return static_cast<std::int32_t>(v);
+}
+
+// The call sign of a record in upper case when it is well formed (3 to 6 letters and
+// digits, one or two digits, no digit at its end); empty otherwise.
+std::string valid_call(const std::string& r) {
+  const std::string text = r.substr(0, r.find('\0'));
+  std::string up;
+  int digits = 0;
+  for (char c : text) {
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return {};
+    up += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    digits += digit;
+  }
+  if (up.size() < 3 || up.size() > 6 || digits < 1 || digits > 2 || (up.back() >= '0' && up.back() <= '9')) return {};
+  return up;
+}
+
+// Garbage from a fixed seed (the engine's output is fixed by the standard).
+std::string garbage(std::uint32_t seed, std::size_t n) {
+  std::mt19937 random(seed);
+  std::string s;
+  while (s.size() < n) s += static_cast<char>(random() & 0xFF);
+  return s;
+}
+
+// Records of garbage around call signs drawn from a few, in either case, so that
+// duplicates occur; used within 170 days, or more than 190 days ago.
+std::string garbage_with_call_signs(std::uint32_t seed, int records, std::int32_t now) {
+  std::mt19937 random(seed);
+  const char* calls[] = {"q1abc", "Q1ABC", "F6XYZ", "f6xyz", "Q12A", "Q1A", "QA12C", "Q1B", "QABCD", "Q1", "Q1AB-2", "Q1ABCDE"};
+  std::string sys;
+  for (int i = 0; i < records; ++i) {
+    std::string r = garbage(seed * 7919u + static_cast<std::uint32_t>(i), rec);
+    kvtest::put_call(r, calls[random() % 12]);
+    const auto age = static_cast<std::int32_t>(random() % 2 == 0 ? random() % (170 * day) : 190 * day + random() % (100 * day));
+    put32(r, 222, now - age);
+    sys += r;
+  }
+  return sys + garbage(seed, 100);  // and a partial record at the end
+}
+
+struct GarbageCase {
+  const char* name;
+  std::string (*make)(std::int32_t now);
+  bool keeps_some;
+};
+
+// INF.NEW holds the records a plain reading of the rules keeps, in rising call-sign
+// order, each the first record of its call sign with only the repaired bytes changed.
+void expect_sound_new_file(const std::string& sys, const std::string& inf_new, const std::string& out,
+                           std::int32_t now) {
+  std::map<std::string, std::string> kept;
+  const std::size_t records = sys.size() / rec;
+  for (std::size_t n = 0; n < records; ++n) {
+    const std::string r = sys.substr(n * rec, rec);
+    const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(get32(r, 222)));
+    const std::string call = valid_call(r);
+    if (age <= 180 * day && !call.empty()) kept.emplace(call, r);
+  }
+  ASSERT_EQ(inf_new.size(), kept.size() * rec);
+  EXPECT_NE(out.find(std::to_string(kept.size()) + " indicatifs ins\x82r\x82s\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::to_string(records - kept.size()) + " indicatifs rejet\x82s\n"), std::string::npos) << out;
+  std::size_t n = 0;
+  for (const auto& [call, source] : kept) {
+    const std::string written = inf_new.substr(n++ * rec, rec);
+    EXPECT_EQ(valid_call(written), call);
+    std::string expected = source;
+    for (std::size_t o : terminator_offsets) expected[o] = '\0';
+    const std::int32_t v = get32(source, 294);
+    if (v < 0 || v > 100000) put32(expected, 294, 0);
+    if (static_cast<signed char>(source[261]) < 4 || static_cast<signed char>(source[261]) > 50) expected[261] = 25;
+    if (static_cast<signed char>(source[263]) < 0 || static_cast<signed char>(source[263]) > 9) expected[263] = 1;
+    EXPECT_EQ(written, expected) << call;
+  }
+}
+
+class HostileUserFile : public testing::TestWithParam<GarbageCase> {};
+
+TEST_P(HostileUserFile, KeepsOnlyWhatTheRulesKeep) {
+  const auto now = static_cast<std::int32_t>(std::time(nullptr));
+  const std::string sys = GetParam().make(now);
+  TempDir dir;
+  dir.write("INF.SYS", sys);
+  const ProgramResult r = run_program(KORVIDAN_BIN, {}, dir.path(), "o\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.read("INF.SYS"), sys);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.NEW", "INF.SYS"}));
+  expect_sound_new_file(sys, dir.read("INF.NEW"), r.out, now);
+  EXPECT_EQ(!dir.read("INF.NEW").empty(), GetParam().keeps_some);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Garbage, HostileUserFile,
+    testing::Values(GarbageCase{"Garbage", [](std::int32_t) { return garbage(1, rec * 300 + 123); }, false},
+                    GarbageCase{"GarbageAroundCallSigns", [](std::int32_t now) { return garbage_with_call_signs(2, 300, now); }, true},
+                    GarbageCase{"OneRecordWithoutZeroByte", [](std::int32_t now) {
+                      std::string r = garbage(3, rec);
+                      for (char& c : r) c = c == '\0' ? 'x' : c;
+                      put32(r, 222, now);
+                      for (std::size_t i = 222; i < 226; ++i) r[i] = r[i] == '\0' ? 1 : r[i];
+                      return r;
+                    }, false}),
+    [](const testing::TestParamInfo<GarbageCase>& p) { return std::string(p.param.name); });
+
+// ---------------------------------------------------------------- terminals
+
+// One in-process run whose standard output is a pseudo-terminal, the answer o coming
+// from a file; returns what reached the terminal.
+std::string run_on_terminal(const std::string& dir, const char* lc_all, std::int32_t now) {
+  const char* old = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("LC_ALL", lc_all, 1);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) throw std::runtime_error("no pseudo-terminal");
+  termios t{};
+  ::tcgetattr(slave, &t);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as the program writes them
+  ::tcsetattr(slave, TCSANOW, &t);
+  std::FILE* in = std::tmpfile();
+  std::fputs("o", in);
+  std::fflush(in);
+  ::lseek(fileno(in), 0, SEEK_SET);
+  kv::Settings s;
+  s.in_fd = fileno(in);
+  s.out_fd = slave;
+  s.err_fd = slave;
+  s.dir = dir;
+  s.clock = [now] { return std::int64_t{now}; };
+  const char* argv[] = {"KORVIDAN", nullptr};
+  // The terminal is drained while the run writes, so a long output cannot fill it.
+  std::string got;
+  const int status = [&] {
+    pid_t reader = -1;
+    int drained[2];
+    if (::pipe(drained) != 0) throw std::runtime_error("pipe");
+    reader = ::fork();
+    if (reader == 0) {
+      // Reads until the run's end closes the terminal: the master then reads EIO.
+      ::close(drained[0]);
+      ::close(slave);
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(master, buf, sizeof buf)) > 0) {
+        if (::write(drained[1], buf, static_cast<std::size_t>(n)) != n) break;
+      }
+      ::_exit(0);
+    }
+    ::close(drained[1]);
+    const int st = kv::korvidan_main(1, argv, s);
+    ::close(slave);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(drained[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    ::close(drained[0]);
+    ::waitpid(reader, nullptr, 0);
+    return st;
+  }();
+  ::close(master);
+  std::fclose(in);
+  if (saved) {
+    ::setenv("LC_ALL", saved->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  EXPECT_EQ(status, 0);
+  return got;
+}
+
+// Every byte value but zero in the call-sign texts of recent records (find upper-cases
+// the start of some) and of old ones (shown as read): the terminal gets only glyphs and
+// the program's own line ends and carriage returns.
+TEST(HostileTerminal, EveryByteOfACallSignArrivesAsAGlyph) {
+  constexpr std::int32_t now = 1000000000;
+  std::string sys;
+  for (int first = 1; first < 256; first += 15) {
+    for (const std::int32_t last_use : {now, now - 200 * day}) {
+      std::string r = kvtest::sound_record("", last_use, first);
+      std::string text = "q1";
+      for (int b = first; b < first + 15 && b < 256; ++b) text += static_cast<char>(b);
+      kvtest::put_call(r, text);
+      sys += r;
+    }
+  }
+  TempDir dir;
+  dir.write("INF.SYS", sys);
+  for (const bool utf8 : {true, false}) {
+    SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "ASCII terminal");
+    const std::string shown = run_on_terminal(dir.path(), utf8 ? "C.UTF-8" : "C", now);
+    EXPECT_NE(shown.find("indicatifs rejet"), std::string::npos) << "the summary reached the terminal";
+    std::size_t rejected = 0;
+    for (std::size_t at = shown.find("te <"); at != std::string::npos; at = shown.find("te <", at + 1)) ++rejected;
+    EXPECT_EQ(rejected, sys.size() / rec) << "every record is rejected with its call sign shown";
+    for (char c : shown) {
+      const auto b = static_cast<unsigned char>(c);
+      EXPECT_TRUE(b >= 0x20 || b == '\n' || b == '\r') << "byte " << static_cast<int>(b);
+      if (!utf8) {
+        EXPECT_LT(b, 0x7F);
+      }
+    }
+    // The terminal may wrap the long rows and scroll; it must find nothing to obey.
+    Vt100Screen t(80, 25, utf8);
+    t.feed(shown);
+    EXPECT_EQ(t.faults(), std::vector<std::string>{});
+    EXPECT_EQ(t.bells(), 0);
+    EXPECT_EQ(t.clears(), 0);
+  }
+}
+
+// ---------------------------------------------------------------- standard output
+
+enum class Output { closed, broken_pipe };
+
+// Runs KORVIDAN in dir with the answer o, standard output closed or a pipe whose read
+// end is closed before the program starts. SIGPIPE has its default action there, as
+// from a shell: the program itself must keep it from ending the run.
+ProgramResult run_without_reader(const std::string& dir, Output output) {
+  int err_pipe[2], out_pipe[2];
+  if (::pipe(err_pipe) != 0 || ::pipe(out_pipe) != 0) throw std::runtime_error("pipe");
+  ::close(out_pipe[0]);
+  std::FILE* in = std::tmpfile();
+  std::fputs("o\n", in);
+  std::fflush(in);
+  ::lseek(fileno(in), 0, SEEK_SET);
+  std::string exe = KORVIDAN_BIN;
+  char* argv[] = {exe.data(), nullptr};
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(fileno(in), 0);
+    ::dup2(err_pipe[1], 2);
+    if (output == Output::closed) {
+      ::close(1);
+    } else {
+      ::dup2(out_pipe[1], 1);
+    }
+    for (int fd : {fileno(in), err_pipe[0], err_pipe[1], out_pipe[1]}) ::close(fd);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv, environ);
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+  ::close(out_pipe[1]);
+  std::fclose(in);
+  ProgramResult r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(n));
+  ::close(err_pipe[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+class NobodyReads : public testing::TestWithParam<Output> {};
+
+TEST_P(NobodyReads, TheRunEndsAsUsualWithItsNewFile) {
+  const auto now = static_cast<std::int32_t>(std::time(nullptr));
+  // Enough records for the progress counts, which go out while INF.NEW is open.
+  const std::string sys = garbage_with_call_signs(4, 40, now);
+  TempDir normal;
+  normal.write("INF.SYS", sys);
+  const ProgramResult expected = run_program(KORVIDAN_BIN, {}, normal.path(), "o\n");
+  ASSERT_EQ(expected.status, 0);
+
+  TempDir dir;
+  dir.write("INF.SYS", sys);
+  const ProgramResult r = run_without_reader(dir.path(), GetParam());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.NEW", "INF.SYS"}));
+  // With standard output closed, the files opened take its descriptor: no message may
+  // end up in them.
+  EXPECT_EQ(dir.read("INF.SYS"), sys);
+  EXPECT_EQ(dir.read("INF.NEW"), normal.read("INF.NEW"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, NobodyReads, testing::Values(Output::closed, Output::broken_pipe),
+                         [](const testing::TestParamInfo<Output>& p) {
+                           return std::string(p.param == Output::closed ? "Closed" : "BrokenPipe");
+                         });
+
+}  // namespace
