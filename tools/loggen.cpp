@@ -1,0 +1,416 @@
+// loggen: writes realistic BBS activity logs (TUKLOG.nn) and user files (INF.SYS) of any
+// size, for the benchmark and for tests that need large inputs. The output depends only
+// on the options (and, for a user file, on --now): the same seed gives the same bytes on
+// every machine, since the generator uses its own random numbers and no library
+// distribution.
+//
+//   loggen log [--lines N] [--seed S] [--calls N] [--days N] [--stations N]
+//              [--ports LETTERS] [--start MMDD] [-o FILE]
+//   loggen inf [--records N] [--seed S] [--now SECONDS] [-o FILE]
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// splitmix64: small, fast, and the same sequence everywhere.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  // 0 .. n-1 (n > 0).
+  std::uint64_t below(std::uint64_t n) { return next() % n; }
+  int range(int lo, int hi) { return lo + static_cast<int>(below(static_cast<std::uint64_t>(hi - lo + 1))); }
+  bool chance(double p) { return static_cast<double>(next() >> 11) * 0x1.0p-53 < p; }
+  // Skewed towards the first indices: a few users call often, most rarely.
+  std::size_t skewed(std::size_t n) {
+    double u = static_cast<double>(next() >> 11) * 0x1.0p-53;
+    std::size_t i = static_cast<std::size_t>(static_cast<double>(n) * u * u);
+    return i < n ? i : n - 1;
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+[[noreturn]] void usage(const char* why) {
+  std::fprintf(stderr,
+               "loggen: %s\n"
+               "usage: loggen log [--lines N] [--seed S] [--calls N] [--days N] [--stations N]\n"
+               "                  [--ports LETTERS] [--start MMDD] [-o FILE]\n"
+               "       loggen inf [--records N] [--seed S] [--now SECONDS] [-o FILE]\n"
+               "log: N lines of a BBS log (CR LF line ends), default 10000 lines, seed 1,\n"
+               "     250 user call signs, 7 days from --start (default 1214), 30 forwarding\n"
+               "     stations, ports @ABCDEFGH (@ is the SYSOP's console).\n"
+               "inf: N records of 298 bytes (default 1000) with valid, distinct call signs\n"
+               "     in random order, last used within 170 days before --now (default: the\n"
+               "     current time).\n",
+               why);
+  std::exit(2);
+}
+
+long long number_arg(const char* option, const char* value, long long lo, long long hi) {
+  if (value == nullptr) usage("missing value");
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(value, &end, 10);
+  if (errno != 0 || end == value || *end != '\0' || v < lo || v > hi) {
+    std::string why = std::string("bad value for ") + option + ": " + value;
+    usage(why.c_str());
+  }
+  return v;
+}
+
+// Output through one large buffer.
+class Output {
+ public:
+  explicit Output(const std::string& path) {
+    file_ = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+      std::fprintf(stderr, "loggen: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+      std::exit(1);
+    }
+    buf_.reserve(1 << 20);
+  }
+  void put(std::string_view s) {
+    buf_.append(s);
+    if (buf_.size() >= (1 << 20)) flush();
+  }
+  void put(const unsigned char* p, std::size_t n) { put(std::string_view(reinterpret_cast<const char*>(p), n)); }
+  void finish() {
+    flush();
+    if (std::fflush(file_) != 0 || (file_ != stdout && std::fclose(file_) != 0)) {
+      std::fprintf(stderr, "loggen: write failed: %s\n", std::strerror(errno));
+      std::exit(1);
+    }
+  }
+
+ private:
+  void flush() {
+    if (!buf_.empty() && std::fwrite(buf_.data(), 1, buf_.size(), file_) != buf_.size()) {
+      std::fprintf(stderr, "loggen: write failed: %s\n", std::strerror(errno));
+      std::exit(1);
+    }
+    buf_.clear();
+  }
+  std::FILE* file_;
+  std::string buf_;
+};
+
+// A call sign of the kind the BBS sees: a one- or two-letter prefix, a digit, and one to
+// three letters (rarely a second digit inside the prefix), at most six characters.
+std::string make_call(Random& rng) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string c;
+  c += letters[rng.below(26)];
+  int shape = rng.range(0, 9);
+  if (shape < 4) c += letters[rng.below(26)];
+  else if (shape == 4) c += static_cast<char>('0' + rng.below(10));
+  c += static_cast<char>('0' + rng.below(10));
+  int suffix = rng.range(1, 3);
+  if (c.size() + static_cast<std::size_t>(suffix) > 6) suffix = static_cast<int>(6 - c.size());
+  for (int i = 0; i < suffix; ++i) c += letters[rng.below(26)];
+  return c;
+}
+
+std::vector<std::string> distinct_calls(Random& rng, std::size_t n, std::unordered_set<std::string>& seen) {
+  std::vector<std::string> calls;
+  calls.reserve(n);
+  while (calls.size() < n) {
+    std::string c = make_call(rng);
+    if (seen.insert(c).second) calls.push_back(c);
+  }
+  return calls;
+}
+
+void two_digits(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10 % 10);
+  out += static_cast<char>('0' + v % 10);
+}
+
+// ---------------------------------------------------------------- the log
+
+struct LogOptions {
+  long long lines = 10000;
+  std::uint64_t seed = 1;
+  long long calls = 250;
+  long long days = 7;
+  long long stations = 30;
+  std::string ports = "@ABCDEFGH";
+  int start_month = 12;
+  int start_day = 14;
+  std::string out;
+};
+
+struct Person {
+  std::string call;
+  char port;       // the port it usually comes in on
+  bool station;    // a neighbouring BBS that forwards
+};
+
+struct Session {
+  int channel;
+  std::size_t person;
+  int events_left;
+};
+
+class LogWriter {
+ public:
+  LogWriter(const LogOptions& o, Output& out) : o_(o), out_(out), rng_(o.seed) {
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> users = distinct_calls(rng_, static_cast<std::size_t>(o.calls), seen);
+    std::vector<std::string> bbs = distinct_calls(rng_, static_cast<std::size_t>(o.stations), seen);
+    std::string radio;
+    for (char p : o.ports) {
+      if (p != '@') radio += p;
+    }
+    if (radio.empty()) radio = o.ports;
+    for (const std::string& c : users) people_.push_back({c, radio[rng_.below(radio.size())], false});
+    for (const std::string& c : bbs) people_.push_back({c, radio[rng_.below(radio.size())], true});
+    has_console_ = o.ports.find('@') != std::string::npos;
+    month_ = o.start_month;
+    day_ = o.start_day;
+  }
+
+  void run() {
+    const long long span = o_.days * 86400;
+    const long long restart_at = o_.lines * 2 / 3;
+    // Every port letter gets a session first, so that every port of the list is in use
+    // even in a small log.
+    std::size_t port_seed = 0;
+    for (long long i = 0; i < o_.lines; ++i) {
+      set_clock(i * span / o_.lines);
+      if (i == restart_at || (i > 0 && rng_.chance(0.00002))) {
+        line(0, "SQ", "Arret du serveur");
+        if (++i >= o_.lines) break;
+        set_clock(i * span / o_.lines);
+        line(0, "SL", "Lancement du serveur");
+        active_.clear();  // the restart loses every session without a disconnection
+        continue;
+      }
+      bool open_new = active_.empty() || (active_.size() < 8 && rng_.chance(0.09));
+      if (port_seed < o_.ports.size() && free_channel() >= 0) open_new = true;
+      if (open_new && free_channel() >= 0) {
+        char port = 0;
+        if (port_seed < o_.ports.size()) port = o_.ports[port_seed++];
+        connect(port);
+      } else {
+        std::size_t k = rng_.below(active_.size());
+        event(k);
+      }
+    }
+  }
+
+ private:
+  void set_clock(long long t) {
+    long long d = t / 86400;
+    while (day_number_ < d) {
+      ++day_number_;
+      static const int month_days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+      if (++day_ > month_days[month_ - 1]) {
+        day_ = 1;
+        month_ = month_ % 12 + 1;
+      }
+    }
+    int s = static_cast<int>(t % 86400);
+    stamp_.clear();
+    two_digits(stamp_, month_);
+    two_digits(stamp_, day_);
+    two_digits(stamp_, s / 3600);
+    two_digits(stamp_, s / 60 % 60);
+    two_digits(stamp_, s % 60);
+  }
+
+  void line(int channel, std::string_view code, std::string_view text) {
+    buf_ = stamp_;
+    two_digits(buf_, channel);
+    buf_ += code;
+    buf_ += ' ';
+    buf_ += text;
+    buf_ += "\r\n";
+    out_.put(buf_);
+  }
+
+  int free_channel() {
+    for (int tries = 0; tries < 40; ++tries) {
+      int c = rng_.range(1, 24);
+      bool used = false;
+      for (const Session& s : active_) used = used || s.channel == c;
+      if (!used) return c;
+    }
+    return -1;
+  }
+
+  void connect(char port) {
+    Session s;
+    s.channel = free_channel();
+    bool console = has_console_ && (port == '@' || (port == 0 && rng_.chance(0.04)));
+    if (console) {
+      // The SYSOP at the console: the BBS counts it as SYSOP whatever the text says.
+      s.person = rng_.below(people_.size());
+      port = '@';
+    } else {
+      bool station = o_.stations > 0 && rng_.chance(0.25);
+      std::size_t first = station ? static_cast<std::size_t>(o_.calls) : 0;
+      std::size_t count = station ? static_cast<std::size_t>(o_.stations) : static_cast<std::size_t>(o_.calls);
+      if (count == 0) {
+        first = 0;
+        count = people_.size();
+      }
+      s.person = first + rng_.skewed(count);
+      if (port == 0) port = people_[s.person].port;
+    }
+    const Person& p = people_[s.person];
+    s.events_left = p.station ? rng_.range(1, 24) : rng_.range(0, 9);
+    char code[3] = {'C', port, 0};
+    std::string text = p.call + "-" + std::to_string(rng_.below(16));
+    line(s.channel, code, text);
+    active_.push_back(s);
+  }
+
+  std::string number() { return std::to_string(rng_.range(10000, 19999)); }
+
+  void event(std::size_t k) {
+    Session& s = active_[k];
+    const Person& p = people_[s.person];
+    if (s.events_left <= 0) {
+      static const char* const reasons[] = {"XB", "XB", "XB", "XB", "XD", "XD", "XT", "XT", "XE", "XI", "XF"};
+      line(s.channel, reasons[rng_.below(sizeof reasons / sizeof reasons[0])], p.call);
+      active_[k] = active_.back();
+      active_.pop_back();
+      return;
+    }
+    --s.events_left;
+    if (p.station && rng_.chance(0.9)) {
+      static const char* const kinds[] = {"MW", "MW", "MW", "M<", "M<", "M>", "M>", "M>", "MF", "MN"};
+      static const char* const subjects[] = {"Bulletin", "ARL", "Info", "DX", "Meteo", "WP Update",
+                                             "Re: reunion du club"};
+      std::string text = number() + " [" + std::to_string(rng_.range(80, 9999)) + "] " +
+                         subjects[rng_.below(sizeof subjects / sizeof subjects[0])];
+      line(s.channel, kinds[rng_.below(sizeof kinds / sizeof kinds[0])], text);
+      return;
+    }
+    static const char* const codes[] = {"MS", "MS", "MR", "MR", "MR", "ML", "ML", "MK",
+                                        "DDIR", "DDIR", "DGET", "DPUT", "DYPU", "DEDI", "DTYP", "DTYP", "DYGE",
+                                        "YU", "YD", "YD", "YW", "YI", "YYU", "YYD", "YYW", "YYI"};
+    const char* code = codes[rng_.below(sizeof codes / sizeof codes[0])];
+    std::string text = number();
+    if (code[0] == 'M' && (code[1] == 'S' || code[1] == 'R') && rng_.chance(0.5)) {
+      // A message to a user, or one read from a user, names the other call sign.
+      text += " ";
+      text += people_[rng_.skewed(static_cast<std::size_t>(o_.calls > 0 ? o_.calls : 1))].call;
+    }
+    line(s.channel, code, text);
+  }
+
+  const LogOptions& o_;
+  Output& out_;
+  Random rng_;
+  std::vector<Person> people_;
+  std::vector<Session> active_;
+  bool has_console_ = false;
+  int month_;
+  int day_;
+  long long day_number_ = 0;
+  std::string stamp_;
+  std::string buf_;
+};
+
+// ---------------------------------------------------------------- the user file
+
+constexpr std::size_t record_size = 298;
+
+void put_int32(unsigned char* r, std::size_t at, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+void write_inf(long long records, std::uint64_t seed, long long now, Output& out) {
+  Random rng(seed);
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> calls = distinct_calls(rng, static_cast<std::size_t>(records), seen);
+  // distinct_calls gives them in drawing order, which is already random; shuffle anyway
+  // so that the order does not follow the drawing of the shapes.
+  for (std::size_t i = calls.size(); i > 1; --i) std::swap(calls[i - 1], calls[rng.below(i)]);
+  static const char* const names[] = {"Jean", "Marie", "Pierre", "Anne", "Luc", "Claire", "Paul", "Sophie"};
+  unsigned char r[record_size];
+  for (const std::string& c : calls) {
+    std::memset(r, 0, sizeof r);
+    std::memcpy(r, c.data(), c.size());
+    const char* name = names[rng.below(sizeof names / sizeof names[0])];
+    std::memcpy(r + 71, name, std::strlen(name));
+    put_int32(r, 222, static_cast<std::int32_t>(now - static_cast<long long>(rng.below(170 * 86400))));
+    r[261] = static_cast<unsigned char>(rng.range(4, 50));
+    r[263] = static_cast<unsigned char>(rng.range(0, 9));
+    put_int32(r, 294, rng.range(0, 100000));
+    out.put(r, sizeof r);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) usage("no mode given");
+  std::string mode = argv[1];
+  if (mode == "-h" || mode == "--help") usage("help");
+  if (mode != "log" && mode != "inf") usage("the mode is log or inf");
+  LogOptions o;
+  long long records = 1000;
+  long long now = static_cast<long long>(std::time(nullptr));
+  // Every option takes one value.
+  for (int i = 2; i < argc; i += 2) {
+    std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--lines") o.lines = number_arg("--lines", v, 1, 1000000000);
+    else if (a == "--seed") o.seed = static_cast<std::uint64_t>(number_arg("--seed", v, 0, INT64_MAX));
+    else if (a == "--calls") o.calls = number_arg("--calls", v, 0, 100000);
+    else if (a == "--days") o.days = number_arg("--days", v, 1, 3650);
+    else if (a == "--stations") o.stations = number_arg("--stations", v, 0, 10000);
+    else if (a == "--records") records = number_arg("--records", v, 0, 4000000);
+    else if (a == "--now") now = number_arg("--now", v, 170 * 86400, INT32_MAX);
+    else if (a == "-o") {
+      if (v == nullptr) usage("missing value");
+      o.out = v;
+    } else if (a == "--ports") {
+      if (v == nullptr || *v == '\0') usage("--ports needs letters");
+      o.ports = v;
+      for (char c : o.ports) {
+        if (std::string_view("@ABCDEFGHIJKLMNOPQRSTUVWXYZ").find(c) == std::string_view::npos) {
+          usage("--ports takes letters of @ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        }
+      }
+    } else if (a == "--start") {
+      long long mmdd = number_arg("--start", v, 101, 1231);
+      o.start_month = static_cast<int>(mmdd / 100);
+      o.start_day = static_cast<int>(mmdd % 100);
+      if (o.start_month < 1 || o.start_month > 12 || o.start_day < 1 || o.start_day > 28) {
+        usage("--start is MMDD with a day from 01 to 28");
+      }
+    } else {
+      usage(("unknown option " + a).c_str());
+    }
+  }
+  if (o.calls + o.stations == 0) usage("--calls and --stations cannot both be 0");
+  Output out(o.out);
+  if (mode == "log") {
+    LogWriter writer(o, out);
+    writer.run();
+  } else {
+    write_inf(records, o.seed, now, out);
+  }
+  out.finish();
+  return 0;
+}
