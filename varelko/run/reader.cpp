@@ -12,6 +12,7 @@ namespace {
 constexpr char ctrl_z = 26;
 constexpr char cr = 13;
 constexpr char lf = 10;
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 LineReader::~LineReader() {
@@ -26,7 +27,7 @@ bool LineReader::open(const std::string& path, const std::string& name) {
   if (buf_ == nullptr) buf_ = new char[buffer_size];
   fd_ = fd;
   name_ = name;
-  pos_ = end_ = 0;
+  pos_ = end_ = limit_ = 0;
   at_end_ = false;
   return true;
 }
@@ -47,6 +48,9 @@ void LineReader::refill() {
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
   if (got == 0) at_end_ = true;
+  // One search per buffer for a Ctrl-Z, so that the line search need not look for it.
+  const void* z = std::memchr(buf_, ctrl_z, end_);
+  limit_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf_) : end_;
 }
 
 int LineReader::peek() {
@@ -92,7 +96,23 @@ void LineReader::read_line(Text<255>& line) {
   line.assign(std::string_view(kept, n));
 }
 
+bool LineReader::take_buffered_line(std::string_view& line) {
+  if (pos_ >= limit_) return false;
+  const char* start = buf_ + pos_;
+  const void* hit = std::memchr(start, cr, limit_ - pos_);
+  if (hit == nullptr) return false;
+  std::size_t cr_at = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_);
+  // Whether a line feed follows is known only when the next byte is in the buffer.
+  if (cr_at + 1 >= end_) return false;
+  line = std::string_view(start, cr_at - pos_);
+  pos_ = cr_at + 1;
+  if (buf_[pos_] == lf) ++pos_;
+  return true;
+}
+
 bool LineReader::at_input_end() {
+  // The usual case: the next line starts right here.
+  if (pos_ < limit_ && static_cast<unsigned char>(buf_[pos_]) > 32) return false;
   for (;;) {
     int c = peek();
     if (c < 0) return true;
@@ -109,19 +129,34 @@ void split_log_line(std::string_view raw, LogLine& line) {
     raw = raw.substr(1, 250);
   }
   line.raw_line = raw;
-  line.stamp = copy(raw, 1, 10);
-  line.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(to_number(copy(raw, 11, 2))) & 0xFFu);
-  std::size_t b = pos(" ", raw);
-  if (b == 0) {
+  line.stamp = raw.substr(0, 10);
+  // Two digits, the channel of nearly every line, need no general conversion.
+  if (raw.size() >= 12 && is_digit(raw[10]) && is_digit(raw[11])) {
+    line.channel = static_cast<std::uint8_t>((raw[10] - '0') * 10 + (raw[11] - '0'));
+  } else {
+    line.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(to_number(copy(raw, 11, 2))) & 0xFFu);
+  }
+  const void* blank = raw.empty() ? nullptr : std::memchr(raw.data(), ' ', raw.size());
+  if (blank == nullptr) {
     line.code = copy(raw, 13, 4);
     line.text.clear();
   } else {
-    line.code = copy(raw, 13, std::min<long>(4, static_cast<long>(b) - 13));
-    line.text = copy(raw, static_cast<long>(b) + 1, 78);
+    // b: the column of the first blank, counted from 1.
+    long b = static_cast<long>(static_cast<const char*>(blank) - raw.data()) + 1;
+    line.code = copy(raw, 13, std::min<long>(4, b - 13));
+    line.text = copy(raw, b + 1, 78);
   }
 }
 
 void read_log_line(LineReader& reader, LogLine& line) {
+  // Nearly every line is split where it lies in the buffer; the rest (a line across
+  // the end of the buffer, the last line of the file, a Ctrl-Z) goes the long way.
+  std::string_view in_buffer;
+  if (reader.take_buffered_line(in_buffer)) {
+    // What read_line keeps of a longer line.
+    split_log_line(in_buffer.substr(0, 255), line);
+    return;
+  }
   Text<255> raw;
   reader.read_line(raw);
   split_log_line(raw.view(), line);

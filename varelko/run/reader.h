@@ -35,18 +35,30 @@ class LineReader {
   // or at a Ctrl-Z), false when a character above 32 follows (it stays unread).
   bool at_input_end();
 
+  // The next line as it stands in the buffer, when the whole of it and its carriage
+  // return lie before the end of the buffer and before any Ctrl-Z: the view is valid
+  // until the next call of the reader, and the line is taken (with one line feed after
+  // its carriage return). False, with nothing taken, when the line must go through
+  // read_line instead (it crosses the end of the buffer, or ends at a Ctrl-Z or at the
+  // end of the file). The view holds the whole line, even beyond 255 characters.
+  bool take_buffered_line(std::string_view& line);
+
  private:
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
   int peek();
   void refill();
   [[noreturn]] void fail(int error_number) const;
 
-  static constexpr std::size_t buffer_size = 1 << 16;
+  // A large buffer: a pass over the log costs one read per quarter megabyte, and the
+  // memory of a run does not depend on the size of the log.
+  static constexpr std::size_t buffer_size = 1 << 18;
   int fd_ = -1;
   std::string name_;
   char* buf_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  // The first Ctrl-Z of the buffer, or end_: the fast paths never look at or past it.
+  std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
 };
 
