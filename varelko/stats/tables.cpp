@@ -1,5 +1,7 @@
 #include "tables.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -26,22 +28,105 @@ void reset_all_tables(Tables& t, Config& config, RunState& run) {
   t.user_count = 0;
   t.bbs_count = 0;
   run.port_count = 0;
+  t.user_names.rebuild(t.user_table, 0);
+  t.bbs_names.rebuild(t.bbs_table, 0);
 }
 
-// The scan runs over every row and the last equal row wins; walking from the top and
-// stopping at the first equal row gives that same answer.
-std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
-  for (int u = t.user_count; u >= 1; --u) {
-    if (t.user_table[u].view() == call_sign) return static_cast<std::uint16_t>(u);
+template <int Rows, int Slots>
+std::uint64_t NameIndex<Rows, Slots>::key_of(std::string_view name) {
+  // Up to six bytes and the length: equal keys are equal names, and the empty name has
+  // a key like any other.
+  std::uint64_t key = static_cast<std::uint64_t>(name.size()) << 48;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  }
+  return key;
+}
+
+template <int Rows, int Slots>
+void NameIndex<Rows, Slots>::add(int row, std::uint64_t key) {
+  keys_[row] = key;
+  int s = slot_of(key);
+  while (slots_[s] != 0 && keys_[slots_[s]] != key) s = (s + 1) & (Slots - 1);
+  // Rows come in rising order, so an equal name already indexed gives way: the scan's
+  // answer is the highest equal row.
+  slots_[s] = static_cast<std::uint16_t>(row);
+}
+
+template <int Rows, int Slots>
+void NameIndex<Rows, Slots>::rebuild(const Text<6>* names, int count) {
+  if (count > Rows) count = Rows;
+  std::memset(slots_, 0, sizeof slots_);
+  indexed_ = 0;
+  for (int row = 1; row <= count; ++row) add(row, key_of(names[row].view()));
+  indexed_ = count;
+}
+
+template <int Rows, int Slots>
+std::uint16_t NameIndex<Rows, Slots>::find(const Text<6>* names, int count, std::string_view call_sign) {
+  // The tables have no row past Rows.
+  if (count > Rows) count = Rows;
+  if (count > indexed_) {
+    for (int row = indexed_ + 1; row <= count; ++row) add(row, key_of(names[row].view()));
+    indexed_ = count;
+  } else if (count < indexed_) {
+    rebuild(names, count);
+  }
+  // A name longer than any row equals none of them.
+  if (call_sign.size() > 6) return 0;
+  const std::uint64_t key = key_of(call_sign);
+  for (int s = slot_of(key); slots_[s] != 0; s = (s + 1) & (Slots - 1)) {
+    if (keys_[slots_[s]] == key) return slots_[s];
   }
   return 0;
+}
+
+template class NameIndex<user_overflow, 1024>;
+template class NameIndex<bbs_overflow, 128>;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_CHECK_INDEX 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_CHECK_INDEX 1
+#endif
+#endif
+
+#ifdef VK_CHECK_INDEX
+// The test builds compare every indexed look-up with the plain scan of every row, in
+// which each equal row sets the answer, so the highest equal row wins.
+void check_against_scan(const Text<6>* names, int count, int last_row, std::string_view call_sign,
+                        std::uint16_t found, const char* table) {
+  std::uint16_t scan = 0;
+  for (int row = 1; row <= count && row <= last_row; ++row) {
+    if (names[row].view() == call_sign) scan = static_cast<std::uint16_t>(row);
+  }
+  if (scan != found) {
+    std::fprintf(stderr, "%s index: %u for \"%.*s\", the scan gives %u\n", table, found,
+                 static_cast<int>(call_sign.size()), call_sign.data(), scan);
+    std::abort();
+  }
+}
+#endif
+
+}  // namespace
+
+std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
+  std::uint16_t found = t.user_names.find(t.user_table, t.user_count, call_sign);
+#ifdef VK_CHECK_INDEX
+  check_against_scan(t.user_table, t.user_count, user_overflow, call_sign, found, "user_table");
+#endif
+  return found;
 }
 
 std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
-  for (int b = t.bbs_count; b >= 1; --b) {
-    if (t.bbs_table[b].view() == call_sign) return static_cast<std::uint16_t>(b);
-  }
-  return 0;
+  std::uint16_t found = t.bbs_names.find(t.bbs_table, t.bbs_count, call_sign);
+#ifdef VK_CHECK_INDEX
+  check_against_scan(t.bbs_table, t.bbs_count, bbs_overflow, call_sign, found, "bbs_table");
+#endif
+  return found;
 }
 
 std::uint8_t find_day(const Tables& t, std::string_view key) {
@@ -85,6 +170,7 @@ static void exchange_sort(Text<6>* rows, int count, Swap swap_rest) {
 void sort_users(Tables& t) {
   // Runs before the first pass, while every counter is still 0: only the names move.
   exchange_sort(t.user_table, t.user_count, [](int, int) {});
+  t.user_names.rebuild(t.user_table, t.user_count);
 }
 
 void sort_bbs(Tables& t) {
@@ -97,6 +183,7 @@ void sort_bbs(Tables& t) {
       }
     }
   });
+  t.bbs_names.rebuild(t.bbs_table, t.bbs_count);
 }
 
 }  // namespace vk

@@ -4,7 +4,9 @@
 // grids are totals; user row 300 ("Autres"), day row 37 ("9999") and BBS row 40
 // ("Autres") take what no longer fits.
 
+#include <bit>
 #include <cstdint>
+#include <string_view>
 
 #include "common/text.h"
 #include "common/types.h"
@@ -50,6 +52,37 @@ struct ChannelSlot {
   Text<10> slot_call;
 };
 
+// A hash index of the call signs of one name table, so that a look-up costs a few steps
+// instead of a scan of every row. It answers as the scan does (the highest equal row
+// among 1..count) and keeps in step with its table without being told of every change:
+// rows appended since the last look-up (the pre-scan entering users, a station's first
+// forward) are added at the next look-up, because the count has grown; the sorts and the
+// reset rebuild it, and so does a look-up that finds the count smaller than before.
+// Rows 1..count are rewritten by nothing else; code that rewrites them otherwise must
+// call rebuild. All zero bytes is an empty index, and the index is plain data, so the
+// tables stay plain bytes.
+template <int Rows, int Slots>
+class NameIndex {
+  static_assert((Slots & (Slots - 1)) == 0 && Slots >= 2 * Rows, "a power of two, at most half full");
+
+ public:
+  // The highest row among 1..count whose name equals call_sign; 0 if none.
+  std::uint16_t find(const Text<6>* names, int count, std::string_view call_sign);
+  // Indexes rows 1..count anew, after the rows were moved or cleared.
+  void rebuild(const Text<6>* names, int count);
+
+ private:
+  static std::uint64_t key_of(std::string_view name);
+  static int slot_of(std::uint64_t key) {
+    return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(unsigned{Slots}) + 1));
+  }
+  void add(int row, std::uint64_t key);
+
+  int indexed_ = 0;                        // rows 1..indexed_ are in the index
+  std::uint16_t slots_[Slots] = {};        // row numbers, 0 = an empty slot
+  std::uint64_t keys_[Rows + 1] = {};      // the key of each indexed row
+};
+
 struct Tables {
   ScopeTables scopes[2];
   Text<4> day_table[day_overflow + 1];
@@ -61,6 +94,11 @@ struct Tables {
   std::uint8_t bbs_user_flag[bbs_overflow + 1];
   ChannelSlot channel_table[channel_slots];
   std::int32_t port_time[max_port + 1];
+  // The look-up indexes of user_table and bbs_table (the overflow rows take no part).
+  // They change only how fast a look-up is found, never its answer, so the look-ups
+  // that take the tables as they stand may bring them up to date.
+  mutable NameIndex<user_overflow, 1024> user_names;
+  mutable NameIndex<bbs_overflow, 128> bbs_names;
 };
 
 // Working values of the line being counted.
