@@ -6,8 +6,9 @@
 // end test before the first line (the pre-scan, LOGTUK.CNF) and without (a port pass).
 //
 // The first input byte chooses a filler of log lines put in front of the rest: none
-// below 0xD0; from 0xD0 on, one that ends 0 to 376 bytes before the end of the reader's
-// first 64 KiB, so that lines, carriage returns and Ctrl-Z of the input fall across it.
+// below 0xD0; from 0xD0 on, one that ends 0 to 360 bytes before 64, 128 or 256 KiB, so
+// that lines, carriage returns and Ctrl-Z of the input fall across the end of the
+// reader's buffer (a quarter megabyte) or of its first reads.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -143,7 +144,8 @@ std::string filler(std::size_t length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t far = data[0] >= 0xD0 ? 65536 - 8 * static_cast<std::size_t>(0xFF - data[0]) : 0;
+  const std::size_t far =
+      data[0] >= 0xD0 ? (std::size_t{1} << (16 + (data[0] >> 4) - 0xD)) - 24 * static_cast<std::size_t>(data[0] & 0xF) : 0;
   const std::string bytes = filler(far) + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
   static const MemoryFile file;
   file.fill(bytes);

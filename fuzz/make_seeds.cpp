@@ -1,8 +1,8 @@
 // Builds the seed corpora of the fuzz targets from the test fixtures and the example
 // BBS directory: make_seeds <corpus dir> <source dir>...
 //   varelko_run/  LOGTUK.CNF, byte 0x1E, the log; and each log alone
-//   log_reader/   every log and configuration, after the filler byte (0: none; 219: the
-//                 log starts just behind the reader's first 64 KiB)
+//   log_reader/   every log and configuration, after the filler byte (0: none; 0xDB,
+//                 0xF3: the log starts just before 64 KiB, just before 256 KiB)
 //   korvidan/     every INF.SYS found, and a few user files made here: good, lower-case,
 //                 duplicate, malformed, old and future records, a partial last record
 
@@ -54,6 +54,7 @@ void walk(const std::string& dir, const std::string& out) {
       seed(out + "/varelko_run", flat(path) + ".alone", bytes);
       seed(out + "/log_reader", flat(path), std::string(1, '\0') + bytes);
       seed(out + "/log_reader", flat(path) + ".far", std::string(1, '\xdb') + bytes);
+      seed(out + "/log_reader", flat(path) + ".farther", std::string(1, '\xf3') + bytes);
     } else if (name == "LOGTUK.CNF") {
       seed(out + "/log_reader", flat(path), std::string(1, '\0') + bytes);
     } else if (name == "INF.SYS") {
