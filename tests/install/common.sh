@@ -24,6 +24,10 @@ trap 'rm -rf "$scratch"' EXIT
 
 lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
 
+# man filters pages in a seccomp sandbox, which some containers refuse; the tests read
+# only their own pages.
+export MAN_DISABLE_SECCOMP=1
+
 # The sections every page has, by language of the page.
 headings_fr=("NOM" "SYNOPSIS" "DESCRIPTION" "OPTIONS" "FICHIERS" "CODAGE DES CARACTÈRES"
              "ÉTAT DE SORTIE" "DIAGNOSTICS" "EXEMPLES" "VOIR AUSSI")
