@@ -1,6 +1,9 @@
 #include "reader.h"
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "common/failure.h"
@@ -29,6 +32,7 @@ bool LineReader::open(const std::string& path, const std::string& name) {
   name_ = name;
   pos_ = end_ = limit_ = 0;
   at_end_ = false;
+  last_ = {};
   return true;
 }
 
@@ -43,6 +47,13 @@ void LineReader::fail(int error_number) const { throw IoFailure{name_, error_num
 
 void LineReader::refill() {
   if (at_end_) return;
+  // The last line may still be wanted after the buffer is overwritten.
+  const auto at = reinterpret_cast<std::uintptr_t>(last_.data());
+  const auto start = reinterpret_cast<std::uintptr_t>(buf_);
+  if (!last_.empty() && at >= start && at < start + buffer_size) {
+    kept_ = last_;
+    last_ = kept_.view();
+  }
   ssize_t got = files::read(fd_, buf_, buffer_size);
   if (got < 0) fail(errno);
   pos_ = 0;
@@ -96,23 +107,7 @@ void LineReader::read_line(Text<255>& line) {
   line.assign(std::string_view(kept, n));
 }
 
-bool LineReader::take_buffered_line(std::string_view& line) {
-  if (pos_ >= limit_) return false;
-  const char* start = buf_ + pos_;
-  const void* hit = std::memchr(start, cr, limit_ - pos_);
-  if (hit == nullptr) return false;
-  std::size_t cr_at = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_);
-  // Whether a line feed follows is known only when the next byte is in the buffer.
-  if (cr_at + 1 >= end_) return false;
-  line = std::string_view(start, cr_at - pos_);
-  pos_ = cr_at + 1;
-  if (buf_[pos_] == lf) ++pos_;
-  return true;
-}
-
-bool LineReader::at_input_end() {
-  // The usual case: the next line starts right here.
-  if (pos_ < limit_ && static_cast<unsigned char>(buf_[pos_]) > 32) return false;
+bool LineReader::skip_to_next_line() {
   for (;;) {
     int c = peek();
     if (c < 0) return true;
@@ -121,6 +116,33 @@ bool LineReader::at_input_end() {
   }
 }
 
+namespace {
+
+// Index of the first blank of p[0..n), n when there is none. The blank that ends the
+// code of a log line lies within its first 24 bytes nearly always: those are looked at
+// eight at a time, the rest through the library's byte search.
+std::size_t first_blank(const char* p, std::size_t n) {
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i < 24 && i + 8 <= n; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      // A byte of x is zero where p holds a blank; the lowest flagged byte is the first
+      // zero byte (a false flag can only stand above a true one).
+      const std::uint64_t x = v ^ 0x2020202020202020ull;
+      const std::uint64_t flags = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+      if (flags != 0) return i + static_cast<std::size_t>(std::countr_zero(flags) >> 3);
+    }
+  }
+  if (i >= n) return n;
+  const void* b = std::memchr(p + i, ' ', n - i);
+  return b ? static_cast<std::size_t>(static_cast<const char*>(b) - p) : n;
+}
+
+std::string_view piece(const char* p, std::size_t count) { return std::string_view(p, count); }
+
+}  // namespace
+
 void split_log_line(std::string_view raw, LogLine& line) {
   // Every leading byte of code 0 to 32 goes, each drop keeping at most the next 250
   // characters, so the first line of a pass (read without the end test) is split like
@@ -128,38 +150,34 @@ void split_log_line(std::string_view raw, LogLine& line) {
   while (!raw.empty() && static_cast<unsigned char>(raw[0]) <= 32) {
     raw = raw.substr(1, 250);
   }
+  const char* p = raw.data();
+  const std::size_t n = raw.size();
   line.raw_line = raw;
-  line.stamp = raw.substr(0, 10);
+  line.stamp = piece(p, n < 10 ? n : 10);
   // Two digits, the channel of nearly every line, need no general conversion.
-  if (raw.size() >= 12 && is_digit(raw[10]) && is_digit(raw[11])) {
-    line.channel = static_cast<std::uint8_t>((raw[10] - '0') * 10 + (raw[11] - '0'));
+  if (n >= 12 && is_digit(p[10]) && is_digit(p[11])) {
+    line.channel = static_cast<std::uint8_t>((p[10] - '0') * 10 + (p[11] - '0'));
   } else {
     line.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(to_number(copy(raw, 11, 2))) & 0xFFu);
   }
-  const void* blank = raw.empty() ? nullptr : std::memchr(raw.data(), ' ', raw.size());
-  if (blank == nullptr) {
-    line.code = copy(raw, 13, 4);
-    line.text.clear();
+  // The code: at most four characters from column 13, up to the first blank; the text:
+  // at most 78 characters after that blank.
+  const std::size_t blank = first_blank(p, n);
+  const std::size_t code_end = blank < n ? blank : n;
+  line.code = code_end > 12 ? piece(p + 12, std::min<std::size_t>(4, code_end - 12)) : std::string_view();
+  if (blank + 1 < n) {
+    line.text = piece(p + blank + 1, std::min<std::size_t>(78, n - blank - 1));
   } else {
-    // b: the column of the first blank, counted from 1.
-    long b = static_cast<long>(static_cast<const char*>(blank) - raw.data()) + 1;
-    line.code = copy(raw, 13, std::min<long>(4, b - 13));
-    line.text = copy(raw, b + 1, 78);
+    line.text.clear();
   }
 }
 
-void read_log_line(LineReader& reader, LogLine& line) {
-  // Nearly every line is split where it lies in the buffer; the rest (a line across
-  // the end of the buffer, the last line of the file, a Ctrl-Z) goes the long way.
-  std::string_view in_buffer;
-  if (reader.take_buffered_line(in_buffer)) {
-    // What read_line keeps of a longer line.
-    split_log_line(in_buffer.substr(0, 255), line);
-    return;
-  }
-  Text<255> raw;
-  reader.read_line(raw);
-  split_log_line(raw.view(), line);
+std::string_view LineReader::read_raw_line_slowly() {
+  read_line(kept_);
+  last_ = kept_.view();
+  return last_;
 }
+
+void read_log_line(LineReader& reader, LogLine& line) { split_log_line(reader.read_raw_line(), line); }
 
 }  // namespace vk
