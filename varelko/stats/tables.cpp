@@ -37,8 +37,17 @@ std::uint64_t NameIndex<Rows, Slots>::key_of(std::string_view name) {
   // Up to six bytes and the length: equal keys are equal names, and the empty name has
   // a key like any other.
   std::uint64_t key = static_cast<std::uint64_t>(name.size()) << 48;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  auto byte = [&name](std::size_t i) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(name[i])) << (8 * i);
+  };
+  switch (name.size()) {
+    case 6: key |= byte(5); [[fallthrough]];
+    case 5: key |= byte(4); [[fallthrough]];
+    case 4: key |= byte(3); [[fallthrough]];
+    case 3: key |= byte(2); [[fallthrough]];
+    case 2: key |= byte(1); [[fallthrough]];
+    case 1: key |= byte(0); break;
+    default: break;
   }
   return key;
 }
@@ -63,7 +72,7 @@ void NameIndex<Rows, Slots>::rebuild(const Text<6>* names, int count) {
 }
 
 template <int Rows, int Slots>
-std::uint16_t NameIndex<Rows, Slots>::find(const Text<6>* names, int count, std::string_view call_sign) {
+void NameIndex<Rows, Slots>::catch_up(const Text<6>* names, int count) {
   // The tables have no row past Rows.
   if (count > Rows) count = Rows;
   if (count > indexed_) {
@@ -72,6 +81,11 @@ std::uint16_t NameIndex<Rows, Slots>::find(const Text<6>* names, int count, std:
   } else if (count < indexed_) {
     rebuild(names, count);
   }
+}
+
+template <int Rows, int Slots>
+std::uint16_t NameIndex<Rows, Slots>::find(const Text<6>* names, int count, std::string_view call_sign) {
+  if (count != indexed_) catch_up(names, count);
   // A name longer than any row equals none of them.
   if (call_sign.size() > 6) return 0;
   const std::uint64_t key = key_of(call_sign);
@@ -129,7 +143,21 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
   return found;
 }
 
+// The scan runs over every row and the last equal row wins; walking from the top and
+// stopping at the first equal row gives that same answer, and the day of a line is
+// nearly always the latest one entered.
 std::uint8_t find_day(const Tables& t, std::string_view key) {
+  if (key.size() == 4) {
+    // Month and day, the key of every stamp: four bytes compared at once.
+    std::uint32_t k;
+    std::memcpy(&k, key.data(), 4);
+    for (int d = t.day_count; d >= 1; --d) {
+      const std::string_view row = t.day_table[d].view();
+      std::uint32_t r;
+      if (row.size() == 4 && (std::memcpy(&r, row.data(), 4), r == k)) return static_cast<std::uint8_t>(d);
+    }
+    return 0;
+  }
   for (int d = t.day_count; d >= 1; --d) {
     if (t.day_table[d].view() == key) return static_cast<std::uint8_t>(d);
   }

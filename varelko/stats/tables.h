@@ -77,6 +77,8 @@ class NameIndex {
     return static_cast<int>((key * 0x9E3779B97F4A7C15ull) >> (64 - std::bit_width(unsigned{Slots}) + 1));
   }
   void add(int row, std::uint64_t key);
+  // Brings the index to rows 1..count: the rows appended since, or all of them anew.
+  [[gnu::noinline]] void catch_up(const Text<6>* names, int count);
 
   int indexed_ = 0;                        // rows 1..indexed_ are in the index
   std::uint16_t slots_[Slots] = {};        // row numbers, 0 = an empty slot

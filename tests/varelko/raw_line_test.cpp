@@ -1,0 +1,103 @@
+// read_raw_line takes most lines where they lie in the reader's buffer and the rest the
+// long way; either way it must give what read_line gives, and the line read last must
+// stay readable after the end test has refilled the buffer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/reader.h"
+#include "test_support.h"
+
+namespace vk {
+namespace {
+
+using testing_support::TempDir;
+
+struct Reads {
+  std::vector<std::string> lines;
+  std::vector<std::string> last_after_end_test;
+};
+
+// Reads every line of bytes as the pass loop does: a line, then the end test.
+Reads raw_lines_of(const std::string& bytes) {
+  TempDir dir;
+  dir.write("LOG", bytes);
+  LineReader reader;
+  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+  Reads r;
+  do {
+    r.lines.emplace_back(reader.read_raw_line());
+    const bool end = reader.at_input_end();
+    r.last_after_end_test.emplace_back(reader.last_line());
+    if (end) break;
+  } while (true);
+  reader.close();
+  return r;
+}
+
+std::vector<std::string> read_line_lines_of(const std::string& bytes) {
+  TempDir dir;
+  dir.write("LOG", bytes);
+  LineReader reader;
+  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+  std::vector<std::string> lines;
+  Text<255> line;
+  do {
+    reader.read_line(line);
+    lines.emplace_back(line.view());
+  } while (!reader.at_input_end());
+  reader.close();
+  return lines;
+}
+
+// Logs of every line length, long enough that lines, carriage returns, line feeds and
+// the blank lines between them all fall across the end of the buffer somewhere.
+std::string many_lines(std::size_t count, const char* end, bool blank_lines) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes += std::to_string(i) + std::string(i % 300, static_cast<char>('a' + i % 26)) + end;
+    if (blank_lines && i % 7 == 0) bytes += "  \t\r\n";
+  }
+  return bytes;
+}
+
+TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
+  const std::string logs[] = {
+      many_lines(9000, "\r\n", false),
+      many_lines(9000, "\r", true),
+      many_lines(9000, "\r\n", true) + "last line without an end",
+      many_lines(5000, "\r\n", false) + "\x1a" + "after the Ctrl-Z\r\n",
+      "  \r\n\r\nfirst lines blank\r\n",
+      "one\nline\nwith\nline feeds only",
+  };
+  for (const std::string& log : logs) {
+    const Reads r = raw_lines_of(log);
+    ASSERT_EQ(r.lines, read_line_lines_of(log));
+    EXPECT_EQ(r.last_after_end_test, r.lines);
+  }
+}
+
+TEST(RawLine, ReadLogLineSplitsWhatReadRawLineGives) {
+  TempDir dir;
+  dir.write("LOG", "041510302203CA Q1ABC-1\r\n" + std::string(300, 'x') + "\r\n041510302212DDIR");
+  LineReader reader;
+  ASSERT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+  LogLine line;
+  read_log_line(reader, line);
+  EXPECT_EQ(line.raw_line.view(), "041510302203CA Q1ABC-1");
+  EXPECT_EQ(line.code.view(), "CA");
+  EXPECT_EQ(line.text.view(), "Q1ABC-1");
+  ASSERT_FALSE(reader.at_input_end());
+  read_log_line(reader, line);
+  EXPECT_EQ(line.raw_line.view(), std::string(255, 'x'));
+  ASSERT_FALSE(reader.at_input_end());
+  read_log_line(reader, line);
+  EXPECT_EQ(line.code.view(), "DDIR");
+  EXPECT_EQ(line.channel, 12);
+  EXPECT_TRUE(reader.at_input_end());
+}
+
+}  // namespace
+}  // namespace vk
