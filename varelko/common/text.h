@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vk {
@@ -29,7 +30,7 @@ class Text {
 
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    for (std::size_t i = 0; i < n; ++i) buf_[i] = s[i];
+    copy_bytes(buf_, s.data(), n);
     len_ = static_cast<std::uint8_t>(n);
   }
 
@@ -49,6 +50,59 @@ class Text {
   operator std::string_view() const { return view(); }  // NOLINT
 
  private:
+  // A log line is split into several texts: short ones, the usual case, are copied with
+  // a few loads and stores of fixed width. Every load comes before any store, so that s
+  // may be a piece of this very text.
+  static void copy_bytes(char* d, const char* s, std::size_t n) {
+    if constexpr (N >= 16) {
+      if (n >= 16) {
+        if (n > 32) {
+          std::memmove(d, s, n);
+          return;
+        }
+        std::uint64_t a, b, c, e;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + 8, 8);
+        std::memcpy(&c, s + n - 16, 8);
+        std::memcpy(&e, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + 8, &b, 8);
+        std::memcpy(d + n - 16, &c, 8);
+        std::memcpy(d + n - 8, &e, 8);
+        return;
+      }
+    }
+    if constexpr (N >= 8) {
+      if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+        return;
+      }
+    }
+    if constexpr (N >= 4) {
+      if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+        return;
+      }
+    }
+    if (n >= 2) {
+      std::uint16_t a, b;
+      std::memcpy(&a, s, 2);
+      std::memcpy(&b, s + n - 2, 2);
+      std::memcpy(d, &a, 2);
+      std::memcpy(d + n - 2, &b, 2);
+    } else if (n == 1) {
+      d[0] = s[0];
+    }
+  }
+
   char buf_[N] = {};
   std::uint8_t len_ = 0;
 };

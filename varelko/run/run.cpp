@@ -47,6 +47,17 @@ void open_log(Run& r, int argc, const char* const* argv) {
   if (r.reader.at_input_end()) throw FatalError{3};
 }
 
+// Whether a stamp holds ten digits; eight of them are tested at once: each byte is
+// 0x30..0x3F, and stays below 0x40 with 6 added (no carry from byte to byte then).
+bool ten_digits(std::string_view stamp) {
+  if (stamp.size() != 10) return false;
+  std::uint64_t v;
+  std::memcpy(&v, stamp.data(), 8);
+  const bool eight = (v & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
+                     ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull;
+  return eight && stamp[8] >= '0' && stamp[8] <= '9' && stamp[9] >= '0' && stamp[9] <= '9';
+}
+
 void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
@@ -66,9 +77,7 @@ void prescan_log(Run& r) {
       last_shown = r.state.line_count;
     }
     const std::string_view stamp = r.line.stamp;
-    bool stamp_ok = stamp.size() == 10;
-    for (char c : stamp) stamp_ok = stamp_ok && c >= '0' && c <= '9';
-    if (!stamp_ok) throw FatalError{7};
+    if (!ten_digits(stamp)) throw FatalError{7};
 
     if (char_at(r.line.code, 1) == 'C') {
       std::string_view letter = copy(r.line.code, 2, 1);
@@ -126,11 +135,10 @@ void prescan_log(Run& r) {
   r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
 }
 
-void show_pass_count(Run& r, int row, std::int32_t counter) {
+void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
   r.console.go_to(15, row);
   write_number(r.console, counter);
-  r.console.write_text(msg::of_total);
-  write_number(r.console, r.state.line_count);
+  r.console.write_text(of_total);
 }
 
 void port_pass(Run& r) {
@@ -148,18 +156,29 @@ void port_pass(Run& r) {
   con.write_text(msg::processing);
   std::int32_t counter = 0;
   std::int32_t last_shown = 0;
+  // " / " and the line count, the same at every showing of the pass.
+  Text<40> of_total = msg::of_total;
+  of_total.append(decimal(r.state.line_count));
+  bool split = false;
   // The first line of a pass is read without the end test, so blank lines at the head
-  // of the log reach the pass as one empty line.
+  // of the log reach the pass as one empty line. A line that cannot change the tables
+  // of this pass is counted but not split.
   do {
-    read_log_line(r.reader, r.line);
+    std::string_view raw = r.reader.read_raw_line();
     ++counter;
     if (counter - last_shown >= 10) {
-      show_pass_count(r, p + 8, counter);
+      show_pass_count(r, p + 8, counter, of_total);
       last_shown = counter;
     }
-    process_line(*r.tables, r.work, r.line, r.state);
+    split = line_may_count(*r.tables, raw, r.state);
+    if (split) {
+      split_log_line(raw, r.line);
+      process_line(*r.tables, r.work, r.line, r.state);
+    }
   } while (!r.reader.at_input_end());
-  show_pass_count(r, p + 8, counter);
+  show_pass_count(r, p + 8, counter, of_total);
+  // The open sessions are timed up to the stamp of the last line.
+  if (!split) split_log_line(r.reader.last_line(), r.line);
   r.reader.close();
   close_sessions(*r.tables, r.work, r.line.stamp, r.state);
   r.state.scope = 1;

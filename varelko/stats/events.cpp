@@ -44,12 +44,6 @@ static void grid_increment(std::uint16_t (ScopeTables::*grid)[day_overflow + 1][
   }
 }
 
-std::uint8_t port_of(std::string_view letter) {
-  if (letter.empty()) return 0;
-  std::size_t p = port_alphabet.find(letter[0]);
-  return p == std::string_view::npos ? no_port : static_cast<std::uint8_t>(p);
-}
-
 namespace {
 
 // The session open on the line's channel: counted only when it belongs to the port

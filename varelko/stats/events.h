@@ -8,9 +8,45 @@ namespace vk {
 
 // Port index of a port letter; an empty letter is port @, anything outside the
 // alphabet is no_port.
-std::uint8_t port_of(std::string_view letter);
+inline std::uint8_t port_of(std::string_view letter) {
+  if (letter.empty()) return 0;
+  const char c = letter[0];
+  if (c == '@') return 0;
+  return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 1) : no_port;
+}
 
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run);
+
+// False only when process_line would change nothing for the line as read (raw, not
+// yet split) in the pass of run.current_port: a connection of another port, a line on
+// a channel without a session of this port, a code that is not interpreted. Lines of
+// any other shape get true and go through process_line. Called for every line of every
+// pass, so that the lines of the other ports cost next to nothing.
+inline bool line_may_count(const Tables& t, std::string_view raw, const RunState& run) {
+  // The code letter is column 13 only when no leading byte is dropped and the channel
+  // (columns 11 and 12) holds two digits; a blank within the first 12 columns would
+  // leave the code empty, and then process_line changes nothing either.
+  if (raw.size() < 14 || static_cast<unsigned char>(raw[0]) <= 32) return true;
+  const unsigned d1 = static_cast<unsigned char>(raw[10]) - '0';
+  const unsigned d2 = static_cast<unsigned char>(raw[11]) - '0';
+  if (d1 > 9 || d2 > 9) return true;
+  switch (raw[12]) {
+    case 'C':
+      // A blank right after C leaves the code without its port letter.
+      return raw[13] == ' ' || port_of(raw.substr(13, 1)) == run.current_port;
+    case 'D':
+    case 'M':
+    case 'X':
+    case 'Y': {
+      const ChannelSlot& slot = t.channel_table[d1 * 10 + d2];
+      return !slot.slot_call.empty() && port_of(slot.slot_port) == run.current_port;
+    }
+    case 'S':
+      return true;
+    default:
+      return false;  // a blank, or an event letter that is not interpreted
+  }
+}
 
 // Seconds from the start stamp of the channel's session to the stamp given, on the
 // time of day only (a session past midnight gets a day added).
