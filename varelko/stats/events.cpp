@@ -28,7 +28,7 @@ void mark_as_user(Tables& t, Work& w) {
 void day_and_hour(Tables& t, Work& w, const LogLine& line) {
   w.day_index = find_day(t, copy(line.stamp, 1, 4));
   map_day_overflow(t, w);
-  w.hour = to_number(copy(line.stamp, 5, 2));
+  w.hour = two_digit_number(copy(line.stamp, 5, 2));
 }
 
 }  // namespace
@@ -202,8 +202,8 @@ void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) 
 
 namespace {
 std::int32_t time_of_day(std::string_view stamp) {
-  return to_number(copy(stamp, 5, 2)) * 3600 + to_number(copy(stamp, 7, 2)) * 60 +
-         to_number(copy(stamp, 9, 2));
+  return two_digit_number(copy(stamp, 5, 2)) * 3600 + two_digit_number(copy(stamp, 7, 2)) * 60 +
+         two_digit_number(copy(stamp, 9, 2));
 }
 }  // namespace
 
