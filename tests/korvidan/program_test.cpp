@@ -33,6 +33,9 @@ using testing_support::run_program;
 using testing_support::TempDir;
 
 const std::string program = KORVIDAN_BIN;
+// The same program for the runs under a frozen clock: in the sanitizer build, a copy
+// built without the sanitizers (libfaketime's start-up deadlocks in their allocator).
+const std::string frozen_program = KORVIDAN_FROZEN_CLOCK_BIN;
 const char* const faketime_library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 // 2024-01-01 00:00:00 UTC.
@@ -64,7 +67,7 @@ TEST(Program, AgeLimitToTheSecondUnderAFrozenClock) {
   dir.write("INF.NEW", "ancien");
   ASSERT_EQ(::chmod(dir.file("INF.NEW").c_str(), 0600), 0);
   const mode_t old_mask = ::umask(027);
-  const auto r = run_program(program, {}, dir.path(), "o\n", frozen_clock());
+  const auto r = run_program(frozen_program, {}, dir.path(), "o\n", frozen_clock());
   ::umask(old_mask);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -85,7 +88,7 @@ TEST(Program, QuestionAndAnswers) {
   TempDir dir;
   const std::string rec = sound_record("f6abc", frozen_now, 0);
   dir.write("INF.SYS", rec);
-  auto r = run_program(program, {"ignored"}, dir.path(), "x\no\n", frozen_clock());
+  auto r = run_program(frozen_program, {"ignored"}, dir.path(), "x\no\n", frozen_clock());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, title + inserted("F6ABC") + question + question + question + "\n\r" +
@@ -93,7 +96,7 @@ TEST(Program, QuestionAndAnswers) {
   EXPECT_EQ(dir.read("INF.NEW"), rec);
   ASSERT_EQ(::unlink(dir.file("INF.NEW").c_str()), 0);
   for (const std::string input : {"N\n", ""}) {
-    r = run_program(program, {}, dir.path(), input, frozen_clock());
+    r = run_program(frozen_program, {}, dir.path(), input, frozen_clock());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, title + inserted("F6ABC") + question + "\n" + summary(1, 0, false));
@@ -116,7 +119,7 @@ TEST(Program, NewFileThatIsADirectory) {
   const std::string sys = sound_record("q1a", frozen_now, 0);
   dir.write("INF.SYS", sys);
   ASSERT_EQ(::mkdir(dir.file("INF.NEW").c_str(), 0755), 0);
-  const auto r = run_program(program, {}, dir.path(), "o", frozen_clock());
+  const auto r = run_program(frozen_program, {}, dir.path(), "o", frozen_clock());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n\rImpossible de creer INF.NEW\n" +
@@ -161,7 +164,7 @@ class PausedAtQuestion {
     std::vector<char*> envp;
     for (std::string& e : env_strings) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string exe = program;
+    std::string exe = frozen_program;
     char* argv[] = {exe.data(), nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
