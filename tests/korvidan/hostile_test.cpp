@@ -33,7 +33,9 @@ using kvtest::put32;
 using kvtest::rec;
 using kvtest::terminator_offsets;
 using testing_support::ProgramResult;
+using testing_support::Output;
 using testing_support::run_program;
+using testing_support::run_without_reader;
 using testing_support::TempDir;
 using testing_support::Vt100Screen;
 
@@ -257,51 +259,6 @@ TEST(HostileTerminal, EveryByteOfACallSignArrivesAsAGlyph) {
 
 // ---------------------------------------------------------------- standard output
 
-enum class Output { closed, broken_pipe };
-
-// Runs KORVIDAN in dir with the answer o, standard output closed or a pipe whose read
-// end is closed before the program starts. SIGPIPE has its default action there, as
-// from a shell: the program itself must keep it from ending the run.
-ProgramResult run_without_reader(const std::string& dir, Output output) {
-  int err_pipe[2], out_pipe[2];
-  if (::pipe(err_pipe) != 0 || ::pipe(out_pipe) != 0) throw std::runtime_error("pipe");
-  ::close(out_pipe[0]);
-  std::FILE* in = std::tmpfile();
-  std::fputs("o\n", in);
-  std::fflush(in);
-  ::lseek(fileno(in), 0, SEEK_SET);
-  std::string exe = KORVIDAN_BIN;
-  char* argv[] = {exe.data(), nullptr};
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    ::dup2(fileno(in), 0);
-    ::dup2(err_pipe[1], 2);
-    if (output == Output::closed) {
-      ::close(1);
-    } else {
-      ::dup2(out_pipe[1], 1);
-    }
-    for (int fd : {fileno(in), err_pipe[0], err_pipe[1], out_pipe[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv, environ);
-    ::_exit(127);
-  }
-  ::close(err_pipe[1]);
-  ::close(out_pipe[1]);
-  std::fclose(in);
-  ProgramResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(n));
-  ::close(err_pipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 class NobodyReads : public testing::TestWithParam<Output> {};
 
 TEST_P(NobodyReads, TheRunEndsAsUsualWithItsNewFile) {
@@ -315,7 +272,7 @@ TEST_P(NobodyReads, TheRunEndsAsUsualWithItsNewFile) {
 
   TempDir dir;
   dir.write("INF.SYS", sys);
-  const ProgramResult r = run_without_reader(dir.path(), GetParam());
+  const ProgramResult r = run_without_reader(KORVIDAN_BIN, {}, dir.path(), GetParam(), "o\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.NEW", "INF.SYS"}));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -177,6 +178,52 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  return r;
+}
+
+ProgramResult run_without_reader(const std::string& exe, const std::vector<std::string>& args,
+                                 const std::string& dir, Output output, const std::string& stdin_data) {
+  int err_pipe[2], out_pipe[2];
+  if (::pipe(err_pipe) != 0 || ::pipe(out_pipe) != 0) throw std::runtime_error("pipe");
+  ::close(out_pipe[0]);
+  std::FILE* in = std::tmpfile();
+  if (in == nullptr) throw std::runtime_error("tmpfile");
+  std::fwrite(stdin_data.data(), 1, stdin_data.size(), in);
+  std::fflush(in);
+  ::lseek(fileno(in), 0, SEEK_SET);
+  std::vector<std::string> arg_strings{exe};
+  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : arg_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(fileno(in), 0);
+    ::dup2(err_pipe[1], 2);
+    if (output == Output::closed) {
+      ::close(1);
+    } else {
+      ::dup2(out_pipe[1], 1);
+    }
+    for (int fd : {fileno(in), err_pipe[0], err_pipe[1], out_pipe[1]}) ::close(fd);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), environ);
+    ::_exit(127);
+  }
+  ::close(err_pipe[1]);
+  ::close(out_pipe[1]);
+  std::fclose(in);
+  ProgramResult r;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(n));
+  ::close(err_pipe[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
 

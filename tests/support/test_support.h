@@ -39,6 +39,17 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
                           const std::string& dir, const std::string& stdin_data = "",
                           const std::vector<std::string>& extra_env = {});
 
+// Where a program's standard output goes when nobody reads it.
+enum class Output { closed, broken_pipe };
+
+// Runs exe with args in dir, its standard output closed, or a pipe whose read end is
+// closed before the program starts; standard input holds stdin_data. SIGPIPE has its
+// default action in the program, as from a shell: the program itself must keep it from
+// ending the run. Only the status and standard error are kept.
+ProgramResult run_without_reader(const std::string& exe, const std::vector<std::string>& args,
+                                 const std::string& dir, Output output,
+                                 const std::string& stdin_data = "");
+
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

@@ -42,7 +42,9 @@ namespace {
 using testing_support::ProgramResult;
 using testing_support::PtyOptions;
 using testing_support::run_in_pty;
+using testing_support::Output;
 using testing_support::run_program;
+using testing_support::run_without_reader;
 using testing_support::TempDir;
 using testing_support::Vt100Screen;
 
@@ -447,50 +449,6 @@ TEST(GarbageOnATerminal, ShowsThePipeScreen) {
 
 // ---------------------------------------------------------------- standard output
 
-enum class Output { closed, broken_pipe };
-
-// Runs VARELKO in dir with standard output closed, or a pipe whose read end is closed
-// before the program starts. SIGPIPE has its default action in the program, as from a
-// shell: the program itself must keep it from ending the run.
-ProgramResult run_without_reader(const std::vector<std::string>& args, const std::string& dir, Output output) {
-  int err_pipe[2], out_pipe[2];
-  if (::pipe(err_pipe) != 0 || ::pipe(out_pipe) != 0) throw std::runtime_error("pipe");
-  ::close(out_pipe[0]);
-  std::vector<std::string> arg_strings{VARELKO_BIN};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : arg_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::signal(SIGPIPE, SIG_DFL);
-    const int null_in = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_in, 0);
-    ::dup2(err_pipe[1], 2);
-    if (output == Output::closed) {
-      ::close(1);
-    } else {
-      ::dup2(out_pipe[1], 1);
-    }
-    for (int fd : {null_in, err_pipe[0], err_pipe[1], out_pipe[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), environ);
-    ::_exit(127);
-  }
-  ::close(err_pipe[1]);
-  ::close(out_pipe[1]);
-  ProgramResult r;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(err_pipe[0], buf, sizeof buf)) > 0) r.err.append(buf, static_cast<std::size_t>(n));
-  ::close(err_pipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
-
 class NobodyReads : public testing::TestWithParam<Output> {};
 
 TEST_P(NobodyReads, TheRunEndsAsUsualWithItsReports) {
@@ -503,7 +461,7 @@ TEST_P(NobodyReads, TheRunEndsAsUsualWithItsReports) {
   TempDir dir;
   dir.write("LOGTUK.CNF", sound_config);
   dir.write("TUKLOG.12", sound_log);
-  const ProgramResult r = run_without_reader({"TUKLOG.12"}, dir.path(), GetParam());
+  const ProgramResult r = run_without_reader(VARELKO_BIN, {"TUKLOG.12"}, dir.path(), GetParam());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   ASSERT_EQ(dir.entries(), normal.entries());
@@ -514,7 +472,7 @@ TEST_P(NobodyReads, TheRunEndsAsUsualWithItsReports) {
   // A numbered fatal error keeps its status too.
   TempDir failing;
   failing.write("LOGTUK.CNF", sound_config);
-  const ProgramResult missing = run_without_reader({"TUKLOG.12"}, failing.path(), GetParam());
+  const ProgramResult missing = run_without_reader(VARELKO_BIN, {"TUKLOG.12"}, failing.path(), GetParam());
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, "");
 }
