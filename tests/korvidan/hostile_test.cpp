@@ -153,70 +153,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- terminals
 
-// One in-process run whose standard output is a pseudo-terminal, the answer o coming
-// from a file; returns what reached the terminal.
-std::string run_on_terminal(const std::string& dir, const char* lc_all, std::int32_t now) {
-  const char* old = std::getenv("LC_ALL");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-  ::setenv("LC_ALL", lc_all, 1);
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
-  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-  if (slave < 0) throw std::runtime_error("no pseudo-terminal");
-  termios t{};
-  ::tcgetattr(slave, &t);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as the program writes them
-  ::tcsetattr(slave, TCSANOW, &t);
-  std::FILE* in = std::tmpfile();
-  std::fputs("o", in);
-  std::fflush(in);
-  ::lseek(fileno(in), 0, SEEK_SET);
-  kv::Settings s;
-  s.in_fd = fileno(in);
-  s.out_fd = slave;
-  s.err_fd = slave;
-  s.dir = dir;
-  s.clock = [now] { return std::int64_t{now}; };
-  const char* argv[] = {"KORVIDAN", nullptr};
-  // The terminal is drained while the run writes, so a long output cannot fill it.
-  std::string got;
-  const int status = [&] {
-    pid_t reader = -1;
-    int drained[2];
-    if (::pipe(drained) != 0) throw std::runtime_error("pipe");
-    reader = ::fork();
-    if (reader == 0) {
-      // Reads until the run's end closes the terminal: the master then reads EIO.
-      ::close(drained[0]);
-      ::close(slave);
-      char buf[4096];
-      ssize_t n;
-      while ((n = ::read(master, buf, sizeof buf)) > 0) {
-        if (::write(drained[1], buf, static_cast<std::size_t>(n)) != n) break;
-      }
-      ::_exit(0);
-    }
-    ::close(drained[1]);
-    const int st = kv::korvidan_main(1, argv, s);
-    ::close(slave);
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(drained[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
-    ::close(drained[0]);
-    ::waitpid(reader, nullptr, 0);
-    return st;
-  }();
-  ::close(master);
-  std::fclose(in);
-  if (saved) {
-    ::setenv("LC_ALL", saved->c_str(), 1);
-  } else {
-    ::unsetenv("LC_ALL");
-  }
-  EXPECT_EQ(status, 0);
-  return got;
-}
-
 // Every byte value but zero in the call-sign texts of recent records (find upper-cases
 // the start of some) and of old ones (shown as read): the terminal gets only glyphs and
 // the program's own line ends and carriage returns.
@@ -236,7 +172,7 @@ TEST(HostileTerminal, EveryByteOfACallSignArrivesAsAGlyph) {
   dir.write("INF.SYS", sys);
   for (const bool utf8 : {true, false}) {
     SCOPED_TRACE(utf8 ? "UTF-8 terminal" : "ASCII terminal");
-    const std::string shown = run_on_terminal(dir.path(), utf8 ? "C.UTF-8" : "C", now);
+    const std::string shown = kvtest::run_on_terminal(dir.path(), utf8 ? "C.UTF-8" : "C", now, "o");
     EXPECT_NE(shown.find("indicatifs rejet"), std::string::npos) << "the summary reached the terminal";
     std::size_t rejected = 0;
     for (std::size_t at = shown.find("te <"); at != std::string::npos; at = shown.find("te <", at + 1)) ++rejected;

@@ -3,10 +3,14 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <stdlib.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -133,6 +137,72 @@ inline std::string summary(int inserted_count, int rejected_count, bool created)
   s += "\nReboot du serveur obligatoire si modification de INF.SYS !!\n";
   s += std::string(59, '-') + "\n\n";
   return s;
+}
+
+// One in-process run whose standard output is a pseudo-terminal (its output processing
+// off, so the bytes arrive as the program writes them), under LC_ALL=lc_all, the answer
+// coming from a file; expects the exit status 0 and returns what reached the terminal.
+inline std::string run_on_terminal(const std::string& dir, const char* lc_all, std::int32_t now,
+                                   const char* answer) {
+  const char* old = std::getenv("LC_ALL");
+  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("LC_ALL", lc_all, 1);
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("no pseudo-terminal");
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  if (slave < 0) throw std::runtime_error("no pseudo-terminal");
+  termios t{};
+  ::tcgetattr(slave, &t);
+  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the bytes as the program writes them
+  ::tcsetattr(slave, TCSANOW, &t);
+  std::FILE* in = std::tmpfile();
+  std::fputs(answer, in);
+  std::fflush(in);
+  ::lseek(fileno(in), 0, SEEK_SET);
+  kv::Settings s;
+  s.in_fd = fileno(in);
+  s.out_fd = slave;
+  s.err_fd = slave;
+  s.dir = dir;
+  s.clock = [now] { return std::int64_t{now}; };
+  const char* argv[] = {"KORVIDAN", nullptr};
+  // The terminal is drained while the run writes, so a long output cannot fill it.
+  std::string got;
+  const int status = [&] {
+    pid_t reader = -1;
+    int drained[2];
+    if (::pipe(drained) != 0) throw std::runtime_error("pipe");
+    reader = ::fork();
+    if (reader == 0) {
+      // Reads until the run's end closes the terminal: the master then reads EIO.
+      ::close(drained[0]);
+      ::close(slave);
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(master, buf, sizeof buf)) > 0) {
+        if (::write(drained[1], buf, static_cast<std::size_t>(n)) != n) break;
+      }
+      ::_exit(0);
+    }
+    ::close(drained[1]);
+    const int st = kv::korvidan_main(1, argv, s);
+    ::close(slave);
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(drained[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    ::close(drained[0]);
+    ::waitpid(reader, nullptr, 0);
+    return st;
+  }();
+  ::close(master);
+  std::fclose(in);
+  if (saved) {
+    ::setenv("LC_ALL", saved->c_str(), 1);
+  } else {
+    ::unsetenv("LC_ALL");
+  }
+  if (status != 0) throw std::runtime_error("the run on a terminal ended with " + std::to_string(status));
+  return got;
 }
 
 }  // namespace kvtest

@@ -325,49 +325,7 @@ TEST_F(Run, HelpAndVersionReadNoFile) {
 class Terminal : public Run {
  protected:
   std::string run_on_terminal(const char* lc_all) {
-    const char* old = std::getenv("LC_ALL");
-    const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
-    ::setenv("LC_ALL", lc_all, 1);
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    EXPECT_GE(master, 0) << "no pseudo-terminal";
-    if (master < 0) return {};
-    EXPECT_EQ(::grantpt(master), 0);
-    EXPECT_EQ(::unlockpt(master), 0);
-    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    EXPECT_GE(slave, 0);
-    termios t{};
-    ::tcgetattr(slave, &t);
-    t.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // line ends as the program writes them
-    ::tcsetattr(slave, TCSANOW, &t);
-    std::FILE* in = std::tmpfile();
-    std::fputs("n", in);
-    std::fflush(in);
-    ::lseek(fileno(in), 0, SEEK_SET);
-    kv::Settings s;
-    s.in_fd = fileno(in);
-    s.out_fd = slave;
-    s.err_fd = slave;
-    s.dir = dir.path();
-    s.clock = [] { return std::int64_t{now}; };
-    const char* argv[] = {"KORVIDAN", nullptr};
-    EXPECT_EQ(kv::korvidan_main(1, argv, s), 0);
-    std::string got;
-    char buf[4096];
-    pollfd p{master, POLLIN, 0};
-    while (::poll(&p, 1, 200) > 0) {
-      const ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(slave);
-    ::close(master);
-    std::fclose(in);
-    if (saved) {
-      ::setenv("LC_ALL", saved->c_str(), 1);
-    } else {
-      ::unsetenv("LC_ALL");
-    }
-    return got;
+    return kvtest::run_on_terminal(dir.path(), lc_all, now, "n");
   }
 };
 
