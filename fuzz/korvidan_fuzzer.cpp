@@ -19,48 +19,12 @@
 #include "callsign.h"
 #include "fuzz_support.h"
 #include "korvidan.h"
+#include "record_model.h"
 
 namespace {
 
-constexpr std::size_t size_of_record = 298;
+using kvmodel::record_size;
 constexpr std::int32_t now = 1000000000;  // 9 September 2001, the run's clock
-constexpr std::int32_t age_limit = 15552000;
-
-std::int32_t int32_at(const std::string& r, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(r[at + i])) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-
-// The call sign in upper case; empty when it is not well formed.
-std::string valid_call(const std::string& r) {
-  const std::size_t zero = r.find('\0');
-  const std::string text = r.substr(0, zero);
-  std::string up;
-  int digits = 0;
-  for (const char c : text) {
-    const bool digit = c >= '0' && c <= '9';
-    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!digit && !letter) return {};
-    up.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    digits += digit ? 1 : 0;
-  }
-  if (up.size() < 3 || up.size() > 6 || digits < 1 || digits > 2) return {};
-  if (up.back() >= '0' && up.back() <= '9') return {};
-  return up;
-}
-
-std::string repaired(std::string r) {
-  for (const std::size_t at : {14, 22, 30, 38, 46, 54, 62, 70, 89, 102, 163, 194, 207, 220, 232, 245, 260, 276, 289})
-    r[at] = '\0';
-  const std::int32_t v = int32_at(r, 294);
-  if (v < 0 || v > 100000) r.replace(294, 4, std::string(4, '\0'));
-  const auto b261 = static_cast<signed char>(r[261]);
-  if (b261 < 4 || b261 > 50) r[261] = 25;
-  const auto b263 = static_cast<signed char>(r[263]);
-  if (b263 < 0 || b263 > 9) r[263] = 1;
-  return r;
-}
 
 struct Scratch {
   std::string base = fuzz::make_temp_dir("kv-fuzz");
@@ -100,17 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::broken("cannot reset the scratch files");
 
   // What the run must keep.
-  std::map<std::string, std::size_t> kept;  // call sign -> record number
-  const std::size_t records = size / size_of_record;
-  for (std::size_t n = 0; n < records; ++n) {
-    const std::string r = inf_sys.substr(n * size_of_record, size_of_record);
-    const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(int32_at(r, 222)));
-    if (age > age_limit) continue;
-    const std::string call = valid_call(r);
-    if (!call.empty()) kept.emplace(call, n);  // the first of a call sign stays
-  }
+  const std::map<std::string, kvmodel::KeptRecord> kept = kvmodel::kept_records(inf_sys, now);
+  const std::size_t records = size / record_size;
   std::string expected;
-  for (const auto& [call, n] : kept) expected += repaired(inf_sys.substr(n * size_of_record, size_of_record));
+  for (const auto& [call, record] : kept) expected += kvmodel::repaired(record.bytes);
 
   kv::Settings settings;
   settings.in_fd = s.answer;
@@ -133,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(after == inf_sys, "INF.SYS changed");
   std::string written;
   FUZZ_CHECK(fuzz::read_file(s.dir + "/INF.NEW", written), output);
-  FUZZ_CHECK(written.size() == static_cast<std::size_t>(kv::nbindic) * size_of_record, output);
+  FUZZ_CHECK(written.size() == static_cast<std::size_t>(kv::nbindic) * record_size, output);
   FUZZ_CHECK(kv::nbindic == static_cast<std::int16_t>(kept.size()), output);
   FUZZ_CHECK(static_cast<std::size_t>(kv::nbindic) + static_cast<std::size_t>(kv::rejet) == records, output);
   FUZZ_CHECK(written == expected, output);

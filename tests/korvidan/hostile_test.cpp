@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kv_test_util.h"
+#include "record_model.h"
 #include "test_support.h"
 #include "vt100_screen.h"
 
@@ -31,7 +32,6 @@ namespace {
 
 using kvtest::put32;
 using kvtest::rec;
-using kvtest::terminator_offsets;
 using testing_support::ProgramResult;
 using testing_support::Output;
 using testing_support::run_program;
@@ -40,28 +40,6 @@ using testing_support::TempDir;
 using testing_support::Vt100Screen;
 
 constexpr std::int32_t day = 86400;
-
-std::int32_t get32(const std::string& r, std::size_t at) {
-  std::uint32_t v = 0;
-  for (std::size_t i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(r[at + i])) << (8 * i);
-  return static_cast<std::int32_t>(v);
-}
-
-// The call sign of a record in upper case when it is well formed (3 to 6 letters and
-// digits, one or two digits, no digit at its end); empty otherwise.
-std::string valid_call(const std::string& r) {
-  const std::string text = r.substr(0, r.find('\0'));
-  std::string up;
-  int digits = 0;
-  for (char c : text) {
-    const bool digit = c >= '0' && c <= '9';
-    if (!digit && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return {};
-    up += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    digits += digit;
-  }
-  if (up.size() < 3 || up.size() > 6 || digits < 1 || digits > 2 || (up.back() >= '0' && up.back() <= '9')) return {};
-  return up;
-}
 
 // Garbage from a fixed seed (the engine's output is fixed by the standard).
 std::string garbage(std::uint32_t seed, std::size_t n) {
@@ -97,27 +75,16 @@ struct GarbageCase {
 // order, each the first record of its call sign with only the repaired bytes changed.
 void expect_sound_new_file(const std::string& sys, const std::string& inf_new, const std::string& out,
                            std::int32_t now) {
-  std::map<std::string, std::string> kept;
+  const std::map<std::string, kvmodel::KeptRecord> kept = kvmodel::kept_records(sys, now);
   const std::size_t records = sys.size() / rec;
-  for (std::size_t n = 0; n < records; ++n) {
-    const std::string r = sys.substr(n * rec, rec);
-    const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(get32(r, 222)));
-    const std::string call = valid_call(r);
-    if (age <= 180 * day && !call.empty()) kept.emplace(call, r);
-  }
   ASSERT_EQ(inf_new.size(), kept.size() * rec);
   EXPECT_NE(out.find(std::to_string(kept.size()) + " indicatifs ins\x82r\x82s\n"), std::string::npos) << out;
   EXPECT_NE(out.find(std::to_string(records - kept.size()) + " indicatifs rejet\x82s\n"), std::string::npos) << out;
   std::size_t n = 0;
   for (const auto& [call, source] : kept) {
     const std::string written = inf_new.substr(n++ * rec, rec);
-    EXPECT_EQ(valid_call(written), call);
-    std::string expected = source;
-    for (std::size_t o : terminator_offsets) expected[o] = '\0';
-    const std::int32_t v = get32(source, 294);
-    if (v < 0 || v > 100000) put32(expected, 294, 0);
-    if (static_cast<signed char>(source[261]) < 4 || static_cast<signed char>(source[261]) > 50) expected[261] = 25;
-    if (static_cast<signed char>(source[263]) < 0 || static_cast<signed char>(source[263]) > 9) expected[263] = 1;
+    EXPECT_EQ(kvmodel::valid_call(written), call);
+    const std::string expected = kvmodel::repaired(source.bytes);
     EXPECT_EQ(written, expected) << call;
   }
 }
