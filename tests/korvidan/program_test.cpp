@@ -18,7 +18,6 @@
 #include "kv_test_util.h"
 #include "test_support.h"
 
-extern char** environ;
 
 namespace {
 
@@ -158,14 +157,7 @@ class PausedAtQuestion {
   PausedAtQuestion(const std::string& dir, const std::vector<std::string>& extra_env) {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
-    std::vector<std::string> env_strings;
-    for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-    env_strings.insert(env_strings.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> envp;
-    for (std::string& e : env_strings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = frozen_program;
-    char* argv[] = {exe.data(), nullptr};
+    testing_support::ExecVectors vectors(frozen_program, {}, testing_support::environment_with(extra_env));
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(in_pipe[0], 0);
@@ -173,7 +165,7 @@ class PausedAtQuestion {
       ::dup2(err_pipe[1], 2);
       for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
       if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::execve(exe.c_str(), argv, envp.data());
+      ::execve(vectors.exe(), vectors.argv(), vectors.envp());
       ::_exit(127);
     }
     ::close(in_pipe[0]);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
 
 namespace testing_support {
 namespace {
@@ -49,19 +48,12 @@ ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>&
   int err_pipe[2];
   if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) {
-    if (!decided_by_options(*e)) env_strings.emplace_back(*e);
+  std::vector<std::string> env;
+  for (const std::string& e : environment_with()) {
+    if (!decided_by_options(e)) env.push_back(e);
   }
-  for (const std::string& e : options.env) env_strings.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{exe};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  env.insert(env.end(), options.env.begin(), options.env.end());
+  ExecVectors vectors(exe, args, std::move(env));
 
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -73,7 +65,7 @@ ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>&
     ::dup2(slave, 1);
     ::dup2(err_pipe[1], 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(exe.c_str(), argv.data(), envp.data());
+    ::execve(vectors.exe(), vectors.argv(), vectors.envp());
     ::_exit(127);
   }
   ::close(slave);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -91,22 +92,30 @@ void write_file(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+ExecVectors::ExecVectors(const std::string& exe, const std::vector<std::string>& args,
+                         std::vector<std::string> env)
+    : env_(std::move(env)) {
+  args_.push_back(exe);
+  args_.insert(args_.end(), args.begin(), args.end());
+  for (std::string& a : args_) argv_.push_back(a.data());
+  argv_.push_back(nullptr);
+  for (std::string& e : env_) envp_.push_back(e.data());
+  envp_.push_back(nullptr);
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
 ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
                           const std::string& dir, const std::string& stdin_data,
                           const std::vector<std::string>& extra_env) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e; ++e) env_strings.emplace_back(*e);
-  for (const std::string& e : extra_env) env_strings.push_back(e);
-  std::vector<char*> envp;
-  for (std::string& e : env_strings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argv_strings{exe};
-  argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors vectors(exe, args, environment_with(extra_env));
 
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -116,7 +125,7 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
     ::dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(exe.c_str(), argv.data(), envp.data());
+    ::execve(vectors.exe(), vectors.argv(), vectors.envp());
     ::_exit(127);
   }
   ::close(in_pipe[0]);
@@ -191,11 +200,7 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
   std::fwrite(stdin_data.data(), 1, stdin_data.size(), in);
   std::fflush(in);
   ::lseek(fileno(in), 0, SEEK_SET);
-  std::vector<std::string> arg_strings{exe};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : arg_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors vectors(exe, args, environment_with());
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -209,7 +214,7 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
     }
     for (int fd : {fileno(in), err_pipe[0], err_pipe[1], out_pipe[1]}) ::close(fd);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(argv[0], argv.data(), environ);
+    ::execve(vectors.exe(), vectors.argv(), vectors.envp());
     ::_exit(127);
   }
   ::close(err_pipe[1]);

@@ -27,6 +27,26 @@ class TempDir {
   std::string path_;
 };
 
+// The argument and environment vectors execve wants, with the strings they point into.
+class ExecVectors {
+ public:
+  ExecVectors(const std::string& exe, const std::vector<std::string>& args, std::vector<std::string> env);
+  ExecVectors(const ExecVectors&) = delete;
+  ExecVectors& operator=(const ExecVectors&) = delete;
+  const char* exe() const { return args_.front().c_str(); }
+  char* const* argv() { return argv_.data(); }
+  char* const* envp() { return envp_.data(); }
+
+ private:
+  std::vector<std::string> args_;
+  std::vector<std::string> env_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
+// The test's own environment, one "NAME=value" entry each, with extra entries after it.
+std::vector<std::string> environment_with(const std::vector<std::string>& extra = {});
+
 struct ProgramResult {
   int status = -1;       // the exit status, or 128 + the signal that ended it
   std::string out;       // standard output
