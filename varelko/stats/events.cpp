@@ -5,19 +5,18 @@
 namespace vk {
 namespace {
 
-// Counter k of the session's user and of the totals row, in both scopes. A user index
-// of 0 (no row) gives the totals row its increment once.
-void count(Tables& t, const Work& w, int k) {
-  for (ScopeTables& s : t.scopes) {
-    if (w.user_index != 0) bump(s.user_counters[w.user_index][k]);
-    bump(s.user_counters[0][k]);
-  }
-}
-
+// Counter k of the session's user and of the totals row, in one scope. A user index of
+// 0 (no row) gives the totals row its increment once.
 void count_in_scope(Tables& t, const Work& w, int k, int scope) {
   ScopeTables& s = t.scopes[scope];
   if (w.user_index != 0) bump(s.user_counters[w.user_index][k]);
   bump(s.user_counters[0][k]);
+}
+
+// The same in both scopes, as every counter but the eighth is counted.
+void count(Tables& t, const Work& w, int k) {
+  count_in_scope(t, w, k, 1);
+  count_in_scope(t, w, k, 0);
 }
 
 void mark_as_user(Tables& t, Work& w) {
