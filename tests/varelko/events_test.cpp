@@ -289,6 +289,54 @@ TEST(Wrapping, CountersGoFrom65535To0AndTimesWrapAt32Bits) {
   }
 }
 
+// ---------------------------------------------------------------- the pass filter
+
+// The pass sets aside, unsplit, every line for which line_may_count says false: such a
+// line must change nothing at all. Lines of every shape the filter looks at (codes,
+// port letters, channels, leading blanks, short lines) over open and closed sessions
+// of several ports, in the passes of @ and of A.
+TEST(PassFilter, ALineSetAsideWouldHaveChangedNothing) {
+  const char* const codes[] = {"C", "C@", "CA", "CB", "C ", "CAX", "DDIR", "DGET", "MR", "MW", "M>",
+                               "MK", "XB", "XD", "YU", "YYW", "S", "SQ", "SX", "A", "B", "Z", "c",
+                               "m", " ", "E", "W"};
+  const char* const channels[] = {"03", "03", "07", "07", "42", " 3", "3 ", "x7", "99"};
+  const char* const texts[] = {"Q1ABC-1", "Q2DEF-2", "Q7BBS-1", "SYSOP-1", "1 [100]", "", "X"};
+  std::uint32_t seed = 7;
+  auto pick = [&seed](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>(seed >> 16) % n;
+  };
+  for (int port : {1, 0}) {
+    Pass p({"Q1ABC", "Q2DEF", "Q7BBS", "SYSOP"});
+    p.start_pass(port);
+    int set_aside = 0;
+    for (int i = 0; i < 4000; ++i) {
+      std::string raw = "0415" + std::to_string(100000 + i).substr(0, 6) + channels[pick(9)] +
+                        codes[pick(27)] + " " + texts[pick(7)];
+      if (pick(40) == 0) raw = " " + raw;
+      if (pick(40) == 0) raw.resize(pick(16));
+      const bool may = line_may_count(p.t(), raw, p.run);
+      const auto before = bytes_of(p.t());
+      p.feed(raw);
+      if (!may) {
+        ++set_aside;
+        ASSERT_EQ(bytes_of(p.t()), before) << raw;
+      }
+      // The values kept beside the slots say what the slots say.
+      for (int c = 0; c < channel_slots; ++c) {
+        const ChannelSlot& slot = p.t().channel_table[c];
+        if (slot.slot_call.empty()) {
+          ASSERT_EQ(p.t().channel_port[c], no_port) << raw;
+        } else {
+          ASSERT_EQ(p.t().channel_port[c], port_of(slot.slot_port)) << raw;
+          ASSERT_EQ(p.t().channel_user[c], p.user(std::string(slot.slot_call.view()))) << raw;
+        }
+      }
+    }
+    EXPECT_GT(set_aside, 1000);  // the filter is not vacuous
+  }
+}
+
 // ---------------------------------------------------------------- forwards
 
 TEST(Forward, NothingMovesInThePassOfPortAt) {

@@ -37,6 +37,19 @@ Reads raw_lines_of(const std::string& bytes) {
   return r;
 }
 
+// Reads every line through each_line, with the line read last after it returns.
+Reads each_line_lines_of(const std::string& bytes) {
+  TempDir dir;
+  dir.write("LOG", bytes);
+  LineReader reader;
+  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+  Reads r;
+  reader.each_line([&r](std::string_view line) { r.lines.emplace_back(line); });
+  r.last_after_end_test.emplace_back(reader.last_line());
+  reader.close();
+  return r;
+}
+
 std::vector<std::string> read_line_lines_of(const std::string& bytes) {
   TempDir dir;
   dir.write("LOG", bytes);
@@ -71,11 +84,37 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
       many_lines(5000, "\r\n", false) + "\x1a" + "after the Ctrl-Z\r\n",
       "  \r\n\r\nfirst lines blank\r\n",
       "one\nline\nwith\nline feeds only",
+      // Line ends and Ctrl-Z side by side, and a first line past one search block.
+      "a\r\x1a", "a\r\n\x1a", "\x1a", "a\rb\r", "a\r\r\r\nb", "a\r\nb\r\n\r\n\x1a\r\nc\r\n",
+      std::string(200, 'x') + "\r\n" + std::string(63, 'y') + "\r" + std::string(64, 'z') + "\r\n",
+      // A carriage return as the last byte of a buffer, then its line feed.
+      std::string((1 << 18) - 1, 'x') + "\r\nlast\r\n",
+      std::string((1 << 18) - 3, 'x') + "\r\na\r\n",
   };
   for (const std::string& log : logs) {
     const Reads r = raw_lines_of(log);
     ASSERT_EQ(r.lines, read_line_lines_of(log));
     EXPECT_EQ(r.last_after_end_test, r.lines);
+    const Reads e = each_line_lines_of(log);
+    EXPECT_EQ(e.lines, r.lines);
+    EXPECT_EQ(e.last_after_end_test.back(), r.lines.back());
+  }
+}
+
+TEST(RawLine, BothSearchesOfCarriageReturnsFindEveryOneAndNothingElse) {
+  // Every byte value next to carriage returns, in every place of a block.
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+  char block[64];
+  for (int round = 0; round < 20000; ++round) {
+    std::uint64_t want = 0;
+    for (int i = 0; i < 64; ++i) {
+      const std::uint32_t r = next() >> 8;
+      block[i] = (r & 3) == 0 ? '\r' : static_cast<char>(r >> 2);
+      if (block[i] == '\r') want |= std::uint64_t{1} << i;
+    }
+    ASSERT_EQ(carriage_returns_portable(block), want) << round;
+    ASSERT_EQ(carriage_returns(block), want) << round;
   }
 }
 

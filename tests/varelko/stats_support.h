@@ -78,6 +78,8 @@ inline std::vector<unsigned char> bytes_of(const Tables& t) {
   put(t.bbs_count);
   put(t.bbs_user_flag);
   put(t.channel_table);
+  put(t.channel_port);
+  put(t.channel_user);
   put(t.port_time);
   return b;
 }

@@ -27,7 +27,7 @@ bool LineReader::open(const std::string& path, const std::string& name) {
   if (fd_ >= 0) close();
   int fd = files::open_read(path);
   if (fd < 0) return false;
-  if (buf_ == nullptr) buf_ = new char[buffer_size];
+  if (buf_ == nullptr) buf_ = new char[buffer_size + search_margin]();
   fd_ = fd;
   name_ = name;
   pos_ = end_ = limit_ = 0;
@@ -59,6 +59,7 @@ void LineReader::refill() {
   pos_ = 0;
   end_ = static_cast<std::size_t>(got);
   if (got == 0) at_end_ = true;
+  buf_[end_] = 0;  // the line search's stop: a byte that starts no line
   // One search per buffer for a Ctrl-Z, so that the line search need not look for it.
   const void* z = std::memchr(buf_, ctrl_z, end_);
   limit_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf_) : end_;

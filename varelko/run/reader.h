@@ -6,10 +6,16 @@
 // it is ever read. The file is read through one fixed buffer, so nothing is allocated
 // per line and the log is never held in memory.
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/text.h"
 #include "common/types.h"
@@ -63,6 +69,15 @@ class LineReader {
     }
     return read_raw_line_slowly();
   }
+  // Reads every line from here to the end of the file and hands each to on_line, as
+  //   do { on_line(read_raw_line()); } while (!at_input_end());
+  // would, the first line read without the end test. The usual case, a whole line in
+  // the buffer followed by the first byte of the next one, runs on local copies of the
+  // buffer's bounds, so a pass over the log spends little more than the line search on
+  // a line it does not count. on_line must not read from this reader.
+  template <typename OnLine>
+  void each_line(OnLine&& on_line);
+
   // The line read last by read_raw_line, kept until the next line is read, whatever the
   // end test does to the buffer in between: a pass that does not split every line
   // still finds the last one here.
@@ -81,6 +96,8 @@ class LineReader {
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
   // memory of a run does not depend on the size of the log.
   static constexpr std::size_t buffer_size = 1 << 18;
+  // Bytes past the buffer that the search of carriage returns may look at (and ignore).
+  static constexpr std::size_t search_margin = 64;
   int fd_ = -1;
   std::string name_;
   char* buf_ = nullptr;
@@ -92,6 +109,91 @@ class LineReader {
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
+
+// The carriage returns among the 64 bytes from p, one bit each (bit i for p[i]). Two
+// forms that give the same bits: the portable one works on eight bytes at a time, the
+// other on sixteen with the processor's vector compare where the target has it.
+inline std::uint64_t carriage_returns_portable(const char* p) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    std::uint64_t v;
+    std::memcpy(&v, p + 8 * i, 8);
+    // The top bit of each byte of x is set where p holds a carriage return, and only
+    // there: no borrow runs from one byte into the next.
+    const std::uint64_t y = v ^ 0x0D0D0D0D0D0D0D0Dull;
+    const std::uint64_t x = ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y) & 0x8080808080808080ull;
+    // Gathers the eight top bits into one byte, byte k's bit as bit k.
+    const std::uint64_t byte_bits = ((x >> 7) * 0x0102040810204080ull) >> 56;
+    bits |= byte_bits << (8 * i);
+  }
+  return bits;
+}
+
+inline std::uint64_t carriage_returns(const char* p) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    bits |= static_cast<std::uint64_t>(m) << (16 * i);
+  }
+  return bits;
+#else
+  return carriage_returns_portable(p);
+#endif
+}
+
+template <typename OnLine>
+void LineReader::each_line(OnLine&& on_line) {
+  for (;;) {
+    const char* p = buf_ + pos_;
+    // The fast path takes the carriage returns before stop only: those have the byte
+    // after them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or
+    // the zero put after the data, so one test of the byte after a line end tells
+    // whether the next line starts there.
+    const char* const stop = buf_ + (limit_ < end_ ? limit_ : end_ - (end_ > 0 ? 1 : 0));
+    std::string_view line;
+    bool whole = false;
+    if (p < stop) {
+      // The carriage returns not yet taken of the block of 64 bytes at block, none at
+      // or past stop; the buffer has room for a block that starts before it.
+      const char* block = p;
+      auto in_block = [stop](const char* b) {
+        const std::uint64_t bits = carriage_returns(b);
+        const auto room = static_cast<std::size_t>(stop - b);
+        return room < 64 ? bits & ((std::uint64_t{1} << room) - 1) : bits;
+      };
+      std::uint64_t bits = in_block(block);
+      for (;;) {
+        while (bits == 0) {
+          block += 64;
+          if (block >= stop) break;
+          bits = in_block(block);
+        }
+        if (bits == 0) break;
+        const char* cr = block + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        const auto n = static_cast<std::size_t>(cr - p);
+        line = std::string_view(p, n < 255 ? n : 255);
+        p = cr + (cr[1] == '\n' ? 2 : 1);
+        on_line(line);
+        // The end test's usual case: the next line starts right here.
+        if (static_cast<unsigned char>(*p) <= 32) {
+          whole = true;
+          break;
+        }
+      }
+    }
+    pos_ = static_cast<std::size_t>(p - buf_);
+    if (whole) {
+      last_ = line;
+    } else {
+      on_line(read_raw_line_slowly());
+    }
+    if (at_input_end()) return;
+  }
+}
 
 // Reads the next log line and splits it into the fields of line.
 void read_log_line(LineReader& reader, LogLine& line);

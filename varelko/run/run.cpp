@@ -135,6 +135,39 @@ void prescan_log(Run& r) {
   r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
 }
 
+// The text shown every ten lines of a pass: the count of lines read, a multiple of
+// ten, then " / " and the line count. The count's digits stand right-aligned in front
+// of the rest, so each showing adds one to its tens in place, and the whole is written
+// at once.
+class TenLineCount {
+ public:
+  explicit TenLineCount(std::string_view of_total) {
+    text_[digits_end] = '0';
+    const std::size_t n = of_total.size() < sizeof text_ - digits_end - 1 ? of_total.size()
+                                                                          : sizeof text_ - digits_end - 1;
+    std::memcpy(text_ + digits_end + 1, of_total.data(), n);
+    length_ = digits_end + 1 + n;
+  }
+  void add_ten() {
+    std::size_t i = digits_end;
+    while (i > first_ && text_[i - 1] == '9') text_[--i] = '0';
+    if (i == first_) {
+      // One digit more; a 32-bit count has at most ten.
+      if (first_ == 0) return;
+      text_[--first_] = '1';
+    } else {
+      ++text_[i - 1];
+    }
+  }
+  std::string_view view() const { return std::string_view(text_ + first_, length_ - first_); }
+
+ private:
+  static constexpr std::size_t digits_end = 11;  // the tens and above, before the last "0"
+  char text_[64] = {};
+  std::size_t first_ = digits_end;  // no digit yet: the count is 0
+  std::size_t length_ = 0;
+};
+
 void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
   r.console.go_to(15, row);
   write_number(r.console, counter);
@@ -155,30 +188,31 @@ void port_pass(Run& r) {
   con.go_to(1, p + 8);
   con.write_text(msg::processing);
   std::int32_t counter = 0;
-  std::int32_t last_shown = 0;
   // " / " and the line count, the same at every showing of the pass.
   Text<40> of_total = msg::of_total;
   of_total.append(decimal(r.state.line_count));
-  bool split = false;
+  TenLineCount shown(of_total);
+  int until_shown = 10;
+  Tables& t = *r.tables;
   // The first line of a pass is read without the end test, so blank lines at the head
   // of the log reach the pass as one empty line. A line that cannot change the tables
   // of this pass is counted but not split.
-  do {
-    std::string_view raw = r.reader.read_raw_line();
+  r.reader.each_line([&](std::string_view raw) {
     ++counter;
-    if (counter - last_shown >= 10) {
-      show_pass_count(r, p + 8, counter, of_total);
-      last_shown = counter;
+    if (--until_shown == 0) {
+      until_shown = 10;
+      shown.add_ten();
+      con.go_to(15, p + 8);
+      con.write_text(shown.view());
     }
-    split = line_may_count(*r.tables, raw, r.state);
-    if (split) {
+    if (line_may_count(t, raw, r.state)) {
       split_log_line(raw, r.line);
-      process_line(*r.tables, r.work, r.line, r.state);
+      process_line(t, r.work, r.line, r.state);
     }
-  } while (!r.reader.at_input_end());
+  });
   show_pass_count(r, p + 8, counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
-  if (!split) split_log_line(r.reader.last_line(), r.line);
+  split_log_line(r.reader.last_line(), r.line);
   r.reader.close();
   close_sessions(*r.tables, r.work, r.line.stamp, r.state);
   r.state.scope = 1;

@@ -49,10 +49,11 @@ namespace {
 // of the pass; then its call sign and user row become the line's.
 bool session_of_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   const ChannelSlot& slot = t.channel_table[line.channel];
-  w.line_port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
+  w.line_port = t.channel_port[line.channel];
+  check_slot(t, line.channel);
   if (w.line_port != run.current_port) return false;
   w.call_sign = slot.slot_call.view();
-  w.user_index = find_user(t, w.call_sign);
+  w.user_index = t.channel_user[line.channel];
   map_user_overflow(t, w);
   return true;
 }
@@ -65,7 +66,11 @@ void add_session_time(Tables& t, Work& w, int channel, std::string_view stamp) {
   }
 }
 
-void free_slot(Tables& t, int channel) { t.channel_table[channel] = ChannelSlot{}; }
+void free_slot(Tables& t, int channel) {
+  t.channel_table[channel] = ChannelSlot{};
+  t.channel_port[channel] = no_port;
+  t.channel_user[channel] = 0;
+}
 
 void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   std::string_view letter = copy(line.code, 2, 1);
@@ -83,6 +88,9 @@ void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   slot.slot_stamp = line.stamp.view();
   slot.slot_call = w.call_sign.view();
   w.user_index = find_user(t, w.call_sign);
+  // The slot's call sign is the line's, whole: it finds the same row.
+  t.channel_port[line.channel] = slot.slot_call.empty() ? no_port : port_of(letter);
+  t.channel_user[line.channel] = w.user_index;
   map_user_overflow(t, w);
   if (w.user_index != 0) count(t, w, nbc);
 }

@@ -26,26 +26,23 @@ inline bool line_may_count(const Tables& t, std::string_view raw, const RunState
   // The code letter is column 13 only when no leading byte is dropped and the channel
   // (columns 11 and 12) holds two digits; a blank within the first 12 columns would
   // leave the code empty, and then process_line changes nothing either.
-  if (raw.size() < 14 || static_cast<unsigned char>(raw[0]) <= 32) return true;
-  const unsigned d1 = static_cast<unsigned char>(raw[10]) - '0';
-  const unsigned d2 = static_cast<unsigned char>(raw[11]) - '0';
-  if (d1 > 9 || d2 > 9) return true;
-  switch (raw[12]) {
-    case 'C':
-      // A blank right after C leaves the code without its port letter.
-      return raw[13] == ' ' || port_of(raw.substr(13, 1)) == run.current_port;
-    case 'D':
-    case 'M':
-    case 'X':
-    case 'Y': {
-      const ChannelSlot& slot = t.channel_table[d1 * 10 + d2];
-      return !slot.slot_call.empty() && port_of(slot.slot_port) == run.current_port;
-    }
-    case 'S':
-      return true;
-    default:
-      return false;  // a blank, or an event letter that is not interpreted
+  if (raw.size() < 14) return true;
+  const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
+  const unsigned d1 = s[10] - unsigned{'0'};
+  const unsigned d2 = s[11] - unsigned{'0'};
+  if (s[0] <= 32 || d1 > 9 || d2 > 9) return true;
+  const unsigned code = s[12];
+  if (code == 'C') {
+    // A blank right after C leaves the code without its port letter.
+    return s[13] == ' ' || port_of(raw.substr(13, 1)) == run.current_port;
   }
+  // D, M, X and Y count within a session of this port, S always, any other letter (or
+  // a blank) never.
+  constexpr std::uint32_t in_session = 1u << ('D' - 'D') | 1u << ('M' - 'D') | 1u << ('X' - 'D') | 1u << ('Y' - 'D');
+  const unsigned k = code - unsigned{'D'};
+  if (k > 'Y' - 'D' || ((in_session >> k) & 1u) == 0) return code == 'S';
+  check_slot(t, static_cast<int>(d1 * 10 + d2));
+  return t.channel_port[d1 * 10 + d2] == run.current_port;
 }
 
 // Seconds from the start stamp of the channel's session to the stamp given, on the

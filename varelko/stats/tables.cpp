@@ -10,6 +10,8 @@ namespace vk {
 void reset_scope(Tables& t, int scope) {
   std::memset(&t.scopes[scope], 0, sizeof t.scopes[scope]);
   for (ChannelSlot& slot : t.channel_table) slot = ChannelSlot{};
+  std::memset(t.channel_port, no_port, sizeof t.channel_port);
+  std::memset(t.channel_user, 0, sizeof t.channel_user);
 }
 
 void reset_all_tables(Tables& t, Config& config, RunState& run) {
@@ -100,14 +102,6 @@ template class NameIndex<bbs_overflow, 128>;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VK_CHECK_INDEX 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_CHECK_INDEX 1
-#endif
-#endif
-
 #ifdef VK_CHECK_INDEX
 // The test builds compare every indexed look-up with the plain scan of every row, in
 // which each equal row sets the answer, so the highest equal row wins.
@@ -126,6 +120,24 @@ void check_against_scan(const Text<6>* names, int count, int last_row, std::stri
 #endif
 
 }  // namespace
+
+#ifdef VK_CHECK_INDEX
+void check_slot(const Tables& t, int channel) {
+  const ChannelSlot& slot = t.channel_table[channel];
+  auto port_of_letter = [](std::string_view letter) -> int {
+    if (letter.empty() || letter[0] == '@') return 0;
+    return letter[0] >= 'A' && letter[0] <= 'Z' ? letter[0] - 'A' + 1 : no_port;
+  };
+  const int port = slot.slot_call.empty() ? no_port : port_of_letter(slot.slot_port);
+  // The user row of a free slot is never read.
+  const int user = slot.slot_call.empty() ? t.channel_user[channel] : find_user(t, slot.slot_call);
+  if (t.channel_port[channel] != port || t.channel_user[channel] != user) {
+    std::fprintf(stderr, "channel %d: port %u and user %u kept, the slot gives %d and %d\n", channel,
+                 t.channel_port[channel], t.channel_user[channel], port, user);
+    std::abort();
+  }
+}
+#endif
 
 std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
   std::uint16_t found = t.user_names.find(t.user_table, t.user_count, call_sign);

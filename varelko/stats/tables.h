@@ -11,6 +11,16 @@
 #include "common/text.h"
 #include "common/types.h"
 
+// The test builds (with the address sanitizer) check every look-up index and every
+// value kept beside the tables against what it stands for.
+#if defined(__SANITIZE_ADDRESS__)
+#define VK_CHECK_INDEX 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VK_CHECK_INDEX 1
+#endif
+#endif
+
 namespace vk {
 
 inline constexpr int user_rows = 299;   // ordinary user rows 1..299, overflow 300
@@ -95,6 +105,12 @@ struct Tables {
   std::uint16_t bbs_count = 0;
   std::uint8_t bbs_user_flag[bbs_overflow + 1];
   ChannelSlot channel_table[channel_slots];
+  // What the pass loop needs of each slot, kept in step with channel_table by the
+  // connections, the frees and the resets: the port of the session open on the
+  // channel (no_port when the slot is free), and the user row of its call sign as
+  // find_user gave it at the connection (the user rows do not change during a pass).
+  std::uint8_t channel_port[channel_slots];
+  std::uint16_t channel_user[channel_slots];
   std::int32_t port_time[max_port + 1];
   // The look-up indexes of user_table and bbs_table (the overflow rows take no part).
   // They change only how fast a look-up is found, never its answer, so the look-ups
@@ -132,6 +148,14 @@ void map_user_overflow(Tables& t, Work& w);
 void map_day_overflow(Tables& t, Work& w);
 // The highest day row equal to the first four characters of the stamp; 0 if none.
 std::uint8_t find_day(const Tables& t, std::string_view key);
+
+// Stops the program when channel_port or channel_user of the channel disagree with its
+// slot; a test build check, nothing in other builds.
+#ifdef VK_CHECK_INDEX
+void check_slot(const Tables& t, int channel);
+#else
+inline void check_slot(const Tables&, int) {}
+#endif
 
 void sort_users(Tables& t);
 void sort_bbs(Tables& t);
