@@ -315,7 +315,7 @@ TEST(PassFilter, ALineSetAsideWouldHaveChangedNothing) {
                         codes[pick(27)] + " " + texts[pick(7)];
       if (pick(40) == 0) raw = " " + raw;
       if (pick(40) == 0) raw.resize(pick(16));
-      const bool may = line_may_count(p.t(), raw, p.run);
+      const bool may = line_may_count(p.t(), raw, p.run.current_port);
       const auto before = bytes_of(p.t());
       p.feed(raw);
       if (!may) {
@@ -453,7 +453,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"[512", 0}, SizeCase{"[+512]", 512}, SizeCase{"[-5]", -5},
                       SizeCase{"[$200]", 512}, SizeCase{"[12] [34]", 12},
                       SizeCase{"[[12]", 0}, SizeCase{"[2147483648]", 0},
-                      SizeCase{"[2147483647]", 2147483647}));
+                      SizeCase{"[2147483647]", 2147483647}, SizeCase{"[7]", 7},
+                      SizeCase{"[999999999]", 999999999}, SizeCase{"[0000000012]", 12},
+                      SizeCase{"[12]]", 12}, SizeCase{"x[3]5]", 3}));
 
 TEST(Forward, UnreadableSizeStillCountsTheMessage) {
   Pass p({"Q7BBS"});

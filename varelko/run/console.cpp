@@ -37,6 +37,13 @@ void Console::next_row() {
 }
 
 void Console::write_text(std::string_view bytes) {
+  // The usual text ends within the row and leaves the cursor there.
+  if (!bytes.empty() && bytes.size() <= static_cast<std::size_t>(columns - col_)) {
+    std::memcpy(&grid_[row_ - 1][col_ - 1], bytes.data(), bytes.size());
+    if (view_) view_->on_text(bytes);
+    col_ += static_cast<int>(bytes.size());
+    return;
+  }
   while (!bytes.empty()) {
     std::size_t room = static_cast<std::size_t>(columns - col_ + 1);
     std::size_t n = bytes.size() < room ? bytes.size() : room;

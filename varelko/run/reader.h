@@ -172,7 +172,7 @@ void LineReader::each_line(OnLine&& on_line) {
           bits = in_block(block);
         }
         if (bits == 0) break;
-        const char* cr = block + static_cast<std::size_t>(std::countr_zero(bits));
+        const char* cr = block + static_cast<unsigned>(std::countr_zero(bits));
         bits &= bits - 1;
         const auto n = static_cast<std::size_t>(cr - p);
         line = std::string_view(p, n < 255 ? n : 255);

@@ -58,105 +58,31 @@ bool ten_digits(std::string_view stamp) {
   return eight && stamp[8] >= '0' && stamp[8] <= '9' && stamp[9] >= '0' && stamp[9] <= '9';
 }
 
-void prescan_log(Run& r) {
-  Console& con = r.console;
-  Tables& t = *r.tables;
-  Work& w = r.work;
-  std::int32_t last_shown = 0;
-  std::uint8_t ports_seen = 0;
-  r.state.line_count = 0;
-  con.go_to(1, 4);
-  con.write_text(msg::lines_read);
-  for (;;) {
-    read_log_line(r.reader, r.line);
-    ++r.state.line_count;
-    if (r.state.line_count - last_shown >= 20) {
-      con.go_to(25, 4);
-      write_number(con, r.state.line_count);
-      con.write_text(" ");
-      last_shown = r.state.line_count;
-    }
-    const std::string_view stamp = r.line.stamp;
-    if (!ten_digits(stamp)) throw FatalError{7};
-
-    if (char_at(r.line.code, 1) == 'C') {
-      std::string_view letter = copy(r.line.code, 2, 1);
-      std::size_t d = letter.empty() ? 1 : pos(letter, port_alphabet);
-      // Ports above H have no place in the tables: such a letter counts as unknown.
-      if (d > static_cast<std::size_t>(max_port + 1)) d = 0;
-      if (d > ports_seen) ports_seen = static_cast<std::uint8_t>(d);
-      if (letter == "@") {
-        w.call_sign = "SYSOP";
-      } else {
-        std::size_t dash = pos("-", r.line.text);
-        w.call_sign = dash == 0 ? std::string_view() : copy(r.line.text, 1, static_cast<long>(dash) - 1);
-      }
-      if (t.user_count == 0) {
-        t.user_table[1] = w.call_sign.view();
-        t.user_count = 1;
-      } else {
-        w.user_index = find_user(t, w.call_sign);
-        if (w.user_index == 0) {
-          if (t.user_count == user_rows) {
-            t.user_table[user_overflow] = "Autres";
-          } else {
-            ++t.user_count;
-            t.user_table[t.user_count] = w.call_sign.view();
-          }
-        }
-      }
-    }
-
-    std::string_view key = copy(stamp, 1, 4);
-    if (t.day_count == 0) {
-      t.day_table[1] = key;
-      t.day_count = 1;
-      w.day_index = 1;
-    } else {
-      w.day_index = find_day(t, key);
-      if (w.day_index == 0) {
-        if (t.day_count == day_rows) {
-          t.day_table[day_overflow] = "9999";
-        } else {
-          ++t.day_count;
-          t.day_table[t.day_count] = key;
-          w.day_index = t.day_count;
-        }
-      }
-    }
-    if (r.reader.at_input_end()) break;
-  }
-  con.go_to(25, 4);
-  write_number(con, r.state.line_count);
-  con.write_text(msg::port_total);
-  write_number(con, ports_seen);
-  con.end_line();
-  if (ports_seen == 0) throw FatalError{4};
-  r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
-}
-
-// The text shown every ten lines of a pass: the count of lines read, a multiple of
-// ten, then " / " and the line count. The count's digits stand right-aligned in front
-// of the rest, so each showing adds one to its tens in place, and the whole is written
-// at once.
-class TenLineCount {
+// A line count as the progress shows it, a multiple of ten, followed by a fixed text.
+// The count's digits stand right-aligned in front of the rest, so each showing adds to
+// its tens in place, and the whole is written at once.
+class ShownCount {
  public:
-  explicit TenLineCount(std::string_view of_total) {
+  explicit ShownCount(std::string_view after) {
     text_[digits_end] = '0';
-    const std::size_t n = of_total.size() < sizeof text_ - digits_end - 1 ? of_total.size()
-                                                                          : sizeof text_ - digits_end - 1;
-    std::memcpy(text_ + digits_end + 1, of_total.data(), n);
+    const std::size_t n = after.size() < sizeof text_ - digits_end - 1 ? after.size() : sizeof text_ - digits_end - 1;
+    std::memcpy(text_ + digits_end + 1, after.data(), n);
     length_ = digits_end + 1 + n;
   }
-  void add_ten() {
+  // Adds tens times ten (tens at most 9).
+  void add_tens(int tens) {
     std::size_t i = digits_end;
-    while (i > first_ && text_[i - 1] == '9') text_[--i] = '0';
-    if (i == first_) {
-      // One digit more; a 32-bit count has at most ten.
-      if (first_ == 0) return;
-      text_[--first_] = '1';
-    } else {
-      ++text_[i - 1];
+    int carry = tens;
+    while (carry != 0) {
+      if (i == first_) {
+        // One digit more; a 32-bit count has at most ten.
+        if (first_ == 0) return;
+        text_[--first_] = '0';
+      }
+      --i;
+      const int d = text_[i] - '0' + carry;
+      text_[i] = static_cast<char>('0' + d % 10);
+      carry = d / 10;
     }
   }
   std::string_view view() const { return std::string_view(text_ + first_, length_ - first_); }
@@ -168,10 +94,146 @@ class TenLineCount {
   std::size_t length_ = 0;
 };
 
+// Enters the call sign of a connection line (split in r.line) in the user table.
+void enter_user(Run& r, std::uint8_t& ports_seen) {
+  Tables& t = *r.tables;
+  Work& w = r.work;
+  std::string_view letter = copy(r.line.code, 2, 1);
+  std::size_t d = letter.empty() ? 1 : pos(letter, port_alphabet);
+  // Ports above H have no place in the tables: such a letter counts as unknown.
+  if (d > static_cast<std::size_t>(max_port + 1)) d = 0;
+  if (d > ports_seen) ports_seen = static_cast<std::uint8_t>(d);
+  if (letter == "@") {
+    w.call_sign = "SYSOP";
+  } else {
+    std::size_t dash = pos("-", r.line.text);
+    w.call_sign = dash == 0 ? std::string_view() : copy(r.line.text, 1, static_cast<long>(dash) - 1);
+  }
+  if (t.user_count == 0) {
+    t.user_table[1] = w.call_sign.view();
+    t.user_count = 1;
+  } else {
+    w.user_index = find_user(t, w.call_sign);
+    if (w.user_index == 0) {
+      if (t.user_count == user_rows) {
+        t.user_table[user_overflow] = "Autres";
+      } else {
+        ++t.user_count;
+        t.user_table[t.user_count] = w.call_sign.view();
+      }
+    }
+  }
+}
+
+// Enters the day of a stamp (its first four characters) in the day table.
+void enter_day(Run& r, std::string_view key) {
+  Tables& t = *r.tables;
+  Work& w = r.work;
+  if (t.day_count == 0) {
+    t.day_table[1] = key;
+    t.day_count = 1;
+    w.day_index = 1;
+  } else {
+    w.day_index = find_day(t, key);
+    if (w.day_index == 0) {
+      if (t.day_count == day_rows) {
+        t.day_table[day_overflow] = "9999";
+      } else {
+        ++t.day_count;
+        t.day_table[t.day_count] = key;
+        w.day_index = t.day_count;
+      }
+    }
+  }
+}
+
+[[gnu::noinline]] void prescan_log(Run& r) {
+  Console& con = r.console;
+  std::uint8_t ports_seen = 0;
+  r.state.line_count = 0;
+  con.go_to(1, 4);
+  con.write_text(msg::lines_read);
+  ShownCount shown(" ");
+  int until_shown = 20;
+  // The day of the line before: a day is entered once, and a look-up of the same day
+  // again finds the same row (or again none, the table being full), so the lines of
+  // one day after the first need no look-up.
+  std::uint32_t last_key = 0;
+  bool have_last_key = false;
+  r.reader.each_line([&](std::string_view raw) {
+    ++r.state.line_count;
+    if (--until_shown == 0) {
+      until_shown = 20;
+      shown.add_tens(2);
+      con.go_to(25, 4);
+      con.write_text(shown.view());
+    }
+    // The usual line: no leading byte to drop, a stamp of ten digits, no blank in the
+    // channel, so the code starts at column 13. Only a connection needs the fields.
+    const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
+    if (raw.size() >= 13 && b[0] > 32 && b[10] != ' ' && b[11] != ' ' && ten_digits(raw.substr(0, 10))) {
+      if (b[12] == 'C') {
+        split_log_line(raw, r.line);
+        enter_user(r, ports_seen);
+      }
+      std::uint32_t key;
+      std::memcpy(&key, raw.data(), 4);
+      if (!have_last_key || key != last_key) {
+        enter_day(r, raw.substr(0, 4));
+        last_key = key;
+        have_last_key = true;
+      }
+      return;
+    }
+    split_log_line(raw, r.line);
+    const std::string_view stamp = r.line.stamp;
+    if (!ten_digits(stamp)) throw FatalError{7};
+    if (char_at(r.line.code, 1) == 'C') enter_user(r, ports_seen);
+    enter_day(r, copy(stamp, 1, 4));
+    std::memcpy(&last_key, stamp.data(), 4);
+    have_last_key = true;
+  });
+  con.go_to(25, 4);
+  write_number(con, r.state.line_count);
+  con.write_text(msg::port_total);
+  write_number(con, ports_seen);
+  con.end_line();
+  if (ports_seen == 0) throw FatalError{4};
+  r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
+}
+
 void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
   r.console.go_to(15, row);
   write_number(r.console, counter);
   r.console.write_text(of_total);
+}
+
+// Reads the lines of the pass, shows their count every ten lines on row and hands
+// those that may count to process_line; gives the number of lines read. The first line
+// is read without the end test, so blank lines at the head of the log reach the pass
+// as one empty line. A line that cannot change the tables of this pass is counted but
+// not split. Kept apart from the rest of the pass so that the loop's values stay in
+// registers.
+[[gnu::noinline]] std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
+  Console& con = r.console;
+  Tables& t = *r.tables;
+  const std::uint8_t port = r.state.current_port;
+  ShownCount shown(of_total);
+  std::int32_t counter = 0;
+  std::int32_t next_shown = 10;
+  r.reader.each_line([&](std::string_view raw) {
+    if (++counter == next_shown) {
+      next_shown += 10;
+      shown.add_tens(1);
+      con.go_to(15, row);
+      con.write_text(shown.view());
+    }
+    if (line_may_count(t, raw, port)) {
+      split_log_line(raw, r.line);
+      process_line(t, r.work, r.line, r.state);
+    }
+  });
+  return counter;
 }
 
 void port_pass(Run& r) {
@@ -187,29 +249,10 @@ void port_pass(Run& r) {
   if (!r.reader.open(r.log_path, r.log_name)) throw IoFailure{r.log_name, errno};
   con.go_to(1, p + 8);
   con.write_text(msg::processing);
-  std::int32_t counter = 0;
   // " / " and the line count, the same at every showing of the pass.
   Text<40> of_total = msg::of_total;
   of_total.append(decimal(r.state.line_count));
-  TenLineCount shown(of_total);
-  int until_shown = 10;
-  Tables& t = *r.tables;
-  // The first line of a pass is read without the end test, so blank lines at the head
-  // of the log reach the pass as one empty line. A line that cannot change the tables
-  // of this pass is counted but not split.
-  r.reader.each_line([&](std::string_view raw) {
-    ++counter;
-    if (--until_shown == 0) {
-      until_shown = 10;
-      shown.add_ten();
-      con.go_to(15, p + 8);
-      con.write_text(shown.view());
-    }
-    if (line_may_count(t, raw, r.state)) {
-      split_log_line(raw, r.line);
-      process_line(t, r.work, r.line, r.state);
-    }
-  });
+  const std::int32_t counter = read_pass_lines(r, p + 8, of_total);
   show_pass_count(r, p + 8, counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
   split_log_line(r.reader.last_line(), r.line);

@@ -238,11 +238,25 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
 }
 
 std::int32_t message_size_of(std::string_view text) {
-  std::size_t open = pos("[", text);
-  if (open == 0) return 0;
-  std::size_t close = pos("]", text);
-  if (close <= open) return 0;
-  return to_number(copy(text, static_cast<long>(open) + 1, static_cast<long>(close - open) - 1));
+  // The first "[" must come before the first "]". Between them stand, nearly always,
+  // a few digits only: their value is what the number conversion gives them.
+  std::size_t open = 0;
+  while (open < text.size() && text[open] != '[') {
+    if (text[open] == ']') return 0;
+    ++open;
+  }
+  if (open == text.size()) return 0;
+  std::int32_t value = 0;
+  std::size_t i = open + 1;
+  for (; i < text.size() && i - open <= 9; ++i) {
+    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + static_cast<std::int32_t>(digit);
+  }
+  if (i < text.size() && text[i] == ']' && i > open + 1) return value;
+  const std::size_t close = pos("]", text);
+  if (close == 0) return 0;
+  return to_number(copy(text, static_cast<long>(open) + 2, static_cast<long>(close - open) - 2));
 }
 
 void count_forward(Tables& t, Work& w, const LogLine& line) {

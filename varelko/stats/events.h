@@ -18,11 +18,26 @@ inline std::uint8_t port_of(std::string_view letter) {
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run);
 
 // False only when process_line would change nothing for the line as read (raw, not
-// yet split) in the pass of run.current_port: a connection of another port, a line on
+// yet split) in the pass of current_port: a connection of another port, a line on
 // a channel without a session of this port, a code that is not interpreted. Lines of
 // any other shape get true and go through process_line. Called for every line of every
 // pass, so that the lines of the other ports cost next to nothing.
-inline bool line_may_count(const Tables& t, std::string_view raw, const RunState& run) {
+namespace line_kind {
+// What the letter of column 13 makes of a line in the pass filter.
+enum : std::uint8_t { never = 0, connection = 1, in_session = 2, always = 3 };
+inline constexpr auto of_letter = [] {
+  struct Kinds {
+    std::uint8_t k[256] = {};
+  } kinds;
+  auto kind = [&kinds](char letter) -> std::uint8_t& { return kinds.k[static_cast<unsigned char>(letter)]; };
+  kind('C') = connection;
+  kind('D') = kind('M') = kind('X') = kind('Y') = in_session;
+  kind('S') = always;
+  return kinds;
+}();
+}  // namespace line_kind
+
+inline bool line_may_count(const Tables& t, std::string_view raw, std::uint8_t current_port) {
   // The code letter is column 13 only when no leading byte is dropped and the channel
   // (columns 11 and 12) holds two digits; a blank within the first 12 columns would
   // leave the code empty, and then process_line changes nothing either.
@@ -31,18 +46,20 @@ inline bool line_may_count(const Tables& t, std::string_view raw, const RunState
   const unsigned d1 = s[10] - unsigned{'0'};
   const unsigned d2 = s[11] - unsigned{'0'};
   if (s[0] <= 32 || d1 > 9 || d2 > 9) return true;
-  const unsigned code = s[12];
-  if (code == 'C') {
-    // A blank right after C leaves the code without its port letter.
-    return s[13] == ' ' || port_of(raw.substr(13, 1)) == run.current_port;
-  }
   // D, M, X and Y count within a session of this port, S always, any other letter (or
   // a blank) never.
-  constexpr std::uint32_t in_session = 1u << ('D' - 'D') | 1u << ('M' - 'D') | 1u << ('X' - 'D') | 1u << ('Y' - 'D');
-  const unsigned k = code - unsigned{'D'};
-  if (k > 'Y' - 'D' || ((in_session >> k) & 1u) == 0) return code == 'S';
-  check_slot(t, static_cast<int>(d1 * 10 + d2));
-  return t.channel_port[d1 * 10 + d2] == run.current_port;
+  switch (line_kind::of_letter.k[s[12]]) {
+    case line_kind::in_session:
+      check_slot(t, static_cast<int>(d1 * 10 + d2));
+      return t.channel_port[d1 * 10 + d2] == current_port;
+    case line_kind::connection:
+      // A blank right after C leaves the code without its port letter.
+      return s[13] == ' ' || port_of(raw.substr(13, 1)) == current_port;
+    case line_kind::always:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Seconds from the start stamp of the channel's session to the stamp given, on the

@@ -16,6 +16,7 @@ void reset_scope(Tables& t, int scope) {
 
 void reset_all_tables(Tables& t, Config& config, RunState& run) {
   t.day_count = 0;
+  t.day_found_row = 0;
   reset_scope(t, 0);
   reset_scope(t, 1);
   for (std::int32_t& minutes : t.port_time) minutes = 0;
@@ -122,6 +123,18 @@ void check_against_scan(const Text<6>* names, int count, int last_row, std::stri
 }  // namespace
 
 #ifdef VK_CHECK_INDEX
+static void check_day(const Tables& t, std::string_view key, std::uint8_t found) {
+  std::uint8_t scan = 0;
+  for (int d = 1; d <= t.day_count; ++d) {
+    if (t.day_table[d].view() == key) scan = static_cast<std::uint8_t>(d);
+  }
+  if (scan != found) {
+    std::fprintf(stderr, "day_table: row %u kept for \"%.*s\", the scan gives %u\n", found,
+                 static_cast<int>(key.size()), key.data(), scan);
+    std::abort();
+  }
+}
+
 void check_slot(const Tables& t, int channel) {
   const ChannelSlot& slot = t.channel_table[channel];
   auto port_of_letter = [](std::string_view letter) -> int {
@@ -160,13 +173,25 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
 // nearly always the latest one entered.
 std::uint8_t find_day(const Tables& t, std::string_view key) {
   if (key.size() == 4) {
-    // Month and day, the key of every stamp: four bytes compared at once.
+    // Month and day, the key of every stamp: four bytes compared at once. The lines of
+    // a day come together, so the day found last is nearly always the one asked for.
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
+    if (k == t.day_found_key && t.day_count == t.day_found_count && t.day_found_row != 0) {
+#ifdef VK_CHECK_INDEX
+      check_day(t, key, t.day_found_row);
+#endif
+      return t.day_found_row;
+    }
     for (int d = t.day_count; d >= 1; --d) {
       const std::string_view row = t.day_table[d].view();
       std::uint32_t r;
-      if (row.size() == 4 && (std::memcpy(&r, row.data(), 4), r == k)) return static_cast<std::uint8_t>(d);
+      if (row.size() == 4 && (std::memcpy(&r, row.data(), 4), r == k)) {
+        t.day_found_key = k;
+        t.day_found_count = t.day_count;
+        t.day_found_row = static_cast<std::uint8_t>(d);
+        return static_cast<std::uint8_t>(d);
+      }
     }
     return 0;
   }
