@@ -105,11 +105,11 @@ class ModelReader {
 };
 
 void compare(const vk::LogLine& got, const ModelLine& want) {
-  FUZZ_CHECK(got.raw_line.view() == want.raw, want.raw);
-  FUZZ_CHECK(got.stamp.view() == want.stamp, want.raw);
+  FUZZ_CHECK(got.raw_line == want.raw, want.raw);
+  FUZZ_CHECK(got.stamp == want.stamp, want.raw);
   FUZZ_CHECK(got.channel == want.channel, want.raw);
-  FUZZ_CHECK(got.code.view() == want.code, want.raw);
-  FUZZ_CHECK(got.text.view() == want.text, want.raw);
+  FUZZ_CHECK(got.code == want.code, want.raw);
+  FUZZ_CHECK(got.text == want.text, want.raw);
   FUZZ_CHECK(vk::to_number(got.text) == model_number(want.text), want.text);
 }
 

@@ -349,6 +349,25 @@ TEST(Forward, NothingMovesInThePassOfPortAt) {
   EXPECT_EQ(bytes_of(p.t()), before);
 }
 
+TEST(Forward, StationRowsFollowTheTableAndTheSessionOnTheChannel) {
+  Pass p({"Q2DEF", "Q7BBS"});
+  // A read before the station's first forward finds no row; after it, the row is
+  // there and the next read marks it.
+  p.feed({"041510000003CA Q7BBS-1", "041510010003MR 1", "041510020003MW 1 [10]"});
+  ASSERT_EQ(p.t().bbs_count, 1);
+  EXPECT_EQ(p.t().bbs_user_flag[1], 1);
+  p.feed("041510030003MR 2");
+  EXPECT_EQ(p.t().bbs_user_flag[1], 0);
+  // A new session on the same channel (which drops the first) forwards as its own
+  // station.
+  p.feed({"041510050003CA Q2DEF-1", "041510060003M> 1 [5]"});
+  ASSERT_EQ(p.t().bbs_count, 2);
+  EXPECT_EQ(p.t().bbs_table[2].view(), "Q2DEF");
+  EXPECT_EQ(p.s(1).bbs_msgs[1][0], 1);
+  EXPECT_EQ(p.s(1).bbs_msgs[2][1], 1);
+  EXPECT_EQ(p.s(1).bbs_bytes[2][1], 5);
+}
+
 TEST(Forward, RefusedMessageTouchesOnlyTheRefusedCount) {
   Pass p({"Q7BBS"});
   p.feed("041510000003CA Q7BBS-1");

@@ -125,15 +125,15 @@ TEST(RawLine, ReadLogLineSplitsWhatReadRawLineGives) {
   ASSERT_TRUE(reader.open(dir.file("LOG"), "LOG"));
   LogLine line;
   read_log_line(reader, line);
-  EXPECT_EQ(line.raw_line.view(), "041510302203CA Q1ABC-1");
-  EXPECT_EQ(line.code.view(), "CA");
-  EXPECT_EQ(line.text.view(), "Q1ABC-1");
+  EXPECT_EQ(line.raw_line, "041510302203CA Q1ABC-1");
+  EXPECT_EQ(line.code, "CA");
+  EXPECT_EQ(line.text, "Q1ABC-1");
   ASSERT_FALSE(reader.at_input_end());
   read_log_line(reader, line);
-  EXPECT_EQ(line.raw_line.view(), std::string(255, 'x'));
+  EXPECT_EQ(line.raw_line, std::string(255, 'x'));
   ASSERT_FALSE(reader.at_input_end());
   read_log_line(reader, line);
-  EXPECT_EQ(line.code.view(), "DDIR");
+  EXPECT_EQ(line.code, "DDIR");
   EXPECT_EQ(line.channel, 12);
   EXPECT_TRUE(reader.at_input_end());
 }

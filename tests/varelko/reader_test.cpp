@@ -108,10 +108,10 @@ TEST_P(SplitLogLine, Fields) {
   const SplitCase& c = GetParam();
   LogLine line;
   split_log_line(c.raw, line);
-  EXPECT_EQ(line.stamp.view(), c.stamp);
+  EXPECT_EQ(line.stamp, c.stamp);
   EXPECT_EQ(line.channel, c.channel);
-  EXPECT_EQ(line.code.view(), c.code);
-  EXPECT_EQ(line.text.view(), c.text);
+  EXPECT_EQ(line.code, c.code);
+  EXPECT_EQ(line.text, c.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +136,7 @@ TEST(SplitLogLine, TextKeeps78Characters) {
   LogLine line;
   std::string raw = "041510302203MS " + std::string(100, 't');
   split_log_line(raw, line);
-  EXPECT_EQ(line.text.view(), std::string(78, 't'));
+  EXPECT_EQ(line.text, std::string(78, 't'));
 }
 
 TEST(SplitLogLine, EachLeadingDropKeepsAtMost250Characters) {
@@ -144,7 +144,8 @@ TEST(SplitLogLine, EachLeadingDropKeepsAtMost250Characters) {
   std::string raw = " " + std::string(254, 'x');
   split_log_line(raw, line);
   EXPECT_EQ(line.raw_line.size(), 250u);
-  split_log_line(std::string(255, ' '), line);
+  const std::string blanks(255, ' ');
+  split_log_line(blanks, line);
   EXPECT_TRUE(line.raw_line.empty());
 }
 

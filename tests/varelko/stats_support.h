@@ -22,6 +22,7 @@ struct Pass {
   RunState run;
   Work work;
   LogLine line;
+  std::string last_raw;  // the line split into line
 
   // Users and days as the pre-scan leaves them (the users already in text order).
   explicit Pass(const std::vector<std::string>& users = {"Q1ABC"},
@@ -46,9 +47,11 @@ struct Pass {
     reset_scope(*tables, 1);
   }
 
-  // One log line, split as the reader splits it, then interpreted.
+  // One log line, split as the reader splits it, then interpreted. The line is kept,
+  // as the reader keeps the line read last: its split pieces stay valid.
   void feed(const std::string& raw) {
-    split_log_line(raw, line);
+    last_raw = raw;
+    split_log_line(last_raw, line);
     process_line(*tables, work, line, run);
   }
   void feed(std::initializer_list<const char*> lines) {

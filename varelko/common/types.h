@@ -15,13 +15,17 @@ inline constexpr std::string_view port_alphabet = "@ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // The ports the tables hold: @ to H.
 inline constexpr int max_port = 8;
 
-// The line being worked on, split by read_log_line; overwritten by every read.
+// The line being worked on, split by read_log_line; overwritten by every read. The
+// texts are pieces of the line as read, not copies: they stay valid until the next
+// line is read (or, for a line split from a text of the caller's, as long as that
+// text). The split cuts each to its width: the line 255 characters, the stamp 10, the
+// code 4, the text 78.
 struct LogLine {
-  Text<255> raw_line;
-  Text<10> stamp;
+  std::string_view raw_line;
+  std::string_view stamp;
   std::uint8_t channel = 0;
-  Text<4> code;
-  Text<78> text;
+  std::string_view code;
+  std::string_view text;
 };
 
 // What LOGTUK.CNF says (ports 0 to 9; slot 9 stands for all ports together).

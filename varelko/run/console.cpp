@@ -13,13 +13,6 @@ void Console::clear_screen() {
   if (view_) view_->on_clear();
 }
 
-void Console::go_to(int col, int row) {
-  if (col < 1 || col > columns || row < 1 || row > rows) return;
-  col_ = col;
-  row_ = row;
-  if (view_) view_->on_go_to(col, row);
-}
-
 void Console::clear_to_end_of_row() {
   std::memset(&grid_[row_ - 1][col_ - 1], ' ', static_cast<std::size_t>(columns - col_ + 1));
   if (view_) view_->on_clear_to_eol();
@@ -36,14 +29,7 @@ void Console::next_row() {
   if (view_) view_->on_scroll();
 }
 
-void Console::write_text(std::string_view bytes) {
-  // The usual text ends within the row and leaves the cursor there.
-  if (!bytes.empty() && bytes.size() <= static_cast<std::size_t>(columns - col_)) {
-    std::memcpy(&grid_[row_ - 1][col_ - 1], bytes.data(), bytes.size());
-    if (view_) view_->on_text(bytes);
-    col_ += static_cast<int>(bytes.size());
-    return;
-  }
+void Console::write_across_rows(std::string_view bytes) {
   while (!bytes.empty()) {
     std::size_t room = static_cast<std::size_t>(columns - col_ + 1);
     std::size_t n = bytes.size() < room ? bytes.size() : room;

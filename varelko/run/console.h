@@ -3,7 +3,9 @@
 // grid is the truth; what reaches standard output is drawn from it (final_screen) or
 // mirrored live by a ConsoleView.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,9 +32,23 @@ class Console {
   Console();
 
   void clear_screen();
-  void go_to(int col, int row);
+  void go_to(int col, int row) {
+    if (col < 1 || col > columns || row < 1 || row > rows) return;
+    col_ = col;
+    row_ = row;
+    if (view_) view_->on_go_to(col, row);
+  }
   void clear_to_end_of_row();
-  void write_text(std::string_view bytes);
+  void write_text(std::string_view bytes) {
+    // The usual text ends within the row and leaves the cursor there.
+    if (!bytes.empty() && bytes.size() <= static_cast<std::size_t>(columns - col_)) {
+      std::memcpy(&grid_[row_ - 1][col_ - 1], bytes.data(), bytes.size());
+      if (view_) view_->on_text(bytes);
+      col_ += static_cast<int>(bytes.size());
+      return;
+    }
+    write_across_rows(bytes);
+  }
   void end_line();
   void bell();
 
@@ -57,6 +73,8 @@ class Console {
 
  private:
   void next_row();
+  // write_text past its usual case: the text reaches the end of the row.
+  void write_across_rows(std::string_view bytes);
 
   char grid_[rows][columns];
   int col_ = 1;

@@ -153,7 +153,7 @@ void split_log_line(std::string_view raw, LogLine& line) {
   }
   const char* p = raw.data();
   const std::size_t n = raw.size();
-  line.raw_line = raw;
+  line.raw_line = raw.substr(0, 255);
   line.stamp = piece(p, n < 10 ? n : 10);
   // Two digits, the channel of nearly every line, need no general conversion.
   if (n >= 12 && is_digit(p[10]) && is_digit(p[11])) {
@@ -169,7 +169,7 @@ void split_log_line(std::string_view raw, LogLine& line) {
   if (blank + 1 < n) {
     line.text = piece(p + blank + 1, std::min<std::size_t>(78, n - blank - 1));
   } else {
-    line.text.clear();
+    line.text = {};
   }
 }
 

@@ -72,7 +72,7 @@ class ShownCount {
   // Adds tens times ten (tens at most 9).
   void add_tens(int tens) {
     std::size_t i = digits_end;
-    int carry = tens;
+    char carry = static_cast<char>(tens);
     while (carry != 0) {
       if (i == first_) {
         // One digit more; a 32-bit count has at most ten.
@@ -80,9 +80,12 @@ class ShownCount {
         text_[--first_] = '0';
       }
       --i;
-      const int d = text_[i] - '0' + carry;
-      text_[i] = static_cast<char>('0' + d % 10);
-      carry = d / 10;
+      text_[i] = static_cast<char>(text_[i] + carry);
+      carry = 0;
+      if (text_[i] > '9') {
+        text_[i] = static_cast<char>(text_[i] - 10);
+        carry = 1;
+      }
     }
   }
   std::string_view view() const { return std::string_view(text_ + first_, length_ - first_); }

@@ -1,5 +1,10 @@
 #include "events.h"
 
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "common/number.h"
 
 namespace vk {
@@ -19,8 +24,34 @@ void count(Tables& t, const Work& w, int k) {
   count_in_scope(t, w, k, 0);
 }
 
-void mark_as_user(Tables& t, Work& w) {
-  w.bbs_index = find_bbs(t, w.call_sign);
+// find_bbs for the call sign of the session open on channel (w.call_sign), kept per
+// channel while the BBS count stays the same: rows are only appended during a pass,
+// and sorted after it, when the slots are cleared.
+std::uint16_t session_bbs_row(Tables& t, const Work& w, int channel) {
+  if (t.channel_bbs_count[channel] == t.bbs_count + 1) {
+#ifdef VK_CHECK_INDEX
+    if (t.channel_bbs[channel] != find_bbs(t, w.call_sign)) {
+      std::fprintf(stderr, "channel %d: BBS row %u kept, the look-up gives %u\n", channel, t.channel_bbs[channel],
+                   find_bbs(t, w.call_sign));
+      std::abort();
+    }
+#endif
+    return t.channel_bbs[channel];
+  }
+  const std::uint16_t row = find_bbs(t, w.call_sign);
+  t.channel_bbs[channel] = row;
+  t.channel_bbs_count[channel] = static_cast<std::uint16_t>(t.bbs_count + 1);
+  return row;
+}
+
+// count_forward for the session open on the line's channel.
+void count_session_forward(Tables& t, Work& w, const LogLine& line) {
+  w.bbs_index = t.bbs_count > 0 ? session_bbs_row(t, w, line.channel) : 0;
+  count_forward_of_row(t, w, line);
+}
+
+void mark_as_user(Tables& t, Work& w, int channel) {
+  w.bbs_index = session_bbs_row(t, w, channel);
   if (w.bbs_index > 0) t.bbs_user_flag[w.bbs_index] = 0;
 }
 
@@ -70,6 +101,7 @@ void free_slot(Tables& t, int channel) {
   t.channel_table[channel] = ChannelSlot{};
   t.channel_port[channel] = no_port;
   t.channel_user[channel] = 0;
+  t.channel_bbs_count[channel] = 0;
 }
 
 void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
@@ -85,19 +117,20 @@ void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   grid_increment(&ScopeTables::conn_grid, t, w);
   ChannelSlot& slot = t.channel_table[line.channel];
   slot.slot_port = letter;
-  slot.slot_stamp = line.stamp.view();
+  slot.slot_stamp = line.stamp;
   slot.slot_call = w.call_sign.view();
   w.user_index = find_user(t, w.call_sign);
   // The slot's call sign is the line's, whole: it finds the same row.
   t.channel_port[line.channel] = slot.slot_call.empty() ? no_port : port_of(letter);
   t.channel_user[line.channel] = w.user_index;
+  t.channel_bbs_count[line.channel] = 0;
   map_user_overflow(t, w);
   if (w.user_index != 0) count(t, w, nbc);
 }
 
 void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
-  mark_as_user(t, w);
+  mark_as_user(t, w, line.channel);
   std::string_view sub = copy(line.code, 2, 3);
   if (sub == "DIR") {
     count(t, w, dr);
@@ -114,20 +147,20 @@ void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   char sub = char_at(line.code, 2);
   switch (sub) {
     case 'L':
-      mark_as_user(t, w);
+      mark_as_user(t, w, line.channel);
       break;
     case 'S':
       count(t, w, me);
-      mark_as_user(t, w);
+      mark_as_user(t, w, line.channel);
       break;
     case 'R':
       count(t, w, ml);
-      mark_as_user(t, w);
+      mark_as_user(t, w, line.channel);
       break;
     case 'K':
       for (ScopeTables& s : t.scopes) bump(s.msg_killed);
       count_in_scope(t, w, xf_mk, 0);
-      mark_as_user(t, w);
+      mark_as_user(t, w, line.channel);
       break;
     case 'W':
     case 'N':
@@ -140,18 +173,18 @@ void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
         count(t, w, me);
         for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
         w.direction = 0;
-        count_forward(t, w, line);
+        count_session_forward(t, w, line);
       } else if (sub == 'N') {
         for (ScopeTables& s : t.scopes) bump(s.msg_refused);
       } else if (sub == '<') {
         for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
         count(t, w, me);
         w.direction = 0;
-        count_forward(t, w, line);
+        count_session_forward(t, w, line);
       } else {
         for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
         w.direction = 1;
-        count_forward(t, w, line);
+        count_session_forward(t, w, line);
       }
       break;
     default:
@@ -176,7 +209,7 @@ void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run)
 
 void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
-  mark_as_user(t, w);
+  mark_as_user(t, w, line.channel);
   char sub = char_at(line.code, 2);
   if (sub == 'Y') sub = char_at(line.code, 3);
   switch (sub) {
@@ -237,15 +270,38 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
   }
 }
 
+namespace {
+// Index of the first "[" or "]" of text, its size when there is none. Eight bytes are
+// looked at together while that many remain.
+std::size_t first_bracket(std::string_view text) {
+  const char* p = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      // A byte of x or y is zero where v holds a bracket; the lowest flag of either
+      // mask is a true one (a false flag can only stand above a true one).
+      const std::uint64_t x = v ^ 0x5B5B5B5B5B5B5B5Bull;
+      const std::uint64_t y = v ^ 0x5D5D5D5D5D5D5D5Dull;
+      const std::uint64_t flags = (((x - 0x0101010101010101ull) & ~x) | ((y - 0x0101010101010101ull) & ~y)) &
+                                  0x8080808080808080ull;
+      if (flags != 0) return i + static_cast<std::size_t>(std::countr_zero(flags) >> 3);
+    }
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '[' || p[i] == ']') return i;
+  }
+  return n;
+}
+}  // namespace
+
 std::int32_t message_size_of(std::string_view text) {
   // The first "[" must come before the first "]". Between them stand, nearly always,
   // a few digits only: their value is what the number conversion gives them.
-  std::size_t open = 0;
-  while (open < text.size() && text[open] != '[') {
-    if (text[open] == ']') return 0;
-    ++open;
-  }
-  if (open == text.size()) return 0;
+  std::size_t open = first_bracket(text);
+  if (open == text.size() || text[open] == ']') return 0;
   std::int32_t value = 0;
   std::size_t i = open + 1;
   for (; i < text.size() && i - open <= 9; ++i) {
@@ -261,6 +317,10 @@ std::int32_t message_size_of(std::string_view text) {
 
 void count_forward(Tables& t, Work& w, const LogLine& line) {
   w.bbs_index = t.bbs_count > 0 ? find_bbs(t, w.call_sign) : 0;
+  count_forward_of_row(t, w, line);
+}
+
+void count_forward_of_row(Tables& t, Work& w, const LogLine& line) {
   if (w.bbs_index == 0) {
     if (t.bbs_count < bbs_rows) {
       ++t.bbs_count;

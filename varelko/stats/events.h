@@ -72,6 +72,8 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
 
 // Forward accounting of one message of w.call_sign in w.direction.
 void count_forward(Tables& t, Work& w, const LogLine& line);
+// The same once w.bbs_index holds find_bbs of w.call_sign.
+void count_forward_of_row(Tables& t, Work& w, const LogLine& line);
 
 // The size between the first "[" and the first "]" of a text; 0 when unreadable.
 std::int32_t message_size_of(std::string_view text);

@@ -12,6 +12,7 @@ void reset_scope(Tables& t, int scope) {
   for (ChannelSlot& slot : t.channel_table) slot = ChannelSlot{};
   std::memset(t.channel_port, no_port, sizeof t.channel_port);
   std::memset(t.channel_user, 0, sizeof t.channel_user);
+  std::memset(t.channel_bbs_count, 0, sizeof t.channel_bbs_count);
 }
 
 void reset_all_tables(Tables& t, Config& config, RunState& run) {
@@ -199,20 +200,6 @@ std::uint8_t find_day(const Tables& t, std::string_view key) {
     if (t.day_table[d].view() == key) return static_cast<std::uint8_t>(d);
   }
   return 0;
-}
-
-void map_user_overflow(Tables& t, Work& w) {
-  if (w.user_index == 0 && t.user_count == user_rows) {
-    w.user_index = user_overflow;
-    t.user_table[user_overflow] = "Autres";
-  }
-}
-
-void map_day_overflow(Tables& t, Work& w) {
-  if (w.day_index == 0 && t.day_count == day_rows) {
-    w.day_index = day_overflow;
-    t.day_table[day_overflow] = "9999";
-  }
 }
 
 // Exchange sort; tables of three rows or fewer keep the order they were entered in.

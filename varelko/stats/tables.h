@@ -111,6 +111,10 @@ struct Tables {
   // find_user gave it at the connection (the user rows do not change during a pass).
   std::uint8_t channel_port[channel_slots];
   std::uint16_t channel_user[channel_slots];
+  // find_bbs of the session's call sign, looked up at its first use and kept while
+  // channel_bbs_count holds the BBS count then plus one (0: not looked up).
+  std::uint16_t channel_bbs[channel_slots];
+  std::uint16_t channel_bbs_count[channel_slots];
   std::int32_t port_time[max_port + 1];
   // The look-up indexes of user_table and bbs_table (the overflow rows take no part).
   // They change only how fast a look-up is found, never its answer, so the look-ups
@@ -150,8 +154,19 @@ void reset_scope(Tables& t, int scope);
 
 std::uint16_t find_user(const Tables& t, std::string_view call_sign);
 std::uint16_t find_bbs(const Tables& t, std::string_view call_sign);
-void map_user_overflow(Tables& t, Work& w);
-void map_day_overflow(Tables& t, Work& w);
+// A user or day not in its table counts in the overflow row once the table is full.
+inline void map_user_overflow(Tables& t, Work& w) {
+  if (w.user_index == 0 && t.user_count == user_rows) {
+    w.user_index = user_overflow;
+    t.user_table[user_overflow] = "Autres";
+  }
+}
+inline void map_day_overflow(Tables& t, Work& w) {
+  if (w.day_index == 0 && t.day_count == day_rows) {
+    w.day_index = day_overflow;
+    t.day_table[day_overflow] = "9999";
+  }
+}
 // The highest day row equal to the first four characters of the stamp; 0 if none.
 std::uint8_t find_day(const Tables& t, std::string_view key);
 
