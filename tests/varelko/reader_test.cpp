@@ -130,7 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"0415103022 5CA x", "0415103022", 5, "", "5CA x"},
         SplitCase{"   \t041510302203CA Q1ABC-1", "0415103022", 3, "CA", "Q1ABC-1"},
         SplitCase{"", "", 0, "", ""},
-        SplitCase{"041510302299CXYZW a  b", "0415103022", 99, "CXYZ", "a  b"}));
+        SplitCase{"041510302299CXYZW a  b", "0415103022", 99, "CXYZ", "a  b"},
+        // The first blank past the first 16 and past the first 24 characters.
+        SplitCase{"041510302212DDIRxxxxxxx a", "0415103022", 12, "DDIR", "a"},
+        SplitCase{"041510302212MWxxxxxxxxxxxxxxxxxx [5] b", "0415103022", 12, "MWxx", "[5] b"}));
 
 TEST(SplitLogLine, TextKeeps78Characters) {
   LogLine line;

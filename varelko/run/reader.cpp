@@ -121,9 +121,18 @@ namespace {
 
 // Index of the first blank of p[0..n), n when there is none. The blank that ends the
 // code of a log line lies within its first 24 bytes nearly always: those are looked at
-// eight at a time, the rest through the library's byte search.
+// sixteen (with the processor's vector compare) or eight at a time, the rest through
+// the library's byte search.
 std::size_t first_blank(const char* p, std::size_t n) {
   std::size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    if (m != 0) return static_cast<std::size_t>(std::countr_zero(m));
+    i = 16;
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; i < 24 && i + 8 <= n; i += 8) {
       std::uint64_t v;

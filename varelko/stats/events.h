@@ -37,21 +37,32 @@ inline constexpr auto of_letter = [] {
 }();
 }  // namespace line_kind
 
+// The channel of two digit characters, looked up by the pair (the first in the low
+// byte) at once: the channel plus one, or 0 when either is not a digit.
+inline constexpr auto channel_of_digits = [] {
+  struct Channels {
+    std::uint8_t c[1 << 16] = {};
+  } channels;
+  for (int d1 = 0; d1 <= 9; ++d1) {
+    for (int d2 = 0; d2 <= 9; ++d2) channels.c[('0' + d1) | ('0' + d2) << 8] = static_cast<std::uint8_t>(d1 * 10 + d2 + 1);
+  }
+  return channels;
+}();
+
 inline bool line_may_count(const Tables& t, std::string_view raw, std::uint8_t current_port) {
   // The code letter is column 13 only when no leading byte is dropped and the channel
   // (columns 11 and 12) holds two digits; a blank within the first 12 columns would
   // leave the code empty, and then process_line changes nothing either.
   if (raw.size() < 14) return true;
   const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
-  const unsigned d1 = s[10] - unsigned{'0'};
-  const unsigned d2 = s[11] - unsigned{'0'};
-  if (s[0] <= 32 || d1 > 9 || d2 > 9) return true;
+  const unsigned channel_plus_one = channel_of_digits.c[s[10] | s[11] << 8];
+  if (s[0] <= 32 || channel_plus_one == 0) return true;
   // D, M, X and Y count within a session of this port, S always, any other letter (or
   // a blank) never.
   switch (line_kind::of_letter.k[s[12]]) {
     case line_kind::in_session:
-      check_slot(t, static_cast<int>(d1 * 10 + d2));
-      return t.channel_port[d1 * 10 + d2] == current_port;
+      check_slot(t, static_cast<int>(channel_plus_one - 1));
+      return t.channel_port[channel_plus_one - 1] == current_port;
     case line_kind::connection:
       // A blank right after C leaves the code without its port letter.
       return s[13] == ' ' || port_of(raw.substr(13, 1)) == current_port;

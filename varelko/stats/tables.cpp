@@ -172,10 +172,11 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
 // The scan runs over every row and the last equal row wins; walking from the top and
 // stopping at the first equal row gives that same answer, and the day of a line is
 // nearly always the latest one entered.
-std::uint8_t find_day(const Tables& t, std::string_view key) {
+std::uint8_t find_day_in_table(const Tables& t, std::string_view key) {
   if (key.size() == 4) {
-    // Month and day, the key of every stamp: four bytes compared at once. The lines of
-    // a day come together, so the day found last is nearly always the one asked for.
+    // Month and day, the key of every stamp: four bytes compared at once. The day
+    // found last is usually taken by find_day itself; the test builds take it here,
+    // where it is checked against the scan.
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
     if (k == t.day_found_key && t.day_count == t.day_found_count && t.day_found_row != 0) {

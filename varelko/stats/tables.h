@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/text.h"
@@ -168,7 +169,19 @@ inline void map_day_overflow(Tables& t, Work& w) {
   }
 }
 // The highest day row equal to the first four characters of the stamp; 0 if none.
-std::uint8_t find_day(const Tables& t, std::string_view key);
+std::uint8_t find_day_in_table(const Tables& t, std::string_view key);
+inline std::uint8_t find_day(const Tables& t, std::string_view key) {
+#ifndef VK_CHECK_INDEX
+  // Month and day, the key of every stamp: the lines of a day come together, so the
+  // day found last is nearly always the one asked for.
+  if (key.size() == 4 && t.day_found_row != 0 && t.day_count == t.day_found_count) {
+    std::uint32_t k;
+    std::memcpy(&k, key.data(), 4);
+    if (k == t.day_found_key) return t.day_found_row;
+  }
+#endif
+  return find_day_in_table(t, key);
+}
 
 // Stops the program when channel_port or channel_user of the channel disagree with its
 // slot; a test build check, nothing in other builds.
