@@ -191,5 +191,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } while (true);
     reader.close();
   }
+
+  // The same pass through each_line: every line the model reads, in order, then the
+  // end; the line read last kept.
+  {
+    vk::LineReader reader;
+    FUZZ_CHECK(reader.open(path, "TUKLOG.12"));
+    ModelReader model(bytes);
+    bool first = true;
+    std::string last;
+    reader.each_line([&](std::string_view raw) {
+      // Another line means the end test after the one before said no.
+      if (!first) FUZZ_CHECK(!model.at_end());
+      first = false;
+      vk::LogLine line;
+      vk::split_log_line(raw, line);
+      compare(line, model_split(model.line()));
+      last = std::string(raw);
+    });
+    FUZZ_CHECK(model.at_end());
+    FUZZ_CHECK(reader.last_line() == last);
+    reader.close();
+  }
   return 0;
 }
