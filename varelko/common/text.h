@@ -134,6 +134,15 @@ inline std::size_t pos(std::string_view piece, std::string_view s) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
+// The same for a piece of one character, looked for byte by byte: the call signs and
+// sizes searched for stand within the first few characters of a text.
+inline std::size_t pos(char piece, std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == piece) return i + 1;
+  }
+  return 0;
+}
+
 // The character at position p (from 1), or 0 when the text is shorter.
 inline char char_at(std::string_view s, std::size_t p) {
   return (p >= 1 && p <= s.size()) ? s[p - 1] : '\0';

@@ -47,15 +47,22 @@ void open_log(Run& r, int argc, const char* const* argv) {
   if (r.reader.at_input_end()) throw FatalError{3};
 }
 
-// Whether a stamp holds ten digits; eight of them are tested at once: each byte is
-// 0x30..0x3F, and stays below 0x40 with 6 added (no carry from byte to byte then).
+// Whether a stamp holds ten digits, the first eight tested at once, then the last two:
+// each byte is 0x30..0x3F, and stays below 0x40 with 6 added (no carry from byte to
+// byte then).
 bool ten_digits(std::string_view stamp) {
   if (stamp.size() != 10) return false;
   std::uint64_t v;
   std::memcpy(&v, stamp.data(), 8);
-  const bool eight = (v & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull &&
-                     ((v + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) == 0x3030303030303030ull;
-  return eight && stamp[8] >= '0' && stamp[8] <= '9' && stamp[9] >= '0' && stamp[9] <= '9';
+  std::uint16_t two;
+  std::memcpy(&two, stamp.data() + 8, 2);
+  const std::uint64_t w = two;
+  constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr std::uint64_t threes = 0x3030303030303030ull;
+  constexpr std::uint64_t six = 0x0606060606060606ull;
+  // Every byte must differ from a digit in nothing: the eight, then the last two.
+  return (((v & high) ^ threes) | (((v + six) & high) ^ threes) | ((w & 0xF0F0u) ^ 0x3030u) |
+          (((w + 0x0606u) & 0xF0F0u) ^ 0x3030u)) == 0;
 }
 
 // A line count as the progress shows it, a multiple of ten, followed by a fixed text.
@@ -71,6 +78,11 @@ class ShownCount {
   }
   // Adds tens times ten (tens at most 9).
   void add_tens(int tens) {
+    // Nearly always only the tens digit changes.
+    if (first_ < digits_end && text_[digits_end - 1] + tens <= '9') {
+      text_[digits_end - 1] = static_cast<char>(text_[digits_end - 1] + tens);
+      return;
+    }
     std::size_t i = digits_end;
     char carry = static_cast<char>(tens);
     while (carry != 0) {
@@ -109,7 +121,7 @@ void enter_user(Run& r, std::uint8_t& ports_seen) {
   if (letter == "@") {
     w.call_sign = "SYSOP";
   } else {
-    std::size_t dash = pos("-", r.line.text);
+    std::size_t dash = pos('-', r.line.text);
     w.call_sign = dash == 0 ? std::string_view() : copy(r.line.text, 1, static_cast<long>(dash) - 1);
   }
   if (t.user_count == 0) {

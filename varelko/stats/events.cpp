@@ -110,7 +110,7 @@ void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (letter == "@") {
     w.call_sign = "SYSOP";
   } else {
-    std::size_t dash = pos("-", line.text);
+    std::size_t dash = pos('-', line.text);
     w.call_sign = dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
   }
   day_and_hour(t, w, line);
@@ -310,7 +310,7 @@ std::int32_t message_size_of(std::string_view text) {
     value = value * 10 + static_cast<std::int32_t>(digit);
   }
   if (i < text.size() && text[i] == ']' && i > open + 1) return value;
-  const std::size_t close = pos("]", text);
+  const std::size_t close = pos(']', text);
   if (close == 0) return 0;
   return to_number(copy(text, static_cast<long>(open) + 2, static_cast<long>(close - open) - 2));
 }
