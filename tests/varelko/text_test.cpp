@@ -11,6 +11,13 @@ TEST(Text, KeepsItsFirstCharacters) {
   EXPECT_EQ(t.view(), "Q1ABCD");
   t.append("XYZ");
   EXPECT_EQ(t.view(), "Q1ABCD");
+  // From a wider text, as a plain assignment would, whatever was there before.
+  for (const char* wide : {"Q1ABC", "ABCDEFGHIJ", "", "Q2D"}) {
+    const Text<10> from = wide;
+    Text<6> to = "ZZZZZZ";
+    to.assign_text(from);
+    EXPECT_EQ(to.view(), std::string_view(wide).substr(0, 6)) << wide;
+  }
 }
 
 TEST(Text, OneBasedOperations) {
@@ -23,6 +30,9 @@ TEST(Text, OneBasedOperations) {
   EXPECT_EQ(pos("x", "abc"), 0u);
   EXPECT_EQ(pos("", "abc"), 1u);
   EXPECT_EQ(pos("", ""), 0u);
+  EXPECT_EQ(pos('-', "Q1ABC-1"), 6u);
+  EXPECT_EQ(pos('-', "Q1ABC"), 0u);
+  EXPECT_EQ(pos('-', ""), 0u);
 }
 
 TEST(Text, Order) {

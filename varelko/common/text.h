@@ -34,6 +34,15 @@ class Text {
     len_ = static_cast<std::uint8_t>(n);
   }
 
+  // The same for another text at least as wide: its first N bytes are copied whole,
+  // whatever its length, so the copy takes no branch.
+  template <std::size_t M>
+  void assign_text(const Text<M>& other) {
+    static_assert(M >= N, "the other text is at least as wide");
+    std::memcpy(buf_, other.buf_, N);
+    len_ = static_cast<std::uint8_t>(other.len_ < N ? other.len_ : N);
+  }
+
   // Appends what fits; the rest is dropped.
   void append(std::string_view s) {
     std::size_t room = N - len_;
@@ -102,6 +111,9 @@ class Text {
       d[0] = s[0];
     }
   }
+
+  template <std::size_t M>
+  friend class Text;
 
   char buf_[N] = {};
   std::uint8_t len_ = 0;

@@ -83,7 +83,7 @@ bool session_of_line(Tables& t, Work& w, const LogLine& line, const RunState& ru
   w.line_port = t.channel_port[line.channel];
   check_slot(t, line.channel);
   if (w.line_port != run.current_port) return false;
-  w.call_sign = slot.slot_call.view();
+  w.call_sign.assign_text(slot.slot_call);
   w.user_index = t.channel_user[line.channel];
   map_user_overflow(t, w);
   return true;
