@@ -86,6 +86,7 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
       "one\nline\nwith\nline feeds only",
       // Line ends and Ctrl-Z side by side, and a first line past one search block.
       "a\r\x1a", "a\r\n\x1a", "\x1a", "a\rb\r", "a\r\r\r\nb", "a\r\nb\r\n\r\n\x1a\r\nc\r\n",
+      "ab\x1a\rcd\r\n", "ab\r\ncd\x1a\r\n",
       std::string(200, 'x') + "\r\n" + std::string(63, 'y') + "\r" + std::string(64, 'z') + "\r\n",
       // A carriage return as the last byte of a buffer, then its line feed.
       std::string((1 << 18) - 1, 'x') + "\r\nlast\r\n",
@@ -111,7 +112,7 @@ TEST(RawLine, BothSearchesOfCarriageReturnsFindEveryOneAndNothingElse) {
     for (int i = 0; i < 64; ++i) {
       const std::uint32_t r = next() >> 8;
       block[i] = (r & 3) == 0 ? '\r' : static_cast<char>(r >> 2);
-      if (block[i] == '\r') want |= std::uint64_t{1} << i;
+      if (block[i] == '\r' && i < line_window) want |= std::uint64_t{1} << i;
     }
     ASSERT_EQ(carriage_returns_portable(block), want) << round;
     ASSERT_EQ(carriage_returns(block), want) << round;

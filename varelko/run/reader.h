@@ -96,7 +96,8 @@ class LineReader {
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
   // memory of a run does not depend on the size of the log.
   static constexpr std::size_t buffer_size = 1 << 18;
-  // Bytes past the buffer that the search of carriage returns may look at (and ignore).
+  // Bytes past the buffer that the search of carriage returns may look at (and ignore):
+  // at least its window of 48.
   static constexpr std::size_t search_margin = 64;
   int fd_ = -1;
   std::string name_;
@@ -110,12 +111,14 @@ class LineReader {
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
 
-// The carriage returns among the 64 bytes from p, one bit each (bit i for p[i]). Two
+// The carriage returns among the 48 bytes from p, one bit each (bit i for p[i]). Two
 // forms that give the same bits: the portable one works on eight bytes at a time, the
 // other on sixteen with the processor's vector compare where the target has it.
+inline constexpr int line_window = 48;
+
 inline std::uint64_t carriage_returns_portable(const char* p) {
   std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) {
+  for (int i = 0; i < line_window / 8; ++i) {
     std::uint64_t v;
     std::memcpy(&v, p + 8 * i, 8);
     // The top bit of each byte of x is set where p holds a carriage return, and only
@@ -132,13 +135,11 @@ inline std::uint64_t carriage_returns_portable(const char* p) {
 inline std::uint64_t carriage_returns(const char* p) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const auto m = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    bits |= static_cast<std::uint64_t>(m) << (16 * i);
-  }
-  return bits;
+  auto sixteen = [&cr, p](int at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))));
+  };
+  return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32;
 #else
   return carriage_returns_portable(p);
 #endif
@@ -155,34 +156,32 @@ void LineReader::each_line(OnLine&& on_line) {
     const char* const stop = buf_ + (limit_ < end_ ? limit_ : end_ - (end_ > 0 ? 1 : 0));
     std::string_view line;
     bool whole = false;
-    if (p < stop) {
-      // The carriage returns not yet taken of the block of 64 bytes at block, none at
-      // or past stop; the buffer has room for a block that starts before it.
-      const char* block = p;
-      auto in_block = [stop](const char* b) {
-        const std::uint64_t bits = carriage_returns(b);
-        const auto room = static_cast<std::size_t>(stop - b);
-        return room < 64 ? bits & ((std::uint64_t{1} << room) - 1) : bits;
-      };
-      std::uint64_t bits = in_block(block);
-      for (;;) {
-        while (bits == 0) {
-          block += 64;
-          if (block >= stop) break;
-          bits = in_block(block);
-        }
-        if (bits == 0) break;
-        const char* cr = block + static_cast<unsigned>(std::countr_zero(bits));
-        bits &= bits - 1;
-        const auto n = static_cast<std::size_t>(cr - p);
-        line = std::string_view(p, n < 255 ? n : 255);
-        p = cr + (cr[1] == '\n' ? 2 : 1);
-        on_line(line);
-        // The end test's usual case: the next line starts right here.
-        if (static_cast<unsigned char>(*p) <= 32) {
-          whole = true;
-          break;
-        }
+    while (p < stop) {
+      // The carriage returns of the line_window bytes from the start of the line (the
+      // buffer has room for them past its end). Nearly every log line ends there: the
+      // search costs a few instructions and seldom takes a turn the processor could
+      // not foresee.
+      const std::uint64_t bits = carriage_returns(p);
+      const char* cr;
+      if (bits != 0) {
+        cr = p + static_cast<unsigned>(std::countr_zero(bits));
+        // One found at or past stop is left to the slow path.
+        if (cr >= stop) break;
+      } else {
+        // A longer line.
+        const auto room = static_cast<std::size_t>(stop - p);
+        const void* hit = room > line_window ? std::memchr(p + line_window, '\r', room - line_window) : nullptr;
+        if (hit == nullptr) break;
+        cr = static_cast<const char*>(hit);
+      }
+      const auto n = static_cast<std::size_t>(cr - p);
+      line = std::string_view(p, n < 255 ? n : 255);
+      p = cr + (cr[1] == '\n' ? 2 : 1);
+      on_line(line);
+      // The end test's usual case: the next line starts right here.
+      if (static_cast<unsigned char>(*p) <= 32) {
+        whole = true;
+        break;
       }
     }
     pos_ = static_cast<std::size_t>(p - buf_);
