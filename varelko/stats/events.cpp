@@ -55,7 +55,7 @@ void mark_as_user(Tables& t, Work& w, int channel) {
   if (w.bbs_index > 0) t.bbs_user_flag[w.bbs_index] = 0;
 }
 
-void day_and_hour(Tables& t, Work& w, const LogLine& line) {
+inline void day_and_hour(Tables& t, Work& w, const LogLine& line) {
   w.day_index = find_day(t, copy(line.stamp, 1, 4));
   map_day_overflow(t, w);
   w.hour = two_digit_number(copy(line.stamp, 5, 2));
@@ -104,7 +104,7 @@ void free_slot(Tables& t, int channel) {
   t.channel_bbs_count[channel] = 0;
 }
 
-void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+[[gnu::noinline]] void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   std::string_view letter = copy(line.code, 2, 1);
   if (port_of(letter) != run.current_port) return;
   if (letter == "@") {
@@ -128,7 +128,7 @@ void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (w.user_index != 0) count(t, w, nbc);
 }
 
-void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+[[gnu::noinline]] void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   mark_as_user(t, w, line.channel);
   std::string_view sub = copy(line.code, 2, 3);
@@ -141,7 +141,7 @@ void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   }
 }
 
-void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+[[gnu::noinline]] void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   day_and_hour(t, w, line);
   char sub = char_at(line.code, 2);
@@ -192,7 +192,7 @@ void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   }
 }
 
-void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+[[gnu::noinline]] void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   switch (char_at(line.code, 2)) {
     case 'B': count(t, w, xb); break;
@@ -207,7 +207,7 @@ void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run)
   free_slot(t, line.channel);
 }
 
-void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+[[gnu::noinline]] void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   mark_as_user(t, w, line.channel);
   char sub = char_at(line.code, 2);
@@ -221,13 +221,14 @@ void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   }
 }
 
-void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+[[gnu::noinline]] void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (copy(line.code, 1, 2) == "SQ") close_sessions(t, w, line.stamp, run);
   for (int c = 0; c < channel_slots; ++c) free_slot(t, c);
 }
 
 }  // namespace
 
+// Each kind of line has its own function, so that this one only chooses among them.
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   switch (char_at(line.code, 1)) {
     case 'C': connection(t, w, line, run); break;
