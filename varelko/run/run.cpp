@@ -162,6 +162,8 @@ void enter_day(Run& r, std::string_view key) {
   }
 }
 
+// Counts the lines of the log, enters its users and days, and finds the highest port.
+// Kept apart from the rest of the run, as read_pass_lines is.
 [[gnu::noinline]] void prescan_log(Run& r) {
   Console& con = r.console;
   std::uint8_t ports_seen = 0;
@@ -176,7 +178,9 @@ void enter_day(Run& r, std::string_view key) {
   std::uint32_t last_key = 0;
   bool have_last_key = false;
   r.reader.each_line([&](std::string_view raw) {
-    ++r.state.line_count;
+    // A count of 32 bits that wraps past its highest value (a log of two thousand
+    // million lines) rather than overflow.
+    r.state.line_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.state.line_count) + 1u);
     if (--until_shown == 0) {
       until_shown = 20;
       shown.add_tens(2);
@@ -234,8 +238,9 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
   Tables& t = *r.tables;
   const std::uint8_t port = r.state.current_port;
   ShownCount shown(of_total);
-  std::int32_t counter = 0;
-  std::int32_t next_shown = 10;
+  // Counted in 32 bits that wrap, as the line count is.
+  std::uint32_t counter = 0;
+  std::uint32_t next_shown = 10;
   r.reader.each_line([&](std::string_view raw) {
     if (++counter == next_shown) {
       next_shown += 10;
@@ -248,7 +253,7 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
       process_line(t, r.work, r.line, r.state);
     }
   });
-  return counter;
+  return static_cast<std::int32_t>(counter);
 }
 
 void port_pass(Run& r) {
