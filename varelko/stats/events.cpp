@@ -120,10 +120,10 @@ void free_slot(Tables& t, int channel) {
   slot.slot_stamp = line.stamp;
   slot.slot_call = w.call_sign.view();
   w.user_index = find_user(t, w.call_sign);
-  // The slot's call sign is the line's, whole: it finds the same row.
   t.channel_port[line.channel] = slot.slot_call.empty() ? no_port : port_of(letter);
+  // The slot's call sign is the line's, whole: it finds the same row.
   t.channel_user[line.channel] = w.user_index;
-  t.channel_bbs_count[line.channel] = 0;
+  t.channel_bbs_count[line.channel] = 0;  // a new session: its station row is looked up anew
   map_user_overflow(t, w);
   if (w.user_index != 0) count(t, w, nbc);
 }

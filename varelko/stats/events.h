@@ -17,11 +17,6 @@ inline std::uint8_t port_of(std::string_view letter) {
 
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run);
 
-// False only when process_line would change nothing for the line as read (raw, not
-// yet split) in the pass of current_port: a connection of another port, a line on
-// a channel without a session of this port, a code that is not interpreted. Lines of
-// any other shape get true and go through process_line. Called for every line of every
-// pass, so that the lines of the other ports cost next to nothing.
 namespace line_kind {
 // What the letter of column 13 makes of a line in the pass filter.
 enum : std::uint8_t { never = 0, connection = 1, in_session = 2, always = 3 };
@@ -49,6 +44,11 @@ inline constexpr auto channel_of_digits = [] {
   return channels;
 }();
 
+// False only when process_line would change nothing for the line as read (raw, not
+// yet split) in the pass of current_port: a connection of another port, a line on
+// a channel without a session of this port, a code that is not interpreted. Lines of
+// any other shape get true and go through process_line. Called for every line of every
+// pass, so that the lines of the other ports cost next to nothing.
 inline bool line_may_count(const Tables& t, std::string_view raw, std::uint8_t current_port) {
   // The code letter is column 13 only when no leading byte is dropped and the channel
   // (columns 11 and 12) holds two digits; a blank within the first 12 columns would

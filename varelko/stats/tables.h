@@ -117,15 +117,15 @@ struct Tables {
   std::uint16_t channel_bbs[channel_slots];
   std::uint16_t channel_bbs_count[channel_slots];
   std::int32_t port_time[max_port + 1];
-  // The look-up indexes of user_table and bbs_table (the overflow rows take no part).
-  // They change only how fast a look-up is found, never its answer, so the look-ups
-  // that take the tables as they stand may bring them up to date.
   // The last day found by find_day: its key, the day count then, and the row found.
   // Rows 1..day_count change only by being appended, which changes the count, or by
   // the reset, which clears this; the test builds compare every answer with the scan.
   mutable std::uint32_t day_found_key = 0;
   mutable std::uint8_t day_found_count = 0;
   mutable std::uint8_t day_found_row = 0;
+  // The look-up indexes of user_table and bbs_table (the overflow rows take no part).
+  // They change only how fast a look-up is found, never its answer, so the look-ups
+  // that take the tables as they stand may bring them up to date.
   mutable NameIndex<user_overflow, 1024> user_names;
   mutable NameIndex<bbs_overflow, 128> bbs_names;
 };
