@@ -20,49 +20,52 @@ struct Reads {
   std::vector<std::string> last_after_end_test;
 };
 
-// Reads every line of bytes as the pass loop does: a line, then the end test.
-Reads raw_lines_of(const std::string& bytes) {
+// The log of bytes, opened in a fresh directory, read by read(reader).
+template <typename Read>
+auto read_log(const std::string& bytes, Read read) {
   TempDir dir;
   dir.write("LOG", bytes);
   LineReader reader;
   EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
-  Reads r;
-  do {
-    r.lines.emplace_back(reader.read_raw_line());
-    const bool end = reader.at_input_end();
-    r.last_after_end_test.emplace_back(reader.last_line());
-    if (end) break;
-  } while (true);
+  auto result = read(reader);
   reader.close();
-  return r;
+  return result;
+}
+
+// Reads every line of bytes as the pass loop does: a line, then the end test.
+Reads raw_lines_of(const std::string& bytes) {
+  return read_log(bytes, [](LineReader& reader) {
+    Reads r;
+    do {
+      r.lines.emplace_back(reader.read_raw_line());
+      const bool end = reader.at_input_end();
+      r.last_after_end_test.emplace_back(reader.last_line());
+      if (end) break;
+    } while (true);
+    return r;
+  });
 }
 
 // Reads every line through each_line, with the line read last after it returns.
 Reads each_line_lines_of(const std::string& bytes) {
-  TempDir dir;
-  dir.write("LOG", bytes);
-  LineReader reader;
-  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
-  Reads r;
-  reader.each_line([&r](std::string_view line) { r.lines.emplace_back(line); });
-  r.last_after_end_test.emplace_back(reader.last_line());
-  reader.close();
-  return r;
+  return read_log(bytes, [](LineReader& reader) {
+    Reads r;
+    reader.each_line([&r](std::string_view line) { r.lines.emplace_back(line); });
+    r.last_after_end_test.emplace_back(reader.last_line());
+    return r;
+  });
 }
 
 std::vector<std::string> read_line_lines_of(const std::string& bytes) {
-  TempDir dir;
-  dir.write("LOG", bytes);
-  LineReader reader;
-  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
-  std::vector<std::string> lines;
-  Text<255> line;
-  do {
-    reader.read_line(line);
-    lines.emplace_back(line.view());
-  } while (!reader.at_input_end());
-  reader.close();
-  return lines;
+  return read_log(bytes, [](LineReader& reader) {
+    std::vector<std::string> lines;
+    Text<255> line;
+    do {
+      reader.read_line(line);
+      lines.emplace_back(line.view());
+    } while (!reader.at_input_end());
+    return lines;
+  });
 }
 
 // Logs of every line length, long enough that lines, carriage returns, line feeds and
