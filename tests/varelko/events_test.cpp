@@ -474,7 +474,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"[[12]", 0}, SizeCase{"[2147483648]", 0},
                       SizeCase{"[2147483647]", 2147483647}, SizeCase{"[7]", 7},
                       SizeCase{"[999999999]", 999999999}, SizeCase{"[0000000012]", 12},
-                      SizeCase{"[12]]", 12}, SizeCase{"x[3]5]", 3}));
+                      SizeCase{"[12]]", 12}, SizeCase{"x[3]5]", 3},
+                      SizeCase{"12345 Q7BBS Bulletin [4096] DX", 4096}));
 
 TEST(Forward, UnreadableSizeStillCountsTheMessage) {
   Pass p({"Q7BBS"});

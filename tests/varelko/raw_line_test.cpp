@@ -1,6 +1,6 @@
-// read_raw_line takes most lines where they lie in the reader's buffer and the rest the
-// long way; either way it must give what read_line gives, and the line read last must
-// stay readable after the end test has refilled the buffer.
+// read_raw_line must give what read_line gives, each_line what read_raw_line gives line
+// after line, and the line read last must stay readable after the end test has refilled
+// the buffer.
 
 #include <gtest/gtest.h>
 

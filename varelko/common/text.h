@@ -3,12 +3,39 @@
 // characters; assigning a longer text keeps its first N characters and says nothing.
 // The 1-based text operations are free functions on std::string_view.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vk {
+
+// Index of the first byte of s equal to a or to b; s.size() when there is none. The
+// fields looked for stand within the first few bytes of a log line: sixteen bytes are
+// compared at once with the processor's vector compare where the target has it.
+inline std::size_t index_of_either(std::string_view s, char a, char b) {
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(a);
+  const __m128i vb = _mm_set1_epi8(b);
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb))));
+    if (m != 0) return i + static_cast<std::size_t>(std::countr_zero(m));
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == a || p[i] == b) return i;
+  }
+  return n;
+}
 
 template <std::size_t N>
 class Text {

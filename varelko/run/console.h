@@ -42,7 +42,7 @@ class Console {
   void write_text(std::string_view bytes) {
     // The usual text ends within the row and leaves the cursor there.
     if (!bytes.empty() && bytes.size() <= static_cast<std::size_t>(columns - col_)) {
-      copy_cells(&grid_[row_ - 1][col_ - 1], bytes.data(), bytes.size());
+      std::memcpy(&grid_[row_ - 1][col_ - 1], bytes.data(), bytes.size());
       if (view_) view_->on_text(bytes);
       col_ += static_cast<int>(bytes.size());
       return;
@@ -73,25 +73,6 @@ class Console {
 
  private:
   void next_row();
-  // Copies n bytes (at least one) into the cells at d. The progress counts, written
-  // every few lines, are short: up to 32 bytes take two fixed-width copies each.
-  static void copy_cells(char* d, const char* s, std::size_t n) {
-    if (n >= 16 && n <= 32) {
-      char a[16], b[16];
-      std::memcpy(a, s, 16);
-      std::memcpy(b, s + n - 16, 16);
-      std::memcpy(d, a, 16);
-      std::memcpy(d + n - 16, b, 16);
-    } else if (n >= 8 && n < 16) {
-      char a[8], b[8];
-      std::memcpy(a, s, 8);
-      std::memcpy(b, s + n - 8, 8);
-      std::memcpy(d, a, 8);
-      std::memcpy(d + n - 8, b, 8);
-    } else {
-      std::memcpy(d, s, n);
-    }
-  }
   // write_text past its usual case: the text reaches the end of the row.
   void write_across_rows(std::string_view bytes);
 

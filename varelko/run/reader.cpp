@@ -15,7 +15,6 @@ namespace {
 constexpr char ctrl_z = 26;
 constexpr char cr = 13;
 constexpr char lf = 10;
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 LineReader::~LineReader() {
@@ -119,36 +118,6 @@ bool LineReader::skip_to_next_line() {
 
 namespace {
 
-// Index of the first blank of p[0..n), n when there is none. The blank that ends the
-// code of a log line lies within its first 24 bytes nearly always: those are looked at
-// sixteen (with the processor's vector compare) or eight at a time, the rest through
-// the library's byte search.
-std::size_t first_blank(const char* p, std::size_t n) {
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  if (n >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    if (m != 0) return static_cast<std::size_t>(std::countr_zero(m));
-    i = 16;
-  }
-#endif
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i < 24 && i + 8 <= n; i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      // A byte of x is zero where p holds a blank; the lowest flagged byte is the first
-      // zero byte (a false flag can only stand above a true one).
-      const std::uint64_t x = v ^ 0x2020202020202020ull;
-      const std::uint64_t flags = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-      if (flags != 0) return i + static_cast<std::size_t>(std::countr_zero(flags) >> 3);
-    }
-  }
-  if (i >= n) return n;
-  const void* b = std::memchr(p + i, ' ', n - i);
-  return b ? static_cast<std::size_t>(static_cast<const char*>(b) - p) : n;
-}
-
 std::string_view piece(const char* p, std::size_t count) { return std::string_view(p, count); }
 
 }  // namespace
@@ -164,15 +133,10 @@ void split_log_line(std::string_view raw, LogLine& line) {
   const std::size_t n = raw.size();
   line.raw_line = raw.substr(0, 255);
   line.stamp = piece(p, n < 10 ? n : 10);
-  // Two digits, the channel of nearly every line, need no general conversion.
-  if (n >= 12 && is_digit(p[10]) && is_digit(p[11])) {
-    line.channel = static_cast<std::uint8_t>((p[10] - '0') * 10 + (p[11] - '0'));
-  } else {
-    line.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(to_number(copy(raw, 11, 2))) & 0xFFu);
-  }
+  line.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(two_digit_number(copy(raw, 11, 2))) & 0xFFu);
   // The code: at most four characters from column 13, up to the first blank; the text:
   // at most 78 characters after that blank.
-  const std::size_t blank = first_blank(p, n);
+  const std::size_t blank = index_of_either(std::string_view(p, n), ' ', ' ');
   const std::size_t code_end = blank < n ? blank : n;
   line.code = code_end > 12 ? piece(p + 12, std::min<std::size_t>(4, code_end - 12)) : std::string_view();
   if (blank + 1 < n) {
@@ -182,7 +146,7 @@ void split_log_line(std::string_view raw, LogLine& line) {
   }
 }
 
-std::string_view LineReader::read_raw_line_slowly() {
+std::string_view LineReader::read_raw_line() {
   read_line(kept_);
   last_ = kept_.view();
   return last_;

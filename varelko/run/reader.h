@@ -47,28 +47,9 @@ class LineReader {
     return skip_to_next_line();
   }
 
-  // The next line as read_line reads it (at most 255 characters), without a copy when
-  // the line lies whole in the buffer. Valid until the next line is read.
-  std::string_view read_raw_line() {
-    // The usual case, inline: the line and the byte after its carriage return lie in
-    // the buffer, before any Ctrl-Z.
-    if (pos_ < limit_) {
-      const char* start = buf_ + pos_;
-      const void* hit = std::memchr(start, '\r', limit_ - pos_);
-      if (hit != nullptr) {
-        const auto cr_at = static_cast<std::size_t>(static_cast<const char*>(hit) - buf_);
-        if (cr_at + 1 < end_) {
-          const std::size_t n = cr_at - pos_;
-          // One line feed after the carriage return belongs to the line end.
-          pos_ = cr_at + 1 + (buf_[cr_at + 1] == '\n' ? 1 : 0);
-          // What read_line keeps of a longer line.
-          last_ = std::string_view(start, n < 255 ? n : 255);
-          return last_;
-        }
-      }
-    }
-    return read_raw_line_slowly();
-  }
+  // The next line as read_line reads it (at most 255 characters), kept in the reader.
+  // Valid until the next line is read.
+  std::string_view read_raw_line();
   // Reads every line from here to the end of the file and hands each to on_line, as
   //   do { on_line(read_raw_line()); } while (!at_input_end());
   // would, the first line read without the end test. The usual case, a whole line in
@@ -78,16 +59,14 @@ class LineReader {
   template <typename OnLine>
   void each_line(OnLine&& on_line);
 
-  // The line read last by read_raw_line, kept until the next line is read, whatever the
-  // end test does to the buffer in between: a pass that does not split every line
-  // still finds the last one here.
+  // The line read last (by read_raw_line or each_line), kept until the next line is
+  // read, whatever the end test does to the buffer in between: a pass that does not
+  // split every line still finds the last one here.
   std::string_view last_line() const { return last_; }
 
  private:
   // The end test past its usual case.
   bool skip_to_next_line();
-  // read_raw_line past its usual case: through read_line, into kept_.
-  std::string_view read_raw_line_slowly();
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
   int peek();
   void refill();
@@ -188,7 +167,7 @@ void LineReader::each_line(OnLine&& on_line) {
     if (whole) {
       last_ = line;
     } else {
-      on_line(read_raw_line_slowly());
+      on_line(read_raw_line());
     }
     if (at_input_end()) return;
   }

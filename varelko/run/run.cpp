@@ -141,7 +141,7 @@ void enter_user(Run& r, std::uint8_t& ports_seen) {
 }
 
 // Enters the day of a stamp (its first four characters) in the day table.
-void enter_day(Run& r, std::string_view key) {
+inline void enter_day(Run& r, std::string_view key) {
   Tables& t = *r.tables;
   Work& w = r.work;
   if (t.day_count == 0) {
@@ -172,11 +172,6 @@ void enter_day(Run& r, std::string_view key) {
   con.write_text(msg::lines_read);
   ShownCount shown(" ");
   int until_shown = 20;
-  // The day of the line before: a day is entered once, and a look-up of the same day
-  // again finds the same row (or again none, the table being full), so the lines of
-  // one day after the first need no look-up.
-  std::uint32_t last_key = 0;
-  bool have_last_key = false;
   r.reader.each_line([&](std::string_view raw) {
     // A count of 32 bits that wraps past its highest value (a log of two thousand
     // million lines) rather than overflow.
@@ -195,13 +190,7 @@ void enter_day(Run& r, std::string_view key) {
         split_log_line(raw, r.line);
         enter_user(r, ports_seen);
       }
-      std::uint32_t key;
-      std::memcpy(&key, raw.data(), 4);
-      if (!have_last_key || key != last_key) {
-        enter_day(r, raw.substr(0, 4));
-        last_key = key;
-        have_last_key = true;
-      }
+      enter_day(r, raw.substr(0, 4));
       return;
     }
     split_log_line(raw, r.line);
@@ -209,8 +198,6 @@ void enter_day(Run& r, std::string_view key) {
     if (!ten_digits(stamp)) throw FatalError{7};
     if (char_at(r.line.code, 1) == 'C') enter_user(r, ports_seen);
     enter_day(r, copy(stamp, 1, 4));
-    std::memcpy(&last_key, stamp.data(), 4);
-    have_last_key = true;
   });
   con.go_to(25, 4);
   write_number(con, r.state.line_count);

@@ -271,37 +271,10 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
   }
 }
 
-namespace {
-// Index of the first "[" or "]" of text, its size when there is none. Eight bytes are
-// looked at together while that many remain.
-std::size_t first_bracket(std::string_view text) {
-  const char* p = text.data();
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t v;
-      std::memcpy(&v, p + i, 8);
-      // A byte of x or y is zero where v holds a bracket; the lowest flag of either
-      // mask is a true one (a false flag can only stand above a true one).
-      const std::uint64_t x = v ^ 0x5B5B5B5B5B5B5B5Bull;
-      const std::uint64_t y = v ^ 0x5D5D5D5D5D5D5D5Dull;
-      const std::uint64_t flags = (((x - 0x0101010101010101ull) & ~x) | ((y - 0x0101010101010101ull) & ~y)) &
-                                  0x8080808080808080ull;
-      if (flags != 0) return i + static_cast<std::size_t>(std::countr_zero(flags) >> 3);
-    }
-  }
-  for (; i < n; ++i) {
-    if (p[i] == '[' || p[i] == ']') return i;
-  }
-  return n;
-}
-}  // namespace
-
 std::int32_t message_size_of(std::string_view text) {
   // The first "[" must come before the first "]". Between them stand, nearly always,
   // a few digits only: their value is what the number conversion gives them.
-  std::size_t open = first_bracket(text);
+  std::size_t open = index_of_either(text, '[', ']');
   if (open == text.size() || text[open] == ']') return 0;
   std::int32_t value = 0;
   std::size_t i = open + 1;

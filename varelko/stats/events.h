@@ -6,15 +6,6 @@
 
 namespace vk {
 
-// Port index of a port letter; an empty letter is port @, anything outside the
-// alphabet is no_port.
-inline std::uint8_t port_of(std::string_view letter) {
-  if (letter.empty()) return 0;
-  const char c = letter[0];
-  if (c == '@') return 0;
-  return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 1) : no_port;
-}
-
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run);
 
 namespace line_kind {

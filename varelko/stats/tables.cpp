@@ -107,15 +107,16 @@ namespace {
 #ifdef VK_CHECK_INDEX
 // The test builds compare every indexed look-up with the plain scan of every row, in
 // which each equal row sets the answer, so the highest equal row wins.
-void check_against_scan(const Text<6>* names, int count, int last_row, std::string_view call_sign,
-                        std::uint16_t found, const char* table) {
-  std::uint16_t scan = 0;
+template <std::size_t N>
+void check_against_scan(const Text<N>* names, int count, int last_row, std::string_view name, unsigned found,
+                        const char* table) {
+  unsigned scan = 0;
   for (int row = 1; row <= count && row <= last_row; ++row) {
-    if (names[row].view() == call_sign) scan = static_cast<std::uint16_t>(row);
+    if (names[row].view() == name) scan = static_cast<unsigned>(row);
   }
   if (scan != found) {
-    std::fprintf(stderr, "%s index: %u for \"%.*s\", the scan gives %u\n", table, found,
-                 static_cast<int>(call_sign.size()), call_sign.data(), scan);
+    std::fprintf(stderr, "%s: row %u for \"%.*s\", the scan gives %u\n", table, found,
+                 static_cast<int>(name.size()), name.data(), scan);
     std::abort();
   }
 }
@@ -124,25 +125,13 @@ void check_against_scan(const Text<6>* names, int count, int last_row, std::stri
 }  // namespace
 
 #ifdef VK_CHECK_INDEX
-static void check_day(const Tables& t, std::string_view key, std::uint8_t found) {
-  std::uint8_t scan = 0;
-  for (int d = 1; d <= t.day_count; ++d) {
-    if (t.day_table[d].view() == key) scan = static_cast<std::uint8_t>(d);
-  }
-  if (scan != found) {
-    std::fprintf(stderr, "day_table: row %u kept for \"%.*s\", the scan gives %u\n", found,
-                 static_cast<int>(key.size()), key.data(), scan);
-    std::abort();
-  }
+void check_day(const Tables& t, std::string_view key, std::uint8_t kept) {
+  check_against_scan(t.day_table, t.day_count, day_rows, key, kept, "day_table");
 }
 
 void check_slot(const Tables& t, int channel) {
   const ChannelSlot& slot = t.channel_table[channel];
-  auto port_of_letter = [](std::string_view letter) -> int {
-    if (letter.empty() || letter[0] == '@') return 0;
-    return letter[0] >= 'A' && letter[0] <= 'Z' ? letter[0] - 'A' + 1 : no_port;
-  };
-  const int port = slot.slot_call.empty() ? no_port : port_of_letter(slot.slot_port);
+  const int port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
   // The user row of a free slot is never read.
   const int user = slot.slot_call.empty() ? t.channel_user[channel] : find_user(t, slot.slot_call);
   if (t.channel_port[channel] != port || t.channel_user[channel] != user) {
@@ -174,17 +163,9 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
 // nearly always the latest one entered.
 std::uint8_t find_day_in_table(const Tables& t, std::string_view key) {
   if (key.size() == 4) {
-    // Month and day, the key of every stamp: four bytes compared at once. The day
-    // found last is usually taken by find_day itself; the test builds take it here,
-    // where it is checked against the scan.
+    // Month and day, the key of every stamp: four bytes compared at once.
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
-    if (k == t.day_found_key && t.day_count == t.day_found_count && t.day_found_row != 0) {
-#ifdef VK_CHECK_INDEX
-      check_day(t, key, t.day_found_row);
-#endif
-      return t.day_found_row;
-    }
     for (int d = t.day_count; d >= 1; --d) {
       const std::string_view row = t.day_table[d].view();
       std::uint32_t r;

@@ -34,6 +34,15 @@ inline constexpr int channel_slots = 256;  // every 8-bit channel has its slot
 inline constexpr int hours = 24;
 inline constexpr int no_port = 20;
 
+// Port index of a port letter; an empty letter is port @, anything outside the
+// alphabet is no_port.
+inline std::uint8_t port_of(std::string_view letter) {
+  if (letter.empty()) return 0;
+  const char c = letter[0];
+  if (c == '@') return 0;
+  return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 1) : no_port;
+}
+
 // Counter numbers of user_counters (2..17); 8 counts forced disconnections in scope 1
 // and killed messages in scope 0.
 enum Counter : int {
@@ -168,28 +177,33 @@ inline void map_day_overflow(Tables& t, Work& w) {
     t.day_table[day_overflow] = "9999";
   }
 }
+// Test build checks, nothing in other builds: each stops the program when a value kept
+// beside the tables disagrees with what it stands for. check_slot: channel_port and
+// channel_user of the channel against its slot; check_day: the day row kept for key
+// against the scan of the day table.
+#ifdef VK_CHECK_INDEX
+void check_slot(const Tables& t, int channel);
+void check_day(const Tables& t, std::string_view key, std::uint8_t kept);
+#else
+inline void check_slot(const Tables&, int) {}
+inline void check_day(const Tables&, std::string_view, std::uint8_t) {}
+#endif
+
 // The highest day row equal to the first four characters of the stamp; 0 if none.
 std::uint8_t find_day_in_table(const Tables& t, std::string_view key);
 inline std::uint8_t find_day(const Tables& t, std::string_view key) {
-#ifndef VK_CHECK_INDEX
   // Month and day, the key of every stamp: the lines of a day come together, so the
   // day found last is nearly always the one asked for.
   if (key.size() == 4 && t.day_found_row != 0 && t.day_count == t.day_found_count) {
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
-    if (k == t.day_found_key) return t.day_found_row;
+    if (k == t.day_found_key) {
+      check_day(t, key, t.day_found_row);
+      return t.day_found_row;
+    }
   }
-#endif
   return find_day_in_table(t, key);
 }
-
-// Stops the program when channel_port or channel_user of the channel disagree with its
-// slot; a test build check, nothing in other builds.
-#ifdef VK_CHECK_INDEX
-void check_slot(const Tables& t, int channel);
-#else
-inline void check_slot(const Tables&, int) {}
-#endif
 
 void sort_users(Tables& t);
 void sort_bbs(Tables& t);
