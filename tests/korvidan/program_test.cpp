@@ -155,25 +155,12 @@ TEST(Program, HelpAndVersionUnderBothNames) {
 class PausedAtQuestion {
  public:
   PausedAtQuestion(const std::string& dir, const std::vector<std::string>& extra_env) {
-    int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
-    testing_support::ExecVectors vectors(frozen_program, {}, testing_support::environment_with(extra_env));
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(in_pipe[0], 0);
-      ::dup2(out_pipe[1], 1);
-      ::dup2(err_pipe[1], 2);
-      for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) ::close(fd);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      ::execve(vectors.exe(), vectors.argv(), vectors.envp());
-      ::_exit(127);
-    }
-    ::close(in_pipe[0]);
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    in_ = in_pipe[1];
-    out_ = out_pipe[0];
-    err_ = err_pipe[0];
+    const testing_support::Spawned child =
+        testing_support::spawn_with_pipes(frozen_program, {}, dir, testing_support::environment_with(extra_env));
+    pid_ = child.pid;
+    in_ = child.in;
+    out_ = child.out;
+    err_ = child.err;
   }
   ~PausedAtQuestion() {
     if (pid_ > 0 && !reaped_) {

@@ -110,14 +110,12 @@ std::vector<std::string> environment_with(const std::vector<std::string>& extra)
   return env;
 }
 
-ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
-                          const std::string& dir, const std::string& stdin_data,
-                          const std::vector<std::string>& extra_env) {
+Spawned spawn_with_pipes(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+                         std::vector<std::string> env) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (::pipe(in_pipe) || ::pipe(out_pipe) || ::pipe(err_pipe)) throw std::runtime_error("pipe");
-  ExecVectors vectors(exe, args, environment_with(extra_env));
-
-  pid_t pid = ::fork();
+  ExecVectors vectors(exe, args, std::move(env));
+  const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     ::dup2(in_pipe[0], 0);
@@ -131,12 +129,20 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
+  return Spawned{pid, in_pipe[1], out_pipe[0], err_pipe[0]};
+}
+
+ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
+                          const std::string& dir, const std::string& stdin_data,
+                          const std::vector<std::string>& extra_env) {
+  const Spawned child = spawn_with_pipes(exe, args, dir, environment_with(extra_env));
+  const pid_t pid = child.pid;
   ::signal(SIGPIPE, SIG_IGN);
-  ::fcntl(in_pipe[1], F_SETFL, O_NONBLOCK);
+  ::fcntl(child.in, F_SETFL, O_NONBLOCK);
 
   ProgramResult r;
   std::size_t fed = 0;
-  int in_fd = in_pipe[1];
+  int in_fd = child.in;
   if (stdin_data.empty()) {
     ::close(in_fd);
     in_fd = -1;
@@ -147,8 +153,8 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
     pollfd fds[3];
     int n = 0;
     int out_i = -1, err_i = -1, in_i = -1;
-    if (out_open) { fds[n] = {out_pipe[0], POLLIN, 0}; out_i = n++; }
-    if (err_open) { fds[n] = {err_pipe[0], POLLIN, 0}; err_i = n++; }
+    if (out_open) { fds[n] = {child.out, POLLIN, 0}; out_i = n++; }
+    if (err_open) { fds[n] = {child.err, POLLIN, 0}; err_i = n++; }
     if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_i = n++; }
     if (::poll(fds, static_cast<nfds_t>(n), -1) < 0) {
       if (errno == EINTR) continue;
@@ -169,8 +175,8 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
       bool* open;
       std::string* sink;
     };
-    for (Stream st : {Stream{out_i, out_pipe[0], &out_open, &r.out},
-                      Stream{err_i, err_pipe[0], &err_open, &r.err}}) {
+    for (Stream st : {Stream{out_i, child.out, &out_open, &r.out},
+                      Stream{err_i, child.err, &err_open, &r.err}}) {
       if (st.idx < 0 || !fds[st.idx].revents) continue;
       ssize_t got = ::read(st.fd, buf, sizeof buf);
       if (got > 0) {
@@ -181,8 +187,8 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
     }
   }
   if (in_fd >= 0) ::close(in_fd);
-  ::close(out_pipe[0]);
-  ::close(err_pipe[0]);
+  ::close(child.out);
+  ::close(child.err);
   int wstatus = 0;
   while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }

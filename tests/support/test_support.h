@@ -47,6 +47,19 @@ class ExecVectors {
 // The test's own environment, one "NAME=value" entry each, with extra entries after it.
 std::vector<std::string> environment_with(const std::vector<std::string>& extra = {});
 
+// A program started with pipes for its standard input, output and error: the write end
+// of the first and the read ends of the others belong to the caller, who closes them.
+struct Spawned {
+  int pid = -1;
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+// Starts exe with args in directory dir with environment env; throws when the pipes or
+// the process cannot be made.
+Spawned spawn_with_pipes(const std::string& exe, const std::vector<std::string>& args, const std::string& dir,
+                         std::vector<std::string> env);
+
 struct ProgramResult {
   int status = -1;       // the exit status, or 128 + the signal that ended it
   std::string out;       // standard output

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "configs.h"
 #include "test_support.h"
 
 namespace {
@@ -17,13 +18,7 @@ using testing_support::ProgramResult;
 using testing_support::run_program;
 using testing_support::TempDir;
 
-const std::string config_3_ports =
-    "Q1BBS  le BBS du club\r\n"
-    "Console,Clavier\r\n"
-    "VHF,144.650 MHz\r\n"
-    "UHF,430 MHz\r\n"
-    "***\r\n"
-    "OUI\r\n";
+using testing_configs::config_3_ports;
 
 // Six lines: one session on each of ports A, @ and B.
 const std::string log_3_ports =

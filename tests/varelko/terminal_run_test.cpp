@@ -12,6 +12,7 @@
 
 #include "pty_runner.h"
 #include "run/glyphs.h"
+#include "configs.h"
 #include "test_support.h"
 #include "vt100_screen.h"
 
@@ -24,13 +25,7 @@ using testing_support::run_program;
 using testing_support::TempDir;
 using testing_support::Vt100Screen;
 
-const std::string config_3_ports =
-    "Q1BBS  le BBS du club\r\n"
-    "Console,Clavier\r\n"
-    "VHF,144.650 MHz\r\n"
-    "UHF,430 MHz\r\n"
-    "***\r\n"
-    "OUI\r\n";
+using testing_configs::config_3_ports;
 
 // 25 lines, so that every pass shows its progress twice: sessions on ports A, @ and B.
 std::string log_3_ports() {

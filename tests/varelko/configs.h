@@ -1,0 +1,17 @@
+#pragma once
+// LOGTUK.CNF files shared by the tests that run the whole program.
+
+#include <string>
+
+namespace testing_configs {
+
+// A BBS with the console and two radio ports, VHF and UHF.
+inline const std::string config_3_ports =
+    "Q1BBS  le BBS du club\r\n"
+    "Console,Clavier\r\n"
+    "VHF,144.650 MHz\r\n"
+    "UHF,430 MHz\r\n"
+    "***\r\n"
+    "OUI\r\n";
+
+}  // namespace testing_configs
