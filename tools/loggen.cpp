@@ -6,7 +6,9 @@
 //
 //   loggen log [--lines N] [--seed S] [--calls N] [--days N] [--stations N]
 //              [--ports LETTERS] [--start MMDD] [-o FILE]
-//   loggen inf [--records N] [--seed S] [--now SECONDS] [-o FILE]
+//   loggen inf [--records N] [--idle N] [--malformed N] [--duplicates N]
+//              [--seed S] [--now SECONDS] [-o FILE]
+//   loggen inf-list FILE
 
 #include <cerrno>
 #include <cstdint>
@@ -51,13 +53,18 @@ class Random {
                "loggen: %s\n"
                "usage: loggen log [--lines N] [--seed S] [--calls N] [--days N] [--stations N]\n"
                "                  [--ports LETTERS] [--start MMDD] [-o FILE]\n"
-               "       loggen inf [--records N] [--seed S] [--now SECONDS] [-o FILE]\n"
+               "       loggen inf [--records N] [--idle N] [--malformed N] [--duplicates N]\n"
+               "                  [--seed S] [--now SECONDS] [-o FILE]\n"
+               "       loggen inf-list FILE\n"
                "log: N lines of a BBS log (CR LF line ends), default 10000 lines, seed 1,\n"
                "     250 user call signs, 7 days from --start (default 1214), 30 forwarding\n"
                "     stations, ports @ABCDEFGH (@ is the SYSOP's console).\n"
                "inf: N records of 298 bytes (default 1000) with valid, distinct call signs\n"
                "     in random order, last used within 170 days before --now (default: the\n"
-               "     current time).\n",
+               "     current time); then --idle records last used 181 to 380 days before,\n"
+               "     --malformed records with call signs of refused shapes and --duplicates\n"
+               "     records repeating a call sign in lower case, each at a random place.\n"
+               "inf-list: one line per record of a user file: call sign, day of last use.\n",
                why);
   std::exit(2);
 }
@@ -338,26 +345,112 @@ void put_int32(unsigned char* r, std::size_t at, std::int32_t v) {
   for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(u >> (8 * i));
 }
 
-void write_inf(long long records, std::uint64_t seed, long long now, Output& out) {
+struct InfOptions {
+  long long records = 1000;  // in use, valid, distinct: kept by KORVIDAN
+  long long idle = 0;        // valid, distinct, last used more than 180 days ago
+  long long malformed = 0;   // call signs KORVIDAN refuses
+  long long duplicates = 0;  // call signs of records in use, in another case
+};
+
+// last_use < 0: a recent day drawn after the name, as the records in use always were.
+void fill_record(unsigned char* r, const std::string& call, long long last_use, long long now, Random& rng) {
+  static const char* const names[] = {"Jean", "Marie", "Pierre", "Anne", "Luc", "Claire", "Paul", "Sophie"};
+  std::memset(r, 0, record_size);
+  std::memcpy(r, call.data(), call.size());
+  const char* name = names[rng.below(sizeof names / sizeof names[0])];
+  std::memcpy(r + 71, name, std::strlen(name));
+  if (last_use < 0) last_use = now - static_cast<long long>(rng.below(170 * 86400));
+  put_int32(r, 222, static_cast<std::int32_t>(last_use));
+  r[261] = static_cast<unsigned char>(rng.range(4, 50));
+  r[263] = static_cast<unsigned char>(rng.range(0, 9));
+  put_int32(r, 294, rng.range(0, 100000));
+}
+
+// A call sign of one of the shapes that the validation refuses, taken in turn.
+std::string malformed_call(Random& rng, long long k) {
+  std::string c = make_call(rng);
+  switch (k % 6) {
+    case 0: return c.substr(0, 1) + "1";                   // shorter than 3
+    case 1: return "QABC" + c.substr(0, 1);                 // no digit
+    case 2: return c.substr(0, 3) + "12";                   // ends in a digit
+    case 3: return "Q1A2B3";                                // three digits
+    case 4: return c.substr(0, 3) + "-" + c.substr(0, 1);   // a character outside A-Z, 0-9
+    default: return c + "XYZABC";                           // longer than 6
+  }
+}
+
+std::string lower_case(std::string c) {
+  for (char& ch : c) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return c;
+}
+
+void write_inf(const InfOptions& o, std::uint64_t seed, long long now, Output& out) {
   Random rng(seed);
   std::unordered_set<std::string> seen;
-  std::vector<std::string> calls = distinct_calls(rng, static_cast<std::size_t>(records), seen);
+  std::vector<std::string> calls = distinct_calls(rng, static_cast<std::size_t>(o.records), seen);
   // distinct_calls gives them in drawing order, which is already random; shuffle anyway
   // so that the order does not follow the drawing of the shapes.
   for (std::size_t i = calls.size(); i > 1; --i) std::swap(calls[i - 1], calls[rng.below(i)]);
-  static const char* const names[] = {"Jean", "Marie", "Pierre", "Anne", "Luc", "Claire", "Paul", "Sophie"};
+  struct Entry {
+    std::string call;
+    long long last_use;
+  };
+  std::vector<Entry> entries;
+  for (const std::string& c : calls) entries.push_back({c, -1});
+
+  // The records to be refused draw from a stream of their own, so that a file without
+  // them is the same as before these options existed.
+  Random extra(seed ^ 0x5EEDF00DCAFEull);
+  std::vector<Entry> refused;
+  for (const std::string& c : distinct_calls(extra, static_cast<std::size_t>(o.idle), seen)) {
+    refused.push_back({c, now - 181 * 86400 - static_cast<long long>(extra.below(200 * 86400))});
+  }
+  for (long long k = 0; k < o.malformed; ++k) {
+    refused.push_back({malformed_call(extra, k), now - static_cast<long long>(extra.below(170 * 86400))});
+  }
+  for (long long k = 0; k < o.duplicates && !calls.empty(); ++k) {
+    refused.push_back({lower_case(calls[extra.below(calls.size())]), now - static_cast<long long>(extra.below(170 * 86400))});
+  }
+  // Each refused record goes after a random place; a duplicate may come before the
+  // record it repeats, in which case that one is refused in its place: KORVIDAN keeps
+  // the first in file order.
+  for (Entry& e : refused) {
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(extra.below(entries.size() + 1)), e);
+  }
+
   unsigned char r[record_size];
-  for (const std::string& c : calls) {
-    std::memset(r, 0, sizeof r);
-    std::memcpy(r, c.data(), c.size());
-    const char* name = names[rng.below(sizeof names / sizeof names[0])];
-    std::memcpy(r + 71, name, std::strlen(name));
-    put_int32(r, 222, static_cast<std::int32_t>(now - static_cast<long long>(rng.below(170 * 86400))));
-    r[261] = static_cast<unsigned char>(rng.range(4, 50));
-    r[263] = static_cast<unsigned char>(rng.range(0, 9));
-    put_int32(r, 294, rng.range(0, 100000));
+  for (const Entry& e : entries) {
+    fill_record(r, e.call, e.last_use, now, rng);
     out.put(r, sizeof r);
   }
+}
+
+// One line per record of a user file: its number, call sign and the day it was last used.
+int list_inf(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) {
+    std::fprintf(stderr, "loggen: %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
+  unsigned char r[record_size];
+  long long n = 0;
+  while (std::fread(r, 1, sizeof r, f) == sizeof r) {
+    std::string call;
+    for (std::size_t i = 0; i < sizeof r && r[i] != 0; ++i) {
+      call += (r[i] >= 32 && r[i] < 127) ? static_cast<char>(r[i]) : '?';
+    }
+    std::uint32_t u = 0;
+    for (int i = 3; i >= 0; --i) u = (u << 8) | r[222 + i];
+    std::time_t t = static_cast<std::int32_t>(u);
+    char day[32] = "?";
+    if (const std::tm* tm = std::gmtime(&t)) std::strftime(day, sizeof day, "%Y-%m-%d", tm);
+    std::printf("%4lld  %-8s last used %s\n", n++, call.c_str(), day);
+  }
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  return failed ? 1 : 0;
 }
 
 }  // namespace
@@ -366,9 +459,13 @@ int main(int argc, char** argv) {
   if (argc < 2) usage("no mode given");
   std::string mode = argv[1];
   if (mode == "-h" || mode == "--help") usage("help");
-  if (mode != "log" && mode != "inf") usage("the mode is log or inf");
+  if (mode == "inf-list") {
+    if (argc != 3) usage("inf-list takes one file");
+    return list_inf(argv[2]);
+  }
+  if (mode != "log" && mode != "inf") usage("the mode is log, inf or inf-list");
   LogOptions o;
-  long long records = 1000;
+  InfOptions inf;
   long long now = static_cast<long long>(std::time(nullptr));
   // Every option takes one value.
   for (int i = 2; i < argc; i += 2) {
@@ -379,8 +476,11 @@ int main(int argc, char** argv) {
     else if (a == "--calls") o.calls = number_arg("--calls", v, 0, 100000);
     else if (a == "--days") o.days = number_arg("--days", v, 1, 3650);
     else if (a == "--stations") o.stations = number_arg("--stations", v, 0, 10000);
-    else if (a == "--records") records = number_arg("--records", v, 0, 4000000);
-    else if (a == "--now") now = number_arg("--now", v, 170 * 86400, INT32_MAX);
+    else if (a == "--records") inf.records = number_arg("--records", v, 0, 4000000);
+    else if (a == "--idle") inf.idle = number_arg("--idle", v, 0, 4000000);
+    else if (a == "--malformed") inf.malformed = number_arg("--malformed", v, 0, 4000000);
+    else if (a == "--duplicates") inf.duplicates = number_arg("--duplicates", v, 0, 4000000);
+    else if (a == "--now") now = number_arg("--now", v, 400 * 86400, INT32_MAX);
     else if (a == "-o") {
       if (v == nullptr) usage("missing value");
       o.out = v;
@@ -409,7 +509,7 @@ int main(int argc, char** argv) {
     LogWriter writer(o, out);
     writer.run();
   } else {
-    write_inf(records, o.seed, now, out);
+    write_inf(inf, o.seed, now, out);
   }
   out.finish();
   return 0;
