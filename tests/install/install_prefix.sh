@@ -70,10 +70,10 @@ for program in "$@"; do
   [ ! -e "$bbs/LOG.D" ] || fail "varelko wrote LOG.D for a port the sample does not use"
   grep -q '^ C est fini\.' "$scratch/out" || fail "the final screen lacks \" C est fini.\""
   # Each report opens with a spacer line and its title: the BBS call sign and, for a
-  # port, the port's name and label as LOGTUK.CNF gives them ("144.650 MHz" cut to 10).
+  # port, the port's name and label as LOGTUK.CNF gives them.
   expected=$(crlf ' '; crlf '           Livre de Bord du BBS de Q1BBS pour la totalite des ports.')
   [ "$(head -c ${#expected} "$bbs/LOG.T")" = "$expected" ] || fail "LOG.T does not begin with its title"
-  expected=$(crlf ' '; crlf '           Livre de Bord du BBS de Q1BBS pour le port VHF 144.650 MH.')
+  expected=$(crlf ' '; crlf '           Livre de Bord du BBS de Q1BBS pour le port VHF 144.650MHz.')
   [ "$(head -c ${#expected} "$bbs/LOG.A")" = "$expected" ] || fail "LOG.A does not begin with its title"
 done
 
