@@ -45,12 +45,40 @@ add_custom_target(vk_man_pages ALL DEPENDS ${vk_man_outputs})
 
 # The Debian package: `cpack -G DEB` in the build tree (or with --config pointing at its
 # CPackConfig.cmake) gives varelko-korvidan_<version>_<architecture>.deb.
-set(VK_PACKAGE_MAINTAINER "VARELKO team <varelko@example.org>"
+# The maintainer: whoever builds the package, as Debian's tools take it from DEBFULLNAME
+# and DEBEMAIL; without them, the developers' shared name on the local machine.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(vk_default_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(vk_default_maintainer "VARELKO and KORVIDAN developers <varelko-korvidan@localhost>")
+endif()
+set(VK_PACKAGE_MAINTAINER "${vk_default_maintainer}"
     CACHE STRING "Maintainer field of the Debian package: a name and an e-mail address")
+
+# The package's version is made of the two programs' own, as their --version prints
+# them: VARELKO's, a plus sign, KORVIDAN's (2.06+1.2). Each program's version lives in
+# its messages header, read here so that the two can never differ.
+function(vk_program_version header program result)
+  file(STRINGS ${header} line REGEX "version = \"${program} [^\\\"]+\\\\n\"")
+  string(REGEX REPLACE ".*\"${program} ([^\\\"]+)\\\\n\".*" "\\1" version "${line}")
+  if(version STREQUAL "" OR version STREQUAL line)
+    message(FATAL_ERROR "No version line of ${program} in ${header}")
+  endif()
+  set(${result} ${version} PARENT_SCOPE)
+endfunction()
+vk_program_version(${PROJECT_SOURCE_DIR}/varelko/run/messages.h VARELKO vk_varelko_version)
+set(VK_PACKAGE_VERSION ${vk_varelko_version})
+if(TARGET KORVIDAN)
+  vk_program_version(${PROJECT_SOURCE_DIR}/korvidan/messages.h KORVIDAN vk_korvidan_version)
+  string(APPEND VK_PACKAGE_VERSION "+${vk_korvidan_version}")
+endif()
+
+# The licence, where Debian wants it and in its machine-readable form.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/varelko-korvidan)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME varelko-korvidan)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${VK_PACKAGE_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VK_PACKAGE_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

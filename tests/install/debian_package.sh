@@ -44,7 +44,8 @@ dpkg-deb -I "$deb" >"$scratch/info" 2>&1 || fail "dpkg-deb -I fails: $(head -5 "
 # The contents: exactly the programs, links and pages under /usr, owned by root.
 dpkg-deb -c "$deb" >"$scratch/contents" || die "dpkg-deb -c fails"
 expected_paths=(./usr/ ./usr/bin/ ./usr/share/ ./usr/share/man/ ./usr/share/man/fr/
-                ./usr/share/man/fr/man1/ ./usr/share/man/man1/)
+                ./usr/share/man/fr/man1/ ./usr/share/man/man1/ ./usr/share/doc/
+                ./usr/share/doc/varelko-korvidan/ ./usr/share/doc/varelko-korvidan/copyright)
 for program in "$@"; do
   page=$(lower "$program")
   expected_paths+=("./usr/bin/$program" "./usr/bin/$page"
@@ -63,17 +64,29 @@ wanted=$(printf '%s\n' "${expected_paths[@]}" | sort)
 [ "$actual" = "$wanted" ] ||
   fail "the package holds other paths: $(diff <(echo "$wanted") <(echo "$actual") | grep '^[<>]')"
 
-# What the package installs works: the programs answer and the pages render.
+# The licence, in Debian's machine-readable form.
+grep -Eq "^-rw-r--r-- root/root .* \./usr/share/doc/varelko-korvidan/copyright\$" "$scratch/contents" ||
+  fail "the copyright file is not a plain file of root's"
+
+# What the package installs works: the programs answer and the pages render; the
+# package's version is the programs' own versions joined by a plus sign.
 root=$scratch/root
 dpkg-deb -x "$deb" "$root" || die "dpkg-deb -x fails"
+copyright=$root/usr/share/doc/varelko-korvidan/copyright
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "the copyright file is not in the machine-readable format"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no licence"
+program_versions=()
 for program in "$@"; do
   page=$(lower "$program")
   version_line=$("$root/usr/bin/$page" --version 2>&1)
   case $version_line in
-    "$program "[0-9]*) ;;
+    "$program "[0-9]*) program_versions+=("${version_line#"$program "}") ;;
     *) fail "the packaged $page --version printed: $version_line" ;;
   esac
   check_page_renders "$root/usr/share/man/man1/$page.1.gz" en "$page"
   check_page_renders "$root/usr/share/man/fr/man1/$page.1.gz" fr "$page"
 done
+joined=$(IFS=+; echo "${program_versions[*]}")
+[ "$joined" = "$version" ] || fail "the package's version $version is not the programs' $joined"
 finish
