@@ -11,6 +11,7 @@
 
 #include "callsign.h"
 #include "kv_test_util.h"
+#include "test_support.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"q1\xE1", 0, "Q1\xE1"}, CallCase{"q1@b", 0, "Q1@b"},
         CallCase{"q1[b", 0, "Q1[b"}, CallCase{"q1`b", 0, "Q1`b"}, CallCase{"q1{b", 0, "Q1{b"},
         CallCase{"q/1ab", 0, "Q/1ab"}, CallCase{"q:1ab", 0, "Q:1ab"},
-        CallCase{"q1\tab", 0, "Q1\tab"}));
+        CallCase{"q1\tab", 0, "Q1\tab"}),
+    testing_support::named_by([](const CallCase& c) { return std::string(c.text); }));
 
 TEST(FindLong, RecordWithoutZeroIsOneLongInvalidCallSignAndNothingBeyondIsRead) {
   kv::inf_record r{};

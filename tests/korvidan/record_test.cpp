@@ -9,6 +9,7 @@
 
 #include "kv_test_util.h"
 #include "record.h"
+#include "test_support.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Bound{261, 1, 51, 25}, Bound{261, 1, 200, 25}, Bound{261, 1, 0, 25},
                       Bound{261, 1, 127, 25}, Bound{261, 1, 128, 25},
                       Bound{263, 1, 0, 0}, Bound{263, 1, 9, 9}, Bound{263, 1, 10, 1},
-                      Bound{263, 1, 255, 1}, Bound{263, 1, 128, 1}, Bound{263, 1, 127, 1}));
+                      Bound{263, 1, 255, 1}, Bound{263, 1, 128, 1}, Bound{263, 1, 127, 1}),
+    testing_support::named_by([](const Bound& b) { return "at" + std::to_string(b.offset) + "_" + std::to_string(b.value); }));
 
 TEST(Check, SoundRecordIsWrittenAsRead) {
   for (int seed = 0; seed < 4; ++seed) {

@@ -238,4 +238,15 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
   return r;
 }
 
+std::string case_name(std::size_t index, std::string_view text) {
+  std::string name = std::to_string(index);
+  if (!text.empty()) name += '_';
+  for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool alnum = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    name += alnum ? static_cast<char>(c) : '_';
+  }
+  return name;
+}
+
 }  // namespace testing_support

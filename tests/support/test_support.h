@@ -2,7 +2,9 @@
 // Helpers shared by the end-to-end tests: a fresh temporary directory, and running a
 // built program in it with a scripted standard input.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -86,5 +88,16 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
+
+// The name of a case of a parameterised test: its number in its table, then its text with
+// letters and digits as they are and every other byte as "_" (at most 40 of them), so that
+// a name is short, readable, and the same from build to build.
+std::string case_name(std::size_t index, std::string_view text);
+
+// A name generator for INSTANTIATE_TEST_SUITE_P from a function that gives a case's text.
+template <typename TextOf>
+auto named_by(TextOf text_of) {
+  return [text_of](const auto& info) { return case_name(info.index, text_of(info.param)); };
+}
 
 }  // namespace testing_support

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "stats_support.h"
+#include "test_support.h"
 
 namespace vk {
 namespace {
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         SubCode{"MF", 0, false}, SubCode{"MN", 0, false},
         SubCode{"XB", xb, false}, SubCode{"XD", xd, false}, SubCode{"XT", xt, false},
         SubCode{"XE", xe, false}, SubCode{"XI", xi, false}, SubCode{"XZ", 0, false},
-        SubCode{"Xb", 0, false}, SubCode{"Z", 0, false}, SubCode{"QB", 0, false}));
+        SubCode{"Xb", 0, false}, SubCode{"Z", 0, false}, SubCode{"QB", 0, false}),
+    testing_support::named_by([](const SubCode& c) { return std::string(c.code); }));
 
 // ---------------------------------------------------------------- S lines
 
@@ -185,7 +187,8 @@ TEST_P(SystemLine, FreesEverySlotAndOnlySqAddsTime) {
 INSTANTIATE_TEST_SUITE_P(Codes, SystemLine,
                          ::testing::Values(SystemCase{"SQ", true}, SystemCase{"SQX", true},
                                            SystemCase{"S", false}, SystemCase{"SR", false},
-                                           SystemCase{"Sq", false}, SystemCase{"SSQ", false}));
+                                           SystemCase{"Sq", false}, SystemCase{"SSQ", false}),
+    testing_support::named_by([](const SystemCase& c) { return std::string(c.code); }));
 
 TEST(SystemLine, ActsInThePassOfEveryPortButClosesOnlyThatPortsSessions) {
   Pass p({"Q1ABC", "SYSOP"});
@@ -218,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Span{"0415100000", "0416100000", 0},     // same time of day
                       Span{"0415000000", "0415235959", 86399},
                       // an hour above 23 cannot make a session negative
-                      Span{"0415990000", "0415100000", 0}));
+                      Span{"0415990000", "0415100000", 0}),
+    testing_support::named_by([](const Span& s) { return std::string(s.start) + "_" + s.end; }));
 
 TEST(SessionTime, AutresSessionAddsItsTimeAtSqAtTheEndAndAtItsDisconnection) {
   // 299 users fill the table: a call sign without a row is counted in "Autres".
@@ -418,7 +422,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ForwardKind{"MW", 1, 0, &ScopeTables::msg_fwd_received},
                       ForwardKind{"M<", 1, 0, &ScopeTables::msg_rev_received},
                       ForwardKind{"M>", 0, 1, &ScopeTables::msg_forwarded},
-                      ForwardKind{"MF", 0, 1, &ScopeTables::msg_forwarded}));
+                      ForwardKind{"MF", 0, 1, &ScopeTables::msg_forwarded}),
+    testing_support::named_by([](const ForwardKind& k) { return std::string(k.code); }));
 
 TEST(Forward, StationKeepsItsRowForBothDirections) {
   Pass p({"Q7BBS", "Q8BBS"});
@@ -475,7 +480,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"[2147483647]", 2147483647}, SizeCase{"[7]", 7},
                       SizeCase{"[999999999]", 999999999}, SizeCase{"[0000000012]", 12},
                       SizeCase{"[12]]", 12}, SizeCase{"x[3]5]", 3},
-                      SizeCase{"12345 Q7BBS Bulletin [4096] DX", 4096}));
+                      SizeCase{"12345 Q7BBS Bulletin [4096] DX", 4096}),
+    testing_support::named_by([](const SizeCase& c) { return std::string(c.text); }));
 
 TEST(Forward, UnreadableSizeStillCountsTheMessage) {
   Pass p({"Q7BBS"});

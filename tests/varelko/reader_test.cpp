@@ -133,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"041510302299CXYZW a  b", "0415103022", 99, "CXYZ", "a  b"},
         // The first blank past the first 16 and past the first 24 characters.
         SplitCase{"041510302212DDIRxxxxxxx a", "0415103022", 12, "DDIR", "a"},
-        SplitCase{"041510302212MWxxxxxxxxxxxxxxxxxx [5] b", "0415103022", 12, "MWxx", "[5] b"}));
+        SplitCase{"041510302212MWxxxxxxxxxxxxxxxxxx [5] b", "0415103022", 12, "MWxx", "[5] b"}),
+    testing_support::named_by([](const SplitCase& c) { return std::string(c.raw); }));
 
 TEST(SplitLogLine, TextKeeps78Characters) {
   LogLine line;

@@ -112,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Minutes{60, "     1 minutes ,( 0 H 1 min.)", "      1", "     0"},
                       Minutes{3599, "    59 minutes ,( 0 H 59 min.)", "     59", "    29"},
                       Minutes{3600, "    60 minutes ,( 1 H 0 min.)", "     60", "    30"},
-                      Minutes{7500, "   125 minutes ,( 2 H 5 min.)", "    125", "    62"}));
+                      Minutes{7500, "   125 minutes ,( 2 H 5 min.)", "    125", "    62"}),
+    testing_support::named_by([](const Minutes& m) { return std::to_string(m.seconds) + "Seconds"; }));
 
 // ---------------------------------------------------------------- wide numbers
 
@@ -207,7 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Q7BBS   :        1  :      512  :        1  :        0  : nc"},
         // Sizes of ten digits show their first nine; the rate is 32-bit arithmetic.
         Throughput{1234567890, 0, 1, true, true,
-                   "  Q7BBS   :        1  :123456789  :        1  :        0  :12866085"}));
+                   "  Q7BBS   :        1  :123456789  :        1  :        0  :12866085"}),
+    testing_support::named_by([](const Throughput& row) {
+      return std::to_string(row.received) + "_" + std::to_string(row.seconds) + "s" +
+             (row.flag ? "" : "_NotOnlyForwarded") + (row.is_user ? "" : "_NoUserRow");
+    }));
 
 TEST(BbsTable, StationWithoutTrafficInThisPortHasNoRow) {
   Pass p;

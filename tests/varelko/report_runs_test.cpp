@@ -135,7 +135,8 @@ TEST_P(ManyDays, DaysPastTheThirtySixthShareTheRow99) {
   EXPECT_EQ(lines[next + 2], "    0" + repeat("     0", 4) + all + repeat("     0", 6) + grand);
 }
 
-INSTANTIATE_TEST_SUITE_P(Days, ManyDays, ::testing::Values(36, 37, 38));
+INSTANTIATE_TEST_SUITE_P(Days, ManyDays, ::testing::Values(36, 37, 38),
+    testing_support::named_by([](int days) { return std::to_string(days) + "Days"; }));
 
 // ---------------------------------------------------------------- call signs
 

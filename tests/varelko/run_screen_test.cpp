@@ -294,7 +294,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"TukLog", "tuklog", "TUKLOG"},
                       NameCase{"  tuklog.12  ", "TUKLOG.12", "TUKLOG.12"},
                       NameCase{"logs/tuklog.1234", "logs/TukLog.123", "logs/TUKLOG.123"},
-                      NameCase{"./logs/t.u.k.x", "logs/T.U.K", "./logs/T.U.K"}));
+                      NameCase{"./logs/t.u.k.x", "logs/T.U.K", "./logs/T.U.K"}),
+    testing_support::named_by([](const NameCase& c) { return std::string(c.argument); }));
 
 TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
   TempDir dir;

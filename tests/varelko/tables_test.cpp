@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "stats_support.h"
+#include "test_support.h"
 
 namespace vk {
 namespace {
@@ -95,7 +96,8 @@ TEST_P(UserOverflow, OnlyAFullTableSendsAnUnknownCallSignToAutres) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserOverflow,
-                         ::testing::Values(Overflow{299, true}, Overflow{298, false}));
+                         ::testing::Values(Overflow{299, true}, Overflow{298, false}),
+    testing_support::named_by([](const Overflow& o) { return std::to_string(o.rows) + "Rows"; }));
 
 class DayOverflow : public ::testing::TestWithParam<Overflow> {};
 
@@ -110,7 +112,8 @@ TEST_P(DayOverflow, OnlyAFullTableSendsAnUnknownDayTo9999) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DayOverflow,
-                         ::testing::Values(Overflow{36, true}, Overflow{35, false}));
+                         ::testing::Values(Overflow{36, true}, Overflow{35, false}),
+    testing_support::named_by([](const Overflow& o) { return std::to_string(o.rows) + "Days"; }));
 
 }  // namespace
 }  // namespace vk

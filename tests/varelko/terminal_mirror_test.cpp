@@ -15,6 +15,7 @@
 #include "run/glyphs.h"
 #include "run/terminal_mirror.h"
 #include "vt100_screen.h"
+#include "test_support.h"
 
 namespace vk {
 namespace {
@@ -155,7 +156,8 @@ TEST_P(RandomOperations, TerminalShowsTheGridAfterEveryOperation) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomOperations,
                          testing::Values(RandomCase{1, 25, true}, RandomCase{2, 25, true},
                                          RandomCase{3, 40, true}, RandomCase{4, 25, false},
-                                         RandomCase{5, 30, false}));
+                                         RandomCase{5, 30, false}),
+    testing_support::named_by([](const RandomCase& c) { return "Seed" + std::to_string(c.seed); }));
 
 TEST(TerminalMirror, RowsBreakAtColumn80AndAFullRowThenALineEndLeavesAnEmptyRow) {
   Mirrored m;

@@ -2,6 +2,7 @@
 
 #include "common/number.h"
 #include "common/text.h"
+#include "test_support.h"
 
 namespace vk {
 namespace {
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"-2147483648", -2147483647 - 1},
                       NumberCase{"$7FFFFFFF", 2147483647}, NumberCase{"$80000000", 0},
                       NumberCase{"-$80000000", -2147483647 - 1}, NumberCase{"99999999999999999999", 0},
-                      NumberCase{"\t5", 0}, NumberCase{"0x10", 0}));
+                      NumberCase{"\t5", 0}, NumberCase{"0x10", 0}),
+    testing_support::named_by([](const NumberCase& c) { return std::string(c.text); }));
 
 TEST(Decimal, PlainText) {
   EXPECT_EQ(decimal(0).view(), "0");
