@@ -341,6 +341,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
         ConfigCase{"DisplayWordThenBlank", "Q1BBS\r\n***\r\nNON de toute facon\r\n",
                    "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        // The word before the blank is cut to its first three characters too.
+        ConfigCase{"LongDisplayWordThenBlank", "Q1BBS\r\n***\r\nOUIX X\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
         ConfigCase{"NinePortLines",
                    "Q1BBS\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\nf,6\r\ng,7\r\nh,8\r\ni,9\r\nOUI\r\n",
                    "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."}),
