@@ -122,6 +122,14 @@ TEST_P(FatalErrors, Screen) {
 
 const char* good_config = "Q1BBS\r\n***\r\nOUI\r\n";
 
+// A bad line of 158 characters: with the blank in front of it, the row fills to column
+// 80 and the cursor goes on at once on the next row, where the last 79 characters end
+// the line; the closing lines follow directly below.
+const std::string long_bad_line = std::string(158, 'X') + "\r\n";
+const std::string long_bad_line_screen = "\nNombre de lignes lues :\n"
+                                         " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                                         " " + std::string(79, 'X') + "\n" + std::string(79, 'X') + "\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FatalErrors,
     ::testing::Values(
@@ -159,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                   " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
                   " x21410000001XB\n",
                   true},
+        ErrorCase{"BadLineFillsARowToColumn80", good_config, long_bad_line.c_str(), {"TUKLOG.12"},
+                  long_bad_line_screen.c_str(), true},
         ErrorCase{"EmptyConfiguration", " \r\n\r\n", nullptr, {"TUKLOG.12"},
                   "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
         ErrorCase{"ConfigurationOfOneLine", "Q1BBS\r\n", nullptr, {"TUKLOG.12"},
