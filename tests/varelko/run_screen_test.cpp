@@ -306,6 +306,24 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"logs/tuklog.1234", "logs/TukLog.123", "logs/TUKLOG.123"},
                       NameCase{"./logs/t.u.k.x", "logs/T.U.K", "./logs/T.U.K"}));
 
+TEST(LogNames, OfSeveralNamesDifferingInCaseTheFirstInByteOrderIsRead) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", good_config);
+  // No TUKLOG.12: "Tuklog.12" comes before "tuklog.12" (T is 0x54, t 0x74).
+  dir.write("tuklog.12", lines(3));
+  dir.write("Tuklog.12", lines(2));
+  ProgramResult r = varelko(dir, {"tuklog.12"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, title +
+                       "\n"
+                       "\n"
+                       "Nombre de lignes lues : 2  Nombre de ports : 1\n"
+                       "\n"
+                       "Port  enregistr\x82" "e (LOG.@).\n"
+                       "Total des LOGs enregistr\x82 (LOG.T).\n"
+                       " C est fini.\n");
+}
+
 TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
   TempDir dir;
   dir.write("LOGTUK.CNF", good_config);
