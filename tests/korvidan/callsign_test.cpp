@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         // length 3 to 6
         CallCase{"q1abc", 1, "Q1ABC"}, CallCase{"Q1ABCD", 1, "Q1ABCD"},
         CallCase{"q1abcde", 0, "Q1ABCDE"}, CallCase{"Q1A", 1, "Q1A"},
-        CallCase{"Q1", 0, "Q1"}, CallCase{"", 0, ""},
+        CallCase{"Q1", 0, "Q1"}, CallCase{"1A", 0, "1A"}, CallCase{"", 0, ""},
         // one or two digits, anywhere but last
         CallCase{"QABCD", 0, "QABCD"}, CallCase{"Q1B", 1, "Q1B"}, CallCase{"QA12C", 1, "QA12C"},
         CallCase{"1AB", 1, "1AB"}, CallCase{"12AB", 1, "12AB"}, CallCase{"123AB", 0, "123AB"},

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -104,6 +105,15 @@ TEST_F(Run, RunsAgainInTheSameProcessFromAFreshState) {
   }
   EXPECT_EQ(kv::fichi, -1);
   EXPECT_EQ(kv::ficho, -1);
+}
+
+TEST_F(Run, AgeDifferenceWrapsInThirtyTwoBits) {
+  // now - (-2147483648) does not fit in 32 bits: it wraps to a negative difference, as
+  // for a time of last use in the future, and the record is kept.
+  dir.write("INF.SYS", sound_record("q1a", INT32_MIN));
+  const auto r = run_in_process(dir.path(), "n", now);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n" + summary(1, 0, false));
 }
 
 TEST_F(Run, OtherAnswersBringTheQuestionBack) {

@@ -42,7 +42,7 @@ struct Outcome {
 
 // Runs VARELKO in-process in a fresh directory, with the n-th file call failing (0: none).
 Outcome run_in_fresh_dir(const std::string& log, long failing_call,
-                         std::vector<files::CallRecord>* trace = nullptr) {
+                         std::vector<files::CallRecord>* trace = nullptr, int error_number = 5) {
   TempDir dir;
   dir.write("LOGTUK.CNF", config);
   dir.write("TUKLOG.12", log);
@@ -53,7 +53,7 @@ Outcome run_in_fresh_dir(const std::string& log, long failing_call,
   const char* args[] = {"TUKLOG.12"};
   files::reset_calls();
   files::record_calls(trace);
-  files::fail_at(failing_call, 5);
+  files::fail_at(failing_call, error_number);
   Outcome out;
   out.status = run_varelko(1, args, console);
   files::fail_at(0);
@@ -133,6 +133,27 @@ TEST(FaultWalk, EveryFileCallOfARun) {
     }
   }
   std::cout << "[ walked  ] " << total << " file calls\n";
+}
+
+// The exit status is the failure's error number when it is 2 to 125, 74 otherwise: 1 is
+// the status of the numbered errors, and from 126 on the shell gives statuses meanings of
+// its own.
+TEST(FaultWalk, ExitStatusOfAnErrorNumber) {
+  struct Case {
+    int error_number;
+    int status;
+  };
+  for (const Case c : {Case{1, 74}, Case{2, 2}, Case{125, 125}, Case{126, 74}}) {
+    SCOPED_TRACE("error number " + std::to_string(c.error_number));
+    // Call 2 is the first read of LOGTUK.CNF.
+    Outcome o = run_in_fresh_dir("121410000001C@ x\r\n", 2, nullptr, c.error_number);
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_NE(o.screen.find("\n Erreur d entree/sortie " + std::to_string(c.error_number) +
+                            " sur le fichier LOGTUK.CNF : "),
+              std::string::npos)
+        << o.screen;
+    EXPECT_TRUE(o.reports.empty());
+  }
 }
 
 }  // namespace

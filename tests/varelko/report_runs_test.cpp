@@ -228,6 +228,37 @@ TEST(ThroughputFlag, ClearedInOnePortStaysClearedInLaterReports) {
   for (const std::string& line : r.lines("LOG.@")) EXPECT_NE(line.substr(0, 7), "  Q6BBS");
 }
 
+TEST(BbsTable, SortedStationsKeepTheTrafficSentToThem) {
+  // Four stations on port A, met in falling text order, each sent one message and
+  // connected for 100 s: the sort turns the table round, so every row moves.
+  std::string log;
+  const char* calls[] = {"Q4BB", "Q3BB", "Q2BB", "Q1BB"};
+  for (int i = 0; i < 4; ++i) {
+    const int start = 36000 + 1000 * i;
+    const std::string call = calls[i];
+    log += log_line(3, 5, start, 2, "CA", call + "-1");
+    log += log_line(3, 5, start + 10, 2, "M>", std::to_string(i + 1) + " [" + std::to_string(400 - 100 * i) + "]");
+    log += log_line(3, 5, start + 100, 2, "XD", call);
+  }
+  LogRun r;
+  run_log(r, two_ports_cnf, log);
+  // Bits/s: the bytes sent times 8 over the station's 100 s.
+  const std::vector<std::string> rows = {
+      "  Q1BB    :        0  :        0  :        1  :      100  :       8",
+      "  Q2BB    :        0  :        0  :        1  :      200  :      16",
+      "  Q3BB    :        0  :        0  :        1  :      300  :      24",
+      "  Q4BB    :        0  :        0  :        1  :      400  :      32",
+      " "};
+  for (const char* report : {"LOG.A", "LOG.T"}) {
+    SCOPED_TRACE(report);
+    std::vector<std::string> lines = r.lines(report);
+    std::size_t rule = index_of(lines, "----------+-----------+-----------+-----------+-----------+-----------");
+    ASSERT_LT(rule + rows.size(), lines.size());
+    EXPECT_EQ(lines[rule - 2], "          :         Recus         :        Envoyes        : Rendement");
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(lines[rule + 1 + i], rows[i]) << i;
+  }
+}
+
 TEST(PortWithoutConnections, StillGetsItsFullReportAndNoTimeLineInLogT) {
   LogRun r;
   run_log(r, two_ports_cnf, two_stations_log());

@@ -122,6 +122,14 @@ TEST_P(FatalErrors, Screen) {
 
 const char* good_config = "Q1BBS\r\n***\r\nOUI\r\n";
 
+// A bad line of 158 characters: with the blank in front of it, the row fills to column
+// 80 and the cursor goes on at once on the next row, where the last 79 characters end
+// the line; the closing lines follow directly below.
+const std::string long_bad_line = std::string(158, 'X') + "\r\n";
+const std::string long_bad_line_screen = "\nNombre de lignes lues :\n"
+                                         " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                                         " " + std::string(79, 'X') + "\n" + std::string(79, 'X') + "\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FatalErrors,
     ::testing::Values(
@@ -159,6 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
                   " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
                   " x21410000001XB\n",
                   true},
+        ErrorCase{"BadLineFillsARowToColumn80", good_config, long_bad_line.c_str(), {"TUKLOG.12"},
+                  long_bad_line_screen.c_str(), true},
         ErrorCase{"EmptyConfiguration", " \r\n\r\n", nullptr, {"TUKLOG.12"},
                   "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
         ErrorCase{"ConfigurationOfOneLine", "Q1BBS\r\n", nullptr, {"TUKLOG.12"},
@@ -297,6 +307,24 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"./logs/t.u.k.x", "logs/T.U.K", "./logs/T.U.K"}),
     testing_support::named_by([](const NameCase& c) { return std::string(c.argument); }));
 
+TEST(LogNames, OfSeveralNamesDifferingInCaseTheFirstInByteOrderIsRead) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", good_config);
+  // No TUKLOG.12: "Tuklog.12" comes before "tuklog.12" (T is 0x54, t 0x74).
+  dir.write("tuklog.12", lines(3));
+  dir.write("Tuklog.12", lines(2));
+  ProgramResult r = varelko(dir, {"tuklog.12"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, title +
+                       "\n"
+                       "\n"
+                       "Nombre de lignes lues : 2  Nombre de ports : 1\n"
+                       "\n"
+                       "Port  enregistr\x82" "e (LOG.@).\n"
+                       "Total des LOGs enregistr\x82 (LOG.T).\n"
+                       " C est fini.\n");
+}
+
 TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
   TempDir dir;
   dir.write("LOGTUK.CNF", good_config);
@@ -341,6 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"DisplayWordWithSemicolon", "Q1BBS\r\n***\r\nNON;\r\n",
                    "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
         ConfigCase{"DisplayWordThenBlank", "Q1BBS\r\n***\r\nNON de toute facon\r\n",
+                   "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
+        // The word before the blank is cut to its first three characters too.
+        ConfigCase{"LongDisplayWordThenBlank", "Q1BBS\r\n***\r\nOUIX X\r\n",
                    "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO."},
         ConfigCase{"NinePortLines",
                    "Q1BBS\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\nf,6\r\ng,7\r\nh,8\r\ni,9\r\nOUI\r\n",
