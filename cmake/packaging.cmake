@@ -7,10 +7,7 @@
 set(VK_MAN_SOURCE_DIR ${PROJECT_SOURCE_DIR}/man)
 set(VK_MAN_BUILD_DIR ${CMAKE_BINARY_DIR}/man)
 
-set(vk_man_pages varelko)
-if(TARGET KORVIDAN)
-  list(APPEND vk_man_pages korvidan)
-endif()
+set(vk_man_pages varelko korvidan)
 
 # Pages are installed compressed, as man reads them and as a Debian package must hold
 # them; without gzip they go in as they are.
@@ -67,11 +64,8 @@ function(vk_program_version header program result)
   set(${result} ${version} PARENT_SCOPE)
 endfunction()
 vk_program_version(${PROJECT_SOURCE_DIR}/varelko/run/messages.h VARELKO vk_varelko_version)
-set(VK_PACKAGE_VERSION ${vk_varelko_version})
-if(TARGET KORVIDAN)
-  vk_program_version(${PROJECT_SOURCE_DIR}/korvidan/messages.h KORVIDAN vk_korvidan_version)
-  string(APPEND VK_PACKAGE_VERSION "+${vk_korvidan_version}")
-endif()
+vk_program_version(${PROJECT_SOURCE_DIR}/korvidan/messages.h KORVIDAN vk_korvidan_version)
+set(VK_PACKAGE_VERSION "${vk_varelko_version}+${vk_korvidan_version}")
 
 # The licence, where Debian wants it and in its machine-readable form.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION share/doc/varelko-korvidan)
