@@ -1,8 +1,7 @@
 # What `cmake --install` and `cpack -G DEB` deliver beside the two programs and their
 # lower-case links (installed by vk_program): the manual pages, French in
-# share/man/fr/man1 and English in share/man/man1, and the Debian package's metadata.
-# Included after the programs' directories, so that a page is installed only with its
-# program.
+# share/man/fr/man1 and English in share/man/man1, the licence, and the Debian package's
+# metadata.
 
 set(VK_MAN_SOURCE_DIR ${PROJECT_SOURCE_DIR}/man)
 set(VK_MAN_BUILD_DIR ${CMAKE_BINARY_DIR}/man)
