@@ -6,7 +6,8 @@
 
 namespace vk {
 
-void write_report(const Config& config, Tables& tables, const RunState& run, int scope) {
+void write_report(const Config& config, Tables& tables, const RunState& run, int scope,
+                  std::vector<ReportFigures>* figures) {
   // The report's only writes into the tables, made before anything of it is written, so
   // that every writer of the report reads the same tables: a port's minutes, kept for
   // LOG.T, and the order of the stations, sorted whenever the report has their table.
@@ -24,6 +25,7 @@ void write_report(const Config& config, Tables& tables, const RunState& run, int
   write_forward_block(file, in);
   write_function_table(file, in);
   file.close();
+  if (figures != nullptr) figures->push_back(report_figures(in));
 }
 
 void write_title_block(ReportFile& file, const ReportInput& in) {
