@@ -582,7 +582,7 @@ class Page {
     out_ += "</tbody>\n<tfoot><tr><th scope=\"row\">";
     out_ += page::total_column;
     out_ += " (" + number(r.user_row_count);
-    out_ += page::rows_word;
+    out_ += r.user_row_count == 1 ? page::one_row_word : page::rows_word;
     out_ += ")</th><td>" + number(r.user_totals.minutes) + "</td>";
     for (int k = 2; k <= 17; ++k) out_ += "<td>" + number(r.user_totals.counters[k]) + "</td>";
     out_ += "</tr></tfoot>\n</table>\n</div>\n";

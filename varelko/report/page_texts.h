@@ -77,6 +77,7 @@ inline constexpr std::string_view functions = "Principales fonctions utilisées"
 inline constexpr std::string_view call_column = "Util.";
 inline constexpr std::string_view time_column = "Temps";
 inline constexpr std::string_view rows_word = " utilisateurs";
+inline constexpr std::string_view one_row_word = " utilisateur";
 inline constexpr std::string_view no_user = "Aucune connexion dans ce rapport.";
 inline constexpr std::string_view user_overflow = "Dépassement du nombre d’indicatifs enregistrable.";
 inline constexpr std::string_view legend = "Légende";
