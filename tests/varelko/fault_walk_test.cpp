@@ -41,7 +41,7 @@ struct Outcome {
 };
 
 // Runs VARELKO in-process in a fresh directory, with the n-th file call failing (0: none).
-Outcome run_in_fresh_dir(const std::string& log, long failing_call,
+Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string& log, long failing_call,
                          std::vector<files::CallRecord>* trace = nullptr, int error_number = 5) {
   TempDir dir;
   dir.write("LOGTUK.CNF", config);
@@ -50,12 +50,11 @@ Outcome run_in_fresh_dir(const std::string& log, long failing_call,
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   Console console;
-  const char* args[] = {"TUKLOG.12"};
   files::reset_calls();
   files::record_calls(trace);
   files::fail_at(failing_call, error_number);
   Outcome out;
-  out.status = run_varelko(1, args, console);
+  out.status = run_varelko(static_cast<int>(args.size()), args.data(), console);
   files::fail_at(0);
   files::record_calls(nullptr);
   EXPECT_EQ(::chdir(cwd), 0);
@@ -66,12 +65,13 @@ Outcome run_in_fresh_dir(const std::string& log, long failing_call,
   return out;
 }
 
-TEST(FaultWalk, EveryFileCallOfARun) {
+// The reports, and with the options the page and the data written after them.
+void walk_every_file_call(const std::vector<const char*>& args, std::size_t files_written) {
   const std::string log = sample_log();
   std::vector<files::CallRecord> trace;
-  Outcome clean = run_in_fresh_dir(log, 0, &trace);
+  Outcome clean = run_in_fresh_dir(args, log, 0, &trace);
   ASSERT_EQ(clean.status, 0);
-  ASSERT_EQ(clean.reports.size(), 3u);  // LOG.@, LOG.A, LOG.T
+  ASSERT_EQ(clean.reports.size(), files_written);
   const long total = static_cast<long>(trace.size());
   ASSERT_GT(total, 20);
 
@@ -104,7 +104,7 @@ TEST(FaultWalk, EveryFileCallOfARun) {
 
   for (long n = 1; n <= total; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n) + " on " + path_of_call[static_cast<std::size_t>(n - 1)]);
-    Outcome o = run_in_fresh_dir(log, n);
+    Outcome o = run_in_fresh_dir(args, log, n);
     if (n == 1) {
       EXPECT_EQ(o.status, 1);  // LOGTUK.CNF cannot be opened: error 5
       EXPECT_NE(o.screen.find("Le fichier LOGTUK.CNF est absent"), std::string::npos);
@@ -135,6 +135,14 @@ TEST(FaultWalk, EveryFileCallOfARun) {
   std::cout << "[ walked  ] " << total << " file calls\n";
 }
 
+TEST(FaultWalk, EveryFileCallOfARun) {
+  walk_every_file_call({"TUKLOG.12"}, 3);  // LOG.@, LOG.A, LOG.T
+}
+
+TEST(FaultWalk, EveryFileCallOfARunWithThePageAndTheData) {
+  walk_every_file_call({"--json", "--html", "TUKLOG.12"}, 5);  // and LOG.html, LOG.json
+}
+
 // The exit status is the failure's error number when it is 2 to 125, 74 otherwise: 1 is
 // the status of the numbered errors, and from 126 on the shell gives statuses meanings of
 // its own.
@@ -146,7 +154,7 @@ TEST(FaultWalk, ExitStatusOfAnErrorNumber) {
   for (const Case c : {Case{1, 74}, Case{2, 2}, Case{125, 125}, Case{126, 74}}) {
     SCOPED_TRACE("error number " + std::to_string(c.error_number));
     // Call 2 is the first read of LOGTUK.CNF.
-    Outcome o = run_in_fresh_dir("121410000001C@ x\r\n", 2, nullptr, c.error_number);
+    Outcome o = run_in_fresh_dir({"TUKLOG.12"}, "121410000001C@ x\r\n", 2, nullptr, c.error_number);
     EXPECT_EQ(o.status, c.status);
     EXPECT_NE(o.screen.find("\n Erreur d entree/sortie " + std::to_string(c.error_number) +
                             " sur le fichier LOGTUK.CNF : "),

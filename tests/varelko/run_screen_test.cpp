@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <string>
@@ -395,12 +396,98 @@ TEST(Configurations, PortLinesNameThePorts) {
             std::string::npos);
 }
 
+// --html and --json stand before the log name, in any order, either or both; each file
+// written gets its line on the final screen, and the reports are those of a plain run.
+TEST(CommandLine, PageAndDataOptions) {
+  TempDir plain;
+  plain.write("LOGTUK.CNF", config_3_ports);
+  plain.write("TUKLOG.12", log_3_ports);
+  ASSERT_EQ(varelko(plain, {"TUKLOG.12"}).status, 0);
+  const std::string head = title +
+                           "\n"
+                           "\n"
+                           "Nombre de lignes lues : 6  Nombre de ports : 3\n"
+                           "\n"
+                           "Port Console enregistr\x82" "e (LOG.@).\n"
+                           "Port VHF enregistr\x82" "e (LOG.A).\n"
+                           "Port UHF enregistr\x82" "e (LOG.B).\n"
+                           "Total des LOGs enregistr\x82 (LOG.T).\n";
+  const std::string page = "Page web enregistr\x82" "e (LOG.html).\n";
+  const std::string data = "Donn\x82" "es enregistr\x82" "es (LOG.json).\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool html, json;
+  };
+  const Case cases[] = {
+      {{"--html", "TUKLOG.12"}, true, false},
+      {{"--json", "TUKLOG.12"}, false, true},
+      {{"--json", "--html", "TUKLOG.12"}, true, true},
+      {{" --html ", "", "--json", "tuklog.12", "--bogus"}, true, true},  // blanks around, blank words, rest ignored
+      {{"--html", "--html", "TUKLOG.12"}, true, false},
+      {{"TUKLOG.12", "--html"}, false, false},  // after the log name an option is ignored, as any other word
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += "[" + a + "]";
+    SCOPED_TRACE(name);
+    TempDir dir;
+    dir.write("LOGTUK.CNF", config_3_ports);
+    dir.write("TUKLOG.12", log_3_ports);
+    ProgramResult r = varelko(dir, c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, head + (c.html ? page : "") + (c.json ? data : "") + " C est fini.\n");
+    std::vector<std::string> files{"LOG.@", "LOG.A", "LOG.B", "LOG.T"};
+    if (c.html) files.push_back("LOG.html");
+    if (c.json) files.push_back("LOG.json");
+    files.insert(files.end(), {"LOGTUK.CNF", "TUKLOG.12"});
+    EXPECT_EQ(dir.entries(), files);
+    for (const char* report : {"LOG.@", "LOG.A", "LOG.B", "LOG.T"}) EXPECT_EQ(dir.read(report), plain.read(report)) << report;
+  }
+
+  // An option alone is no log name; an unknown option is taken for one, as before.
+  TempDir dir;
+  dir.write("LOGTUK.CNF", config_3_ports);
+  ProgramResult r = varelko(dir, {"--html", "--json"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(" Il manque le Nom du fichier LOG.\n"), std::string::npos) << r.out;
+  r = varelko(dir, {"--xml", "TUKLOG.12"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(" Le fichier --XML n existe pas.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"LOGTUK.CNF"});
+}
+
+// A LOG.html that cannot be created (a directory stands in its place): the input/output
+// failure names it, the text reports are complete, and no LOG.json is written.
+TEST(CommandLine, PageThatCannotBeWritten) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", config_3_ports);
+  dir.write("TUKLOG.12", log_3_ports);
+  ASSERT_EQ(::mkdir(dir.file("LOG.html").c_str(), 0755), 0);
+  ProgramResult r = varelko(dir, {"--html", "--json", "TUKLOG.12"});
+  EXPECT_EQ(r.status, EISDIR);
+  const std::string tail = "Total des LOGs enregistr\x82 (LOG.T).\n"
+                           "\n"
+                           " Erreur d entree/sortie 21 sur le fichier LOG.html : Is a directory.\n"
+                           " Programme arr\x88t\x82.\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_FALSE(dir.exists("LOG.json"));
+  TempDir plain;
+  plain.write("LOGTUK.CNF", config_3_ports);
+  plain.write("TUKLOG.12", log_3_ports);
+  ASSERT_EQ(varelko(plain, {"TUKLOG.12"}).status, 0);
+  EXPECT_EQ(dir.read("LOG.T"), plain.read("LOG.T"));
+}
+
 TEST(CommandLine, HelpAndVersion) {
   TempDir dir;  // no LOGTUK.CNF: nothing is read
-  for (const char* arg : {"-h", "--help", "/?"}) {
-    ProgramResult r = varelko(dir, {arg});
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"--help"}, {"/?"}, {"--html", "--help"}}) {
+    ProgramResult r = varelko(dir, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("Usage : VARELKO TUKLOG.nn"), std::string::npos);
+    EXPECT_NE(r.out.find("--html"), std::string::npos);
+    EXPECT_NE(r.out.find("--json"), std::string::npos);
     for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << "not plain ASCII";
   }
   ProgramResult v = varelko(dir, {"--version"});

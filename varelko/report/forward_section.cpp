@@ -7,9 +7,9 @@ namespace vk {
 namespace {
 
 void write_bbs_row(ReportFile& file, const ReportInput& in, int b) {
-  Tables& t = in.tables;
+  const Tables& t = in.tables;
   const ScopeTables& s = in.slice();
-  if (static_cast<std::uint16_t>(s.bbs_msgs[b][0] + s.bbs_msgs[b][1]) == 0) return;
+  if (!station_has_row(s, b)) return;
   OutLine line = "  ";
   std::string_view name = t.bbs_table[b];
   line.append(name);
@@ -21,27 +21,28 @@ void write_bbs_row(ReportFile& file, const ReportInput& in, int b) {
     line.append(fit_right(v, 9));
     line.append("  :");
   }
-  // Throughput over the whole connected time of the station's call sign; none for a
-  // station that also worked as a user, or that never was one.
-  std::uint16_t u = find_user(t, name);
-  if (u != 0 && t.bbs_user_flag[b] != 0 && s.user_time[u] > 0) {
-    std::uint32_t bits = (static_cast<std::uint32_t>(s.bbs_bytes[b][0]) +
-                          static_cast<std::uint32_t>(s.bbs_bytes[b][1])) * 8u;
-    line.append(fit_right(static_cast<std::int32_t>(bits) / s.user_time[u], 8));
+  if (const std::optional<std::int32_t> rate = bits_per_second(in, b)) {
+    line.append(fit_right(*rate, 8));
   } else {
     line.append(" nc");
   }
   file.write_line(line);
 }
 
-bool bbs_overflowed(const Tables& t) {
-  return t.bbs_count == bbs_rows && t.bbs_table[bbs_overflow] == "Autres";
-}
-
 }  // namespace
 
+std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b) {
+  const Tables& t = in.tables;
+  const ScopeTables& s = in.slice();
+  std::uint16_t u = find_user(t, t.bbs_table[b]);
+  if (u == 0 || t.bbs_user_flag[b] == 0 || s.user_time[u] <= 0) return std::nullopt;
+  std::uint32_t bits = (static_cast<std::uint32_t>(s.bbs_bytes[b][0]) +
+                        static_cast<std::uint32_t>(s.bbs_bytes[b][1])) * 8u;
+  return static_cast<std::int32_t>(bits) / s.user_time[u];
+}
+
 void write_forward_block(ReportFile& file, const ReportInput& in) {
-  Tables& t = in.tables;
+  const Tables& t = in.tables;
   const ScopeTables& s = in.slice();
 
   std::int32_t forwarded = 0;
@@ -67,10 +68,8 @@ void write_forward_block(ReportFile& file, const ReportInput& in) {
   file.write_line(line);
   write_spacer(file);
 
-  std::int32_t messages = 0;
-  for (int b = 1; b <= t.bbs_count; ++b) messages += s.bbs_msgs[b][0] + s.bbs_msgs[b][1];
-  if (messages != 0) {
-    sort_bbs(t);
+  // The stations were sorted by write_report, before any section was written.
+  if (station_messages(s, t) != 0) {
     file.write_line("          :         Recus         :        Envoyes        : Rendement");
     file.write_line("    BBS   :   NbMess  :   Taille  :   NbMess  :   Taille  :  Bits/s");
     file.write_line("----------+-----------+-----------+-----------+-----------+-----------");

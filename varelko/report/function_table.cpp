@@ -22,10 +22,18 @@ constexpr std::string_view rule =
 
 }  // namespace
 
+std::int32_t users_with_connections(const ReportInput& in) {
+  std::int32_t users = 0;
+  for (int u = 1; u <= in.tables.user_count; ++u) {
+    if (in.slice().user_counters[u][nbc] != 0) ++users;
+  }
+  return users;
+}
+
 void write_function_table(ReportFile& file, const ReportInput& in) {
   const Tables& t = in.tables;
   const ScopeTables& s = in.slice();
-  const bool overflowed = t.user_count == user_rows && t.user_table[user_overflow] == "Autres";
+  const bool overflowed = users_overflowed(t);
 
   file.write_line("                    Principales fonctions utilisees.");
   write_spacer(file);

@@ -2,6 +2,7 @@
 // The layout rules every report section shares.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/number.h"
@@ -33,15 +34,49 @@ inline Text<80> cell_or_dot(std::int64_t value, std::size_t w) {
 // The only separator between blocks: a line holding one blank.
 inline void write_spacer(ReportFile& file) { file.write_line(" "); }
 
-// Everything one report is written from.
+// Everything one report is written from: the tables as write_report left them, read
+// only.
 struct ReportInput {
   const Config& config;
-  Tables& tables;
+  const Tables& tables;
   const RunState& run;
   int scope;
   const ScopeTables& slice() const { return tables.scopes[scope]; }
   bool all_ports() const { return scope == 0; }
 };
+
+// More call signs, stations or days met than their table holds: the overflow row has
+// been filled.
+inline bool users_overflowed(const Tables& t) {
+  return t.user_count == user_rows && t.user_table[user_overflow] == "Autres";
+}
+inline bool bbs_overflowed(const Tables& t) {
+  return t.bbs_count == bbs_rows && t.bbs_table[bbs_overflow] == "Autres";
+}
+inline bool days_overflowed(const Tables& t) {
+  return t.day_count == day_rows && t.day_table[day_overflow] == "9999";
+}
+
+// The messages exchanged with the listed stations in a scope (the overflow row left
+// out): the station table is written only when there are some.
+inline std::int32_t station_messages(const ScopeTables& s, const Tables& t) {
+  std::int32_t messages = 0;
+  for (int b = 1; b <= t.bbs_count; ++b) messages += s.bbs_msgs[b][0] + s.bbs_msgs[b][1];
+  return messages;
+}
+
+// A station's row is written only when it exchanged messages in the scope.
+inline bool station_has_row(const ScopeTables& s, int b) {
+  return static_cast<std::uint16_t>(s.bbs_msgs[b][0] + s.bbs_msgs[b][1]) != 0;
+}
+
+// Throughput of station b in bits per second over the whole connected time of its call
+// sign in the scope; none (the report's " nc") for a station that also worked as a
+// user, that never was one, or that has no connected time.
+std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b);
+
+// The users with a connection in the scope, each of whom has a row in the function table.
+std::int32_t users_with_connections(const ReportInput& in);
 
 // Sections of the report, in the order write_report writes them.
 void write_title_block(ReportFile& file, const ReportInput& in);

@@ -6,10 +6,17 @@
 
 namespace vk {
 
-void write_report(const Config& config, Tables& tables, const RunState& run, int scope) {
+void write_report(const Config& config, Tables& tables, const RunState& run, int scope,
+                  std::vector<ReportFigures>* figures) {
+  // The report's only writes into the tables, made before anything of it is written, so
+  // that every writer of the report reads the same tables: a port's minutes, kept for
+  // LOG.T, and the order of the stations, sorted whenever the report has their table.
+  if (scope != 0) tables.port_time[run.current_port] = tables.scopes[scope].user_time[0] / 60;
+  if (station_messages(tables.scopes[scope], tables) != 0) sort_bbs(tables);
+
   std::string name = "LOG.";
   name.push_back(scope == 0 ? 'T' : port_alphabet[run.current_port]);
-  ReportInput in{config, tables, run, scope};
+  const ReportInput in{config, tables, run, scope};
   ReportFile file(name);
   write_spacer(file);
   write_title_block(file, in);
@@ -18,6 +25,7 @@ void write_report(const Config& config, Tables& tables, const RunState& run, int
   write_forward_block(file, in);
   write_function_table(file, in);
   file.close();
+  if (figures != nullptr) figures->push_back(report_figures(in));
 }
 
 void write_title_block(ReportFile& file, const ReportInput& in) {
@@ -74,7 +82,7 @@ void write_grid(ReportFile& file, const ReportInput& in,
   for (int d = 1; d <= t.day_count; ++d) {
     write_grid_row(file, OutLine(copy(t.day_table[d], 3, 2)), grid[d]);
   }
-  if (t.day_count == day_rows && t.day_table[day_overflow] == "9999") {
+  if (days_overflowed(t)) {
     write_grid_row(file, OutLine("99"), grid[day_overflow]);
   }
   file.write_line("-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ----");
@@ -97,11 +105,10 @@ void write_connection_grid(ReportFile& file, const ReportInput& in) {
 }
 
 void write_connection_summary(ReportFile& file, const ReportInput& in) {
-  Tables& t = in.tables;
+  const Tables& t = in.tables;
   const ScopeTables& s = in.slice();
   const std::int32_t minutes = s.user_time[0] / 60;
   const std::uint16_t connections = s.user_counters[0][nbc];
-  if (!in.all_ports()) t.port_time[in.run.current_port] = minutes;
 
   OutLine line = "  Temps total de connexion         : ";
   line.append(fit_right(minutes, 6));
@@ -128,10 +135,7 @@ void write_connection_summary(ReportFile& file, const ReportInput& in) {
     }
   }
 
-  std::int32_t active_users = 0;
-  for (int u = 1; u <= t.user_count; ++u) {
-    if (s.user_counters[u][nbc] != 0) ++active_users;
-  }
+  const std::int32_t active_users = users_with_connections(in);
 
   line = "  Temps moyen par connexion        : ";
   line.append(fit_right(connections == 0 ? 0 : minutes / connections, 6));
@@ -153,7 +157,7 @@ void write_connection_summary(ReportFile& file, const ReportInput& in) {
 
   // More users connected than the table holds: LOG.T marks the count with ">".
   Text<20> users;
-  if (in.all_ports() && active_users == user_rows && t.user_table[user_overflow] == "Autres") {
+  if (in.all_ports() && active_users == user_rows && users_overflowed(t)) {
     users = ">";
   }
   users.append(decimal(active_users));

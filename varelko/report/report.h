@@ -2,13 +2,19 @@
 // The "Livre de Bord": one report file per port pass (LOG.@, LOG.A, ...) written from
 // scope 1, and LOG.T for all ports from scope 0.
 
+#include <vector>
+
 #include "common/types.h"
+#include "figures.h"
 #include "stats/tables.h"
 
 namespace vk {
 
 // Writes LOG.<letter of run.current_port> for scope 1, LOG.T for scope 0. A port report
-// stores its minutes in port_time for LOG.T, so every port report comes first.
-void write_report(const Config& config, Tables& tables, const RunState& run, int scope);
+// stores its minutes in port_time for LOG.T, so every port report comes first. When
+// figures is given, the report's figures are added to it too, for the page and the data
+// written after LOG.T.
+void write_report(const Config& config, Tables& tables, const RunState& run, int scope,
+                  std::vector<ReportFigures>* figures = nullptr);
 
 }  // namespace vk

@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "outputs.h"
 
 namespace vk {
 
@@ -40,6 +41,22 @@ void ReportFile::write_line(std::string_view line) {
   used_ += line.size();
   buf_[used_++] = '\r';
   buf_[used_++] = '\n';
+}
+
+void ReportFile::write_bytes(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_size) flush();
+    const std::size_t n = bytes.size() < buffer_size - used_ ? bytes.size() : buffer_size - used_;
+    std::memcpy(buf_ + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void write_output_file(const std::string& name, std::string_view bytes) {
+  ReportFile file(name);
+  file.write_bytes(bytes);
+  file.close();
 }
 
 void ReportFile::close() {

@@ -17,6 +17,8 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
 
   void write_line(std::string_view line);
+  // Bytes as they are, without a line end.
+  void write_bytes(std::string_view bytes);
   // Writes what the buffer still holds and closes the file.
   void close();
 

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/cp437.h"
+
 namespace vk {
 
 // True when the first non-empty of LC_ALL, LC_CTYPE and LANG names UTF-8.
 bool locale_is_utf8();
-
-// The UTF-8 glyph of one code page 437 byte (0x00 and 0xFF show as a blank).
-std::string_view cp437_glyph(unsigned char byte);
 
 // Appends the terminal form of bytes to out.
 void append_for_terminal(std::string& out, std::string_view bytes, bool utf8);

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const int args = argc > 0 ? argc - 1 : 0;
   const char* const* arg_list = argc > 0 ? argv + 1 : argv;
-  const std::string first = vk::first_argument(args, arg_list);
+  // Help and version are asked for in place of the log name, after any option.
+  const vk::Options options = vk::leading_options(args, arg_list);
+  const std::string first = vk::first_argument(args - options.used, arg_list + options.used);
   if (first == "-h" || first == "--help" || first == "/?") {
     vk::write_all_ignoring_errors(STDOUT_FILENO, vk::msg::usage);
     return 0;

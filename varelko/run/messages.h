@@ -23,6 +23,8 @@ inline constexpr std::string_view port_done_middle = " enregistr\x82" "e (LOG.";
 inline constexpr std::string_view port_done_end = ").";
 inline constexpr std::string_view saving_total = " Enregistrement du total des LOGs.";
 inline constexpr std::string_view total_done = "Total des LOGs enregistr\x82" " (LOG.T).";
+inline constexpr std::string_view page_done = "Page web enregistr\x82" "e (LOG.html).";
+inline constexpr std::string_view data_done = "Donn\x82" "es enregistr\x82" "es (LOG.json).";
 inline constexpr std::string_view finished = " C est fini.";
 
 // fatal_error
@@ -51,6 +53,7 @@ inline constexpr std::string_view usage =
     "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : No de la semaine)\n"
     "  dans le repertoire courant, et ecrit le Livre de Bord LOG.@, LOG.A, ...\n"
     "  (un fichier par port) et LOG.T (tous les ports).\n"
+    "  --html, --json  ecrit aussi LOG.html (page web) et/ou LOG.json (donnees)\n"
     "  -h, --help, /?  cette aide\n"
     "  --version       la version du programme\n";
 inline constexpr std::string_view version = "VARELKO 2.06\n";

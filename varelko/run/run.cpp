@@ -9,6 +9,7 @@
 #include "config.h"
 #include "messages.h"
 #include "reader.h"
+#include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"
 #include "stats/tables.h"
@@ -30,11 +31,19 @@ struct Run {
   LineReader reader;
   std::string log_name;  // as messages show it
   std::string log_path;  // the file found for it, reopened by every pass
+  Options options;
+  std::vector<ReportFigures> figures;  // of every report written, for LOG.html and LOG.json
+  std::vector<ReportFigures>* figures_wanted() {
+    return options.html || options.json ? &figures : nullptr;
+  }
 };
 
 void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
 
 void open_log(Run& r, int argc, const char* const* argv) {
+  r.options = leading_options(argc, argv);
+  argc -= r.options.used;
+  argv += r.options.used;
   if (first_argument(argc, argv).empty()) throw FatalError{1};
   r.log_name = normalise_log_name(argc, argv);
   // A cut path must never open another file.
@@ -269,7 +278,7 @@ void port_pass(Run& r) {
   con.go_to(1, p + 10);
   con.write_text(msg::saving);
   con.end_line();
-  write_report(r.config, *r.tables, r.state, 1);
+  write_report(r.config, *r.tables, r.state, 1, r.figures_wanted());
   con.go_to(1, p + 6);
   con.clear_to_end_of_row();
   con.write_text(msg::port_done_start);
@@ -302,12 +311,32 @@ void run_all(Run& r, int argc, const char* const* argv) {
   con.go_to(1, row);
   con.write_text(msg::saving_total);
   con.end_line();
-  write_report(r.config, *r.tables, r.state, 0);
+  write_report(r.config, *r.tables, r.state, 0, r.figures_wanted());
   con.go_to(1, row);
   con.clear_to_end_of_row();
   con.write_text(msg::total_done);
   con.end_line();
-  con.go_to(1, row + 1);
+  int next_row = row + 1;
+  if (r.options.html || r.options.json) {
+    LogbookHeading heading;
+    heading.program = msg::version.substr(0, msg::version.find('\n'));
+    heading.bbs_call = r.config.bbs_call;
+    heading.log_name = r.log_name;
+    heading.lines = r.state.line_count;
+    if (r.options.html) {
+      write_output_file("LOG.html", logbook_html(heading, r.figures));
+      con.go_to(1, next_row++);
+      con.write_text(msg::page_done);
+      con.end_line();
+    }
+    if (r.options.json) {
+      write_output_file("LOG.json", logbook_json(heading, r.figures));
+      con.go_to(1, next_row++);
+      con.write_text(msg::data_done);
+      con.end_line();
+    }
+  }
+  con.go_to(1, next_row);
   con.write_text(msg::finished);
   con.bell();
   con.clear_to_end_of_row();
@@ -374,6 +403,26 @@ int io_failure(Run& r, const IoFailure& failure) {
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
+
+Options leading_options(int argc, const char* const* argv) {
+  Options o;
+  for (; o.used < argc; ++o.used) {
+    std::string_view a = argv[o.used];
+    std::size_t start = 0;
+    while (start < a.size() && is_blank(a[start])) ++start;
+    std::size_t end = a.size();
+    while (end > start && is_blank(a[end - 1])) --end;
+    const std::string_view word = a.substr(start, end - start);
+    if (word == "--html") {
+      o.html = true;
+    } else if (word == "--json") {
+      o.json = true;
+    } else if (!word.empty()) {
+      break;
+    }
+  }
+  return o;
+}
 
 std::string first_argument(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {

@@ -13,6 +13,17 @@ namespace vk {
 // The console then holds the last screen.
 int run_varelko(int argc, const char* const* argv, Console& console);
 
+// The options that may stand before the log name, in any order: --html and --json ask
+// for LOG.html and LOG.json beside the reports. Arguments without a character above
+// code 32 are passed over, as for the log name; the first other argument that is no
+// option ends them.
+struct Options {
+  bool html = false;
+  bool json = false;
+  int used = 0;  // the arguments taken, options and blank ones; the log name follows
+};
+Options leading_options(int argc, const char* const* argv);
+
 // The log name of the command line, normalised: the file-name part upper-cased, cut
 // to 79 characters and three characters after its first full stop. Empty when no
 // argument holds a character above code 32.

@@ -1,0 +1,112 @@
+"""LOG.html and LOG.json of the sample week, and of a BBS whose configuration and log
+hold names made to break a page or a JSON reader: valid HTML5 with no error, nothing
+that runs or is fetched, every such name shown as the text it is.
+
+usage: page_test.py VARELKO EXAMPLES_DIR"""
+
+import json
+import os
+import shutil
+import sys
+import tempfile
+
+from webcheck import check_page, find_all, run_varelko, sample_week, text_of
+
+
+def sample_week_page(varelko, examples):
+    directory = sample_week(varelko, examples, ["--html", "--json", "TUKLOG.51"])
+    try:
+        with open(os.path.join(directory, "LOG.html"), "rb") as f:
+            tree = check_page(f.read())
+        with open(os.path.join(directory, "LOG.json"), encoding="utf-8") as f:
+            data = json.load(f)
+        # LOG.T first on the page, then the ports in the order of their files.
+        reports = [data["reports"][-1]] + data["reports"][:-1]
+        sections = find_all(tree, "section", "report")
+        assert [s.get("id") for s in sections] == ["tous-les-ports", "port-0", "port-1", "port-2", "port-3"]
+        for s, r in zip(sections, reports):
+            # Connections per hour, and forwards per hour where there are some.
+            charts = find_all(s, "svg", "chart")
+            assert len(charts) == (2 if r["forwards"]["total"] else 1), s.get("id")
+            assert len(find_all(s, "table", "heat")) == len(charts)
+            for css_class in ("functions", "legend", "rank"):
+                assert find_all(s, "table", css_class), (s.get("id"), css_class)
+            assert len(find_all(s, "table", "stations")) == (1 if r["stations"] else 0)
+        # The figures of the page are the data's: a few checked by their place.
+        total = data["reports"][-1]
+        heat = find_all(sections[0], "table", "heat")[0]
+        foot = [("".join(c.itertext())).replace("\u202f", "") for c in find_all(heat, "tfoot")[0].iter()
+                if c.tag in ("td",)]
+        assert foot == [str(v) for v in total["connections"]["hours"]] + [str(total["connections"]["total"])]
+        names = ["".join(th.itertext()) for th in find_all(find_all(sections[0], "table", "functions")[0], "th")
+                 if th.get("scope") == "row"]
+        assert names[:-1] == [u["call_sign"] for u in total["users"]]
+    finally:
+        shutil.rmtree(directory)
+
+
+# Names of at most the widths the tables keep: 6 for call signs, 10 for port names and
+# labels; 0x82 is e acute and 0x01 a control byte in code page 437.
+HOSTILE_CONFIG = (b"<b>&\"' Livre\r\n"
+                  b"<i>\"&,\"&<b>\x82\x01\r\n"
+                  b"VHF,</td>\r\n"
+                  b"***\r\nOUI\r\n")
+RENAMED = [(b"Q1ABC", b"<scrip"), (b"Q1BBX", b"<a&b>"), (b"Q3GHI", b"\"'></"), (b"Q2DEF", b"&amp;")]
+
+
+def hostile_names(varelko, examples):
+    directory = tempfile.mkdtemp(prefix="varelko-hostile-")
+    try:
+        with open(os.path.join(examples, "TUKLOG.51"), "rb") as f:
+            log = f.read()
+        for old, new in RENAMED:
+            log = log.replace(old, new)
+        log_name = "T<U&K>.51"
+        with open(os.path.join(directory, log_name), "wb") as f:
+            f.write(log)
+        with open(os.path.join(directory, "LOGTUK.CNF"), "wb") as f:
+            f.write(HOSTILE_CONFIG)
+        run_varelko(varelko, directory, ["--json", "--html", "t<u&k>.51"])
+        with open(os.path.join(directory, "LOG.html"), "rb") as f:
+            raw = f.read()
+        tree = check_page(raw)
+        shown = text_of(tree)
+        for name in ["<b>&\"'", "<i>\"&", "\"&<b>\u00e9\u263a", "</td>", "<scrip", "<a&b>", "\"'></", "&amp;",
+                     log_name]:
+            assert name in shown, f"{name!r} not shown as text"
+        assert b"<scrip" not in raw and b"<a&b>" not in raw and b"</td>\xe2" not in raw
+
+        with open(os.path.join(directory, "LOG.json"), "rb") as f:
+            raw_json = f.read()
+        assert b"\\u0001" in raw_json, "the control byte is not escaped"
+        data = json.loads(raw_json.decode("utf-8"))
+        assert data["bbs"] == "<b>&\"'"
+        assert data["log"] == log_name
+        port_at = data["reports"][0]
+        assert (port_at["name"], port_at["label"]) == ("<i>\"&", "\"&<b>\u00e9\u0001")
+        users = [u["call_sign"] for u in data["reports"][-1]["users"]]
+        for _, new in RENAMED:
+            assert new.decode() in users, new
+        stations = [s["call_sign"] for s in data["reports"][-1]["stations"]]
+        assert "<a&b>" in stations
+    finally:
+        shutil.rmtree(directory)
+
+
+def main():
+    varelko, examples = sys.argv[1], sys.argv[2]
+    cases = [sample_week_page, hostile_names]
+    failed = 0
+    for case in cases:
+        try:
+            case(varelko, examples)
+            print(f"ok   {case.__name__}")
+        except Exception as e:  # report every case, then fail
+            failed += 1
+            print(f"FAIL {case.__name__}: {type(e).__name__}: {e}")
+    print(f"{len(cases)} cases, {failed} failing")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

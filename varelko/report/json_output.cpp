@@ -1,0 +1,129 @@
+// LOG.json: one document holding every figure of the week, written with a JSON library
+// so that any text of the log or the configuration gives valid JSON.
+
+#include <nlohmann/json.hpp>
+
+#include "common/cp437.h"
+#include "outputs.h"
+
+namespace vk {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A text of the log or the configuration, from code page 437 to UTF-8; the library
+// escapes the control characters.
+Json text(std::string_view cp437) {
+  std::string utf8;
+  append_cp437_as_utf8(utf8, cp437);
+  return Json(std::move(utf8));
+}
+
+Json hours_array(const std::uint16_t (&hours)[24]) {
+  Json a = Json::array();
+  for (std::uint16_t v : hours) a.push_back(v);
+  return a;
+}
+
+Json grid(const GridFigures& g) {
+  Json days = Json::array();
+  for (const DayFigures& d : g.days) {
+    Json day;
+    day["day"] = d.label;
+    day["date"] = d.overflow ? Json() : Json(d.date);
+    day["overflow"] = d.overflow;
+    day["hours"] = hours_array(d.hours);
+    day["total"] = d.total;
+    days.push_back(std::move(day));
+  }
+  Json out;
+  out["days"] = std::move(days);
+  out["hours"] = hours_array(g.hours);
+  out["total"] = g.total;
+  return out;
+}
+
+Json counters(Json row, const UserFigures& u, bool all_ports) {
+  row["minutes"] = u.minutes;
+  for (int k = 2; k <= 17; ++k) row[std::string(counter_heading(k, all_ports))] = u.counters[k];
+  return row;
+}
+
+Json report(const ReportFigures& r) {
+  Json out;
+  out["file"] = r.file;
+  out["port"] = std::string(1, r.port);
+  out["name"] = r.all_ports ? Json() : text(r.name);
+  out["label"] = r.all_ports ? Json() : text(r.label);
+  out["period"] = {{"from", r.first_day}, {"to", r.last_day}};
+
+  Json c = grid(r.connections);
+  c["minutes"] = r.minutes;
+  if (r.all_ports) {
+    Json ports = Json::array();
+    for (const PortMinutes& p : r.port_minutes) {
+      ports.push_back({{"port", std::string(1, p.port)}, {"name", text(p.name)}, {"label", text(p.label)}, {"minutes", p.minutes}});
+    }
+    c["ports"] = std::move(ports);
+  }
+  c["minutes_per_connection"] = r.minutes_per_connection;
+  c["minutes_per_user"] = r.minutes_per_user;
+  c["messages_killed"] = r.messages_killed;
+  c["messages_read"] = r.messages_read;
+  c["users"] = r.users;
+  if (r.all_ports) c["lines"] = r.lines;
+  out["connections"] = std::move(c);
+
+  Json f = grid(r.forwards);
+  f["forwarded"] = r.forwarded;
+  f["received"] = r.fwd_received;
+  f["reverse_received"] = r.rev_received;
+  f["refused"] = r.refused;
+  out["forwards"] = std::move(f);
+
+  Json stations = Json::array();
+  for (const StationFigures& s : r.stations) {
+    Json row;
+    row["call_sign"] = text(s.call_sign);
+    row["overflow"] = s.overflow;
+    row["received"] = {{"messages", s.received_messages}, {"bytes", s.received_bytes}};
+    row["sent"] = {{"messages", s.sent_messages}, {"bytes", s.sent_bytes}};
+    row["bits_per_second"] = s.bits_per_second ? Json(*s.bits_per_second) : Json();
+    stations.push_back(std::move(row));
+  }
+  out["stations"] = std::move(stations);
+
+  Json users = Json::array();
+  for (const UserFigures& u : r.user_rows) {
+    Json row;
+    row["call_sign"] = text(u.call_sign);
+    row["overflow"] = u.overflow;
+    users.push_back(counters(std::move(row), u, r.all_ports));
+  }
+  out["users"] = std::move(users);
+  Json totals;
+  totals["rows"] = r.user_row_count;
+  out["user_totals"] = counters(std::move(totals), r.user_totals, r.all_ports);
+
+  out["overflow"] = {{"days", r.days_overflowed}, {"users", r.users_overflowed},
+                     {"stations", r.stations_overflowed}};
+  return out;
+}
+
+}  // namespace
+
+std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportFigures>& reports) {
+  Json doc;
+  doc["format"] = "varelko-logbook";
+  doc["version"] = 1;
+  doc["program"] = heading.program;
+  doc["bbs"] = text(heading.bbs_call);
+  doc["log"] = text(heading.log_name);
+  doc["lines"] = heading.lines;
+  Json list = Json::array();
+  for (const ReportFigures& r : reports) list.push_back(report(r));
+  doc["reports"] = std::move(list);
+  return doc.dump(1) + "\n";
+}
+
+}  // namespace vk

@@ -1,0 +1,31 @@
+#pragma once
+// The two outputs beside the text reports, written after LOG.T from the figures of every
+// report of the run: LOG.html, the week as a web page for people, and LOG.json, every
+// figure as data for programs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "figures.h"
+
+namespace vk {
+
+// What the run knows beside the reports' figures.
+struct LogbookHeading {
+  std::string program;   // "VARELKO <version>"
+  std::string bbs_call;
+  std::string log_name;  // as the messages show it
+  std::int32_t lines = 0;
+};
+
+// The reports in the order their files were written, LOG.T last.
+std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportFigures>& reports);
+std::string logbook_html(const LogbookHeading& heading, const std::vector<ReportFigures>& reports);
+
+// Writes bytes as the file name through the file layer, every call checked: a failure
+// stops the run as an input/output failure naming the file.
+void write_output_file(const std::string& name, std::string_view bytes);
+
+}  // namespace vk
