@@ -22,7 +22,7 @@ LineReader::~LineReader() {
   delete[] buf_;
 }
 
-bool LineReader::open(const std::string& path, const std::string& name) {
+bool LineReader::open(const std::string& path, const std::string& name, LineEnds ends) {
   if (fd_ >= 0) close();
   int fd = files::open_read(path);
   if (fd < 0) return false;
@@ -31,6 +31,7 @@ bool LineReader::open(const std::string& path, const std::string& name) {
   name_ = name;
   pos_ = end_ = limit_ = 0;
   at_end_ = false;
+  ends_ = ends;
   last_ = {};
   return true;
 }
@@ -53,15 +54,33 @@ void LineReader::refill() {
     kept_ = last_;
     last_ = kept_.view();
   }
-  ssize_t got = files::read(fd_, buf_, buffer_size);
-  if (got < 0) fail(errno);
-  pos_ = 0;
-  end_ = static_cast<std::size_t>(got);
-  if (got == 0) at_end_ = true;
+  pos_ = end_ = 0;
+  // The first read of a file whose line ends are not known goes on until it holds the
+  // bytes that tell them: the whole look, or fewer when the file, a Ctrl-Z or a
+  // carriage return ends it sooner. A file always read in full at once (as a regular
+  // file is) is read with the same calls as without the look.
+  auto look_goes_on = [this] {
+    return ends_ == LineEnds::not_looked && end_ < look_size && std::memchr(buf_, ctrl_z, end_) == nullptr &&
+           std::memchr(buf_, cr, end_) == nullptr;
+  };
+  do {
+    const ssize_t got = files::read(fd_, buf_ + end_, buffer_size - end_);
+    if (got < 0) fail(errno);
+    if (got == 0) {
+      at_end_ = true;
+      break;
+    }
+    end_ += static_cast<std::size_t>(got);
+  } while (look_goes_on());
   buf_[end_] = 0;  // the line search's stop: a byte that starts no line
   // One search per buffer for a Ctrl-Z, so that the line search need not look for it.
   const void* z = std::memchr(buf_, ctrl_z, end_);
   limit_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf_) : end_;
+  if (ends_ == LineEnds::not_looked) {
+    const std::size_t looked = limit_ < look_size ? limit_ : look_size;
+    const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;
+    ends_ = unix_style ? LineEnds::unix_style : LineEnds::dos;
+  }
 }
 
 int LineReader::peek() {
@@ -85,11 +104,17 @@ void LineReader::read_line(Text<255>& line) {
   bool ended_by_cr = false;
   for (;;) {
     if (peek() < 0) break;
-    // Take a run of bytes up to the next carriage return or Ctrl-Z in one go.
+    // Take a run of bytes up to the next line end or Ctrl-Z in one go.
     const char* start = buf_ + pos_;
     std::size_t avail = end_ - pos_;
-    const void* hit_cr = std::memchr(start, cr, avail);
-    std::size_t run = hit_cr ? static_cast<std::size_t>(static_cast<const char*>(hit_cr) - start) : avail;
+    const void* hit_end = std::memchr(start, cr, avail);
+    std::size_t run = hit_end ? static_cast<std::size_t>(static_cast<const char*>(hit_end) - start) : avail;
+    if (ends_ == LineEnds::unix_style) {
+      if (const void* hit_lf = std::memchr(start, lf, run)) {
+        hit_end = hit_lf;
+        run = static_cast<std::size_t>(static_cast<const char*>(hit_lf) - start);
+      }
+    }
     const void* hit_z = std::memchr(start, ctrl_z, run);
     if (hit_z) run = static_cast<std::size_t>(static_cast<const char*>(hit_z) - start);
     std::size_t take = run < sizeof kept - n ? run : sizeof kept - n;
@@ -97,9 +122,11 @@ void LineReader::read_line(Text<255>& line) {
     n += take;
     pos_ += run;
     if (hit_z) break;  // peek() will stop in front of it from now on
-    if (hit_cr && pos_ < end_ && buf_[pos_] == cr) {
+    if (hit_end) {
+      // A line feed that ends a line is taken alone; after a carriage return, one line
+      // feed right after it goes with it.
+      ended_by_cr = buf_[pos_] == cr;
       ++pos_;
-      ended_by_cr = true;
       break;
     }
   }

@@ -1,10 +1,13 @@
 #pragma once
 // Reading VARELKO's text inputs (the log and LOGTUK.CNF) line by line.
 //
-// A carriage return ends a line and one line feed right after it is skipped; a lone
-// line feed stays in the line. A Ctrl-Z ends the file wherever it stands: nothing after
-// it is ever read. The file is read through one fixed buffer, so nothing is allocated
-// per line and the log is never held in memory.
+// A file is a DOS file or a Unix file, as its first bytes show. In a DOS file a
+// carriage return ends a line and one line feed right after it is skipped; a lone line
+// feed stays in the line, so a stray one in a text never splits its line. In a Unix
+// file (edited on Linux, or written there by the BBS) a line feed ends a line as well.
+// A Ctrl-Z ends the file wherever it stands: nothing after it is ever read. The file is
+// read through one fixed buffer, so nothing is allocated per line and the log is never
+// held in memory.
 
 #include <bit>
 #include <cstddef>
@@ -22,6 +25,11 @@
 
 namespace vk {
 
+// How the lines of a file end. A Unix file holds at least one line feed and no carriage
+// return among its first look_size bytes (those before its first Ctrl-Z); any other
+// file is a DOS file.
+enum class LineEnds : unsigned char { not_looked, dos, unix_style };
+
 class LineReader {
  public:
   LineReader() = default;
@@ -29,12 +37,18 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // The bytes from the start of a file that tell its line ends.
+  static constexpr std::size_t look_size = 65536;
+
   // Opens the file at path; false (errno set) when it cannot be opened. name is what a
-  // failure report calls the file.
-  bool open(const std::string& path, const std::string& name);
+  // failure report calls the file. Its line ends are found in its first bytes, or are
+  // those given: every pass reads the log as the first reading found it.
+  bool open(const std::string& path, const std::string& name, LineEnds ends = LineEnds::not_looked);
   // Closes the file; a failed close is an input/output failure.
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // The line ends of the file, known from its first read on.
+  LineEnds line_ends() const { return ends_; }
 
   // The next line, at most 255 characters kept; the rest of a longer line is skipped.
   void read_line(Text<255>& line);
@@ -65,6 +79,9 @@ class LineReader {
   std::string_view last_line() const { return last_; }
 
  private:
+  // each_line in a file of the given line ends.
+  template <bool LineFeedEnds, typename OnLine>
+  void each_line_of(OnLine& on_line);
   // The end test past its usual case.
   bool skip_to_next_line();
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
@@ -75,8 +92,9 @@ class LineReader {
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
   // memory of a run does not depend on the size of the log.
   static constexpr std::size_t buffer_size = 1 << 18;
-  // Bytes past the buffer that the search of carriage returns may look at (and ignore):
-  // at least its window of 48.
+  static_assert(buffer_size >= look_size, "the first read holds the whole look");
+  // Bytes past the buffer that the search of line ends may look at (and ignore): at
+  // least its window of 48.
   static constexpr std::size_t search_margin = 64;
   int fd_ = -1;
   std::string name_;
@@ -86,23 +104,27 @@ class LineReader {
   // The first Ctrl-Z of the buffer, or end_: the fast paths never look at or past it.
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
+  LineEnds ends_ = LineEnds::not_looked;
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
 
-// The carriage returns among the 48 bytes from p, one bit each (bit i for p[i]). Two
-// forms that give the same bits: the portable one works on eight bytes at a time, the
-// other on sixteen with the processor's vector compare where the target has it.
+// The ends of a line among the 48 bytes from p, one bit each (bit i for p[i]): the
+// carriage returns, and the line feeds too when LineFeedEnds (a Unix file). Two forms
+// that give the same bits: the portable one works on eight bytes at a time, the other
+// on sixteen with the processor's vector compare where the target has it.
 inline constexpr int line_window = 48;
 
-inline std::uint64_t carriage_returns_portable(const char* p) {
+// The bytes equal to c among the 48 bytes from p, eight at a time.
+inline std::uint64_t bytes_equal_portable(const char* p, unsigned char c) {
+  const std::uint64_t pattern = 0x0101010101010101ull * c;
   std::uint64_t bits = 0;
   for (int i = 0; i < line_window / 8; ++i) {
     std::uint64_t v;
     std::memcpy(&v, p + 8 * i, 8);
-    // The top bit of each byte of x is set where p holds a carriage return, and only
-    // there: no borrow runs from one byte into the next.
-    const std::uint64_t y = v ^ 0x0D0D0D0D0D0D0D0Dull;
+    // The top bit of each byte of x is set where p holds c, and only there: no borrow
+    // runs from one byte into the next.
+    const std::uint64_t y = v ^ pattern;
     const std::uint64_t x = ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y) & 0x8080808080808080ull;
     // Gathers the eight top bits into one byte, byte k's bit as bit k.
     const std::uint64_t byte_bits = ((x >> 7) * 0x0102040810204080ull) >> 56;
@@ -111,51 +133,99 @@ inline std::uint64_t carriage_returns_portable(const char* p) {
   return bits;
 }
 
-inline std::uint64_t carriage_returns(const char* p) {
+template <bool LineFeedEnds>
+inline std::uint64_t line_end_bits_portable(const char* p) {
+  std::uint64_t bits = bytes_equal_portable(p, '\r');
+  if constexpr (LineFeedEnds) bits |= bytes_equal_portable(p, '\n');
+  return bits;
+}
+
+template <bool LineFeedEnds>
+inline std::uint64_t line_end_bits(const char* p) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
-  auto sixteen = [&cr, p](int at) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  auto sixteen = [&](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))));
+    __m128i hits = _mm_cmpeq_epi8(v, cr);
+    if constexpr (LineFeedEnds) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, lf));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)));
   };
   return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32;
 #else
-  return carriage_returns_portable(p);
+  return line_end_bits_portable<LineFeedEnds>(p);
 #endif
+}
+
+// The first end of a line from `from` on, before `to`; nullptr when there is none. A
+// Unix file's search reads up to a window past `to`.
+template <bool LineFeedEnds>
+inline const char* first_line_end(const char* from, const char* to) {
+  if (from >= to) return nullptr;
+  if constexpr (!LineFeedEnds) {
+    return static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
+  } else {
+    for (const char* q = from; q < to; q += line_window) {
+      const std::uint64_t bits = line_end_bits<true>(q);
+      if (bits != 0) {
+        const char* hit = q + static_cast<unsigned>(std::countr_zero(bits));
+        return hit < to ? hit : nullptr;
+      }
+    }
+    return nullptr;
+  }
 }
 
 template <typename OnLine>
 void LineReader::each_line(OnLine&& on_line) {
+  // Before the first read the line ends are not known: the first line is read the slow
+  // way, which reads and looks.
+  if (ends_ == LineEnds::not_looked) {
+    on_line(read_raw_line());
+    if (at_input_end()) return;
+  }
+  if (ends_ == LineEnds::unix_style) {
+    each_line_of<true>(on_line);
+  } else {
+    each_line_of<false>(on_line);
+  }
+}
+
+template <bool LineFeedEnds, typename OnLine>
+void LineReader::each_line_of(OnLine& on_line) {
   for (;;) {
     const char* p = buf_ + pos_;
-    // The fast path takes the carriage returns before stop only: those have the byte
-    // after them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or
+    // The fast path takes the line ends before stop only: those have the byte after
+    // them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or
     // the zero put after the data, so one test of the byte after a line end tells
     // whether the next line starts there.
     const char* const stop = buf_ + (limit_ < end_ ? limit_ : end_ - (end_ > 0 ? 1 : 0));
     std::string_view line;
     bool whole = false;
     while (p < stop) {
-      // The carriage returns of the line_window bytes from the start of the line (the
-      // buffer has room for them past its end). Nearly every log line ends there: the
-      // search costs a few instructions and seldom takes a turn the processor could
-      // not foresee.
-      const std::uint64_t bits = carriage_returns(p);
-      const char* cr;
+      // The line ends of the line_window bytes from the start of the line (the buffer
+      // has room for them past its end). Nearly every log line ends there: the search
+      // costs a few instructions and seldom takes a turn the processor could not
+      // foresee.
+      const std::uint64_t bits = line_end_bits<LineFeedEnds>(p);
+      const char* end;
       if (bits != 0) {
-        cr = p + static_cast<unsigned>(std::countr_zero(bits));
+        end = p + static_cast<unsigned>(std::countr_zero(bits));
         // One found at or past stop is left to the slow path.
-        if (cr >= stop) break;
+        if (end >= stop) break;
       } else {
         // A longer line.
-        const auto room = static_cast<std::size_t>(stop - p);
-        const void* hit = room > line_window ? std::memchr(p + line_window, '\r', room - line_window) : nullptr;
-        if (hit == nullptr) break;
-        cr = static_cast<const char*>(hit);
+        end = first_line_end<LineFeedEnds>(p + line_window, stop);
+        if (end == nullptr) break;
       }
-      const auto n = static_cast<std::size_t>(cr - p);
+      const auto n = static_cast<std::size_t>(end - p);
       line = std::string_view(p, n < 255 ? n : 255);
-      p = cr + (cr[1] == '\n' ? 2 : 1);
+      // A line feed right after a carriage return belongs to its line end.
+      if constexpr (LineFeedEnds) {
+        p = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
+      } else {
+        p = end + (end[1] == '\n' ? 2 : 1);
+      }
       on_line(line);
       // The end test's usual case: the next line starts right here.
       if (static_cast<unsigned char>(*p) <= 32) {
