@@ -103,8 +103,9 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
       "\n\nfirst lines blank\n", "a\n\x1a", "a\nb", "a\n\n\nb\n",
       "a\n" + std::string(200, 'x') + "\n" + std::string(47, 'y') + "\n" + std::string(48, 'z') + "\n",
       "a\n" + std::string((1 << 18) - 3, 'x') + "\nlast\n",
+      "a\n" + std::string((1 << 18) - 3, 'x') + "\r\nlast\n",
+      "a\n" + std::string((1 << 18) - 3, 'x') + "\n\nlast\n",
       "a\n" + std::string((1 << 18) - 4, 'x') + "\r\nlast\n",
-      "a\n" + std::string((1 << 18) - 5, 'x') + "\n\nlast\n",
   };
   for (const std::string& log : logs) {
     const Reads r = raw_lines_of(log);
@@ -116,25 +117,20 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
   }
 }
 
-TEST(RawLine, BothSearchesOfLineEndsFindEveryOneAndNothingElse) {
-  // Every byte value next to carriage returns and line feeds, in every place of a block.
+TEST(RawLine, BothSearchesOfCarriageReturnsFindEveryOneAndNothingElse) {
+  // Every byte value next to carriage returns, in every place of a block.
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   char block[64];
   for (int round = 0; round < 20000; ++round) {
-    std::uint64_t dos = 0;
-    std::uint64_t unix_style = 0;
+    std::uint64_t want = 0;
     for (int i = 0; i < 64; ++i) {
       const std::uint32_t r = next() >> 8;
-      block[i] = (r & 7) == 0 ? '\r' : (r & 7) == 1 ? '\n' : static_cast<char>(r >> 3);
-      if (i >= line_window) continue;
-      if (block[i] == '\r') dos |= std::uint64_t{1} << i;
-      if (block[i] == '\r' || block[i] == '\n') unix_style |= std::uint64_t{1} << i;
+      block[i] = (r & 3) == 0 ? '\r' : static_cast<char>(r >> 2);
+      if (block[i] == '\r' && i < line_window) want |= std::uint64_t{1} << i;
     }
-    ASSERT_EQ(line_end_bits_portable<false>(block), dos) << round;
-    ASSERT_EQ(line_end_bits<false>(block), dos) << round;
-    ASSERT_EQ(line_end_bits_portable<true>(block), unix_style) << round;
-    ASSERT_EQ(line_end_bits<true>(block), unix_style) << round;
+    ASSERT_EQ(carriage_returns_portable(block), want) << round;
+    ASSERT_EQ(carriage_returns(block), want) << round;
   }
 }
 

@@ -230,8 +230,11 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"IndentedAndBlankLines", "  121410000001C@ x\r\n\r\n \t \r\n\t121410000001C@ x\r\n", "2 / 2"},
         PassCase{"CtrlZEndsTheLog", lines(2) + "\x1a" + lines(5), "2 / 2"},
         PassCase{"CarriageReturnsOnly", "121410000001C@ x\r121410000001C@ y\r121410000001C@ z\r", "3 / 3"},
-        // A lone line feed does not end a line: the three are one line.
-        PassCase{"LineFeedsOnly", "121410000001C@ x\n121410000001C@ y\n121410000001C@ z\n", "1 / 1"},
+        // A log saved with line feeds alone: they end its lines.
+        PassCase{"LineFeedsOnly", "121410000001C@ x\n121410000001C@ y\n121410000001C@ z\n", "3 / 3"},
+        // In a log with CR LF ends, a lone line feed does not end a line: the first two
+        // are one line.
+        PassCase{"LoneLineFeedInADosLog", "121410000001C@ x\n121410000001C@ y\r\n121410000001C@ z\r\n", "2 / 2"},
         PassCase{"OverlongLines", "121410000001C@ " + std::string(100000, 'x') + "\r\n" + lines(1), "2 / 2"}),
     [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
 

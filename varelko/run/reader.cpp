@@ -10,6 +10,10 @@
 #include "common/files.h"
 #include "common/number.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vk {
 namespace {
 constexpr char ctrl_z = 26;
@@ -32,6 +36,7 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   pos_ = end_ = limit_ = 0;
   at_end_ = false;
   ends_ = ends;
+  after_cr_ = false;
   last_ = {};
   return true;
 }
@@ -57,8 +62,8 @@ void LineReader::refill() {
   pos_ = end_ = 0;
   // The first read of a file whose line ends are not known goes on until it holds the
   // bytes that tell them: the whole look, or fewer when the file, a Ctrl-Z or a
-  // carriage return ends it sooner. A file always read in full at once (as a regular
-  // file is) is read with the same calls as without the look.
+  // carriage return ends it sooner. A file read in full at once (as a regular file is)
+  // is read with the same calls as without the look.
   auto look_goes_on = [this] {
     return ends_ == LineEnds::not_looked && end_ < look_size && std::memchr(buf_, ctrl_z, end_) == nullptr &&
            std::memchr(buf_, cr, end_) == nullptr;
@@ -81,6 +86,46 @@ void LineReader::refill() {
     const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;
     ends_ = unix_style ? LineEnds::unix_style : LineEnds::dos;
   }
+  if (ends_ == LineEnds::unix_style) line_feeds_to_carriage_returns();
+}
+
+void LineReader::line_feeds_to_carriage_returns() {
+  // A line feed ends a line of a Unix file as a carriage return does, and one right
+  // after a carriage return belongs to its line end: each other line feed becomes a
+  // carriage return, and the reading of a DOS file then gives the lines of the Unix
+  // file. Whether a line feed follows a carriage return is asked of the bytes as read,
+  // never of one just changed, and the last byte's answer is carried to the next buffer.
+  bool after_cr = after_cr_;
+  char* const b = buf_;
+  const std::size_t n = limit_;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time with the processor's vector compare: a Unix log costs
+  // little more to read than a DOS one.
+  const __m128i crs = _mm_set1_epi8(cr);
+  const __m128i lfs = _mm_set1_epi8(lf);
+  const __m128i cr_xor_lf = _mm_set1_epi8(cr ^ lf);
+  // The carriage returns of the block before, as a mask of its bytes.
+  __m128i crs_before = _mm_slli_si128(_mm_cvtsi32_si128(after_cr ? 0xFF : 0), 15);
+  for (; i + 16 <= n; i += 16) {
+    auto* at = reinterpret_cast<__m128i*>(b + i);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i is_cr = _mm_cmpeq_epi8(v, crs);
+    // Where the byte before is a carriage return: those of the block one byte on, and
+    // the last one of the block before.
+    const __m128i after = _mm_or_si128(_mm_slli_si128(is_cr, 1), _mm_srli_si128(crs_before, 15));
+    const __m128i change = _mm_andnot_si128(after, _mm_cmpeq_epi8(v, lfs));
+    _mm_storeu_si128(at, _mm_xor_si128(v, _mm_and_si128(change, cr_xor_lf)));
+    crs_before = is_cr;
+  }
+  after_cr = (_mm_movemask_epi8(crs_before) & 0x8000) != 0;
+#endif
+  for (; i < n; ++i) {
+    const char c = b[i];
+    if (c == lf && !after_cr) b[i] = cr;
+    after_cr = c == cr;
+  }
+  after_cr_ = after_cr;
 }
 
 int LineReader::peek() {
@@ -104,17 +149,11 @@ void LineReader::read_line(Text<255>& line) {
   bool ended_by_cr = false;
   for (;;) {
     if (peek() < 0) break;
-    // Take a run of bytes up to the next line end or Ctrl-Z in one go.
+    // Take a run of bytes up to the next carriage return or Ctrl-Z in one go.
     const char* start = buf_ + pos_;
     std::size_t avail = end_ - pos_;
-    const void* hit_end = std::memchr(start, cr, avail);
-    std::size_t run = hit_end ? static_cast<std::size_t>(static_cast<const char*>(hit_end) - start) : avail;
-    if (ends_ == LineEnds::unix_style) {
-      if (const void* hit_lf = std::memchr(start, lf, run)) {
-        hit_end = hit_lf;
-        run = static_cast<std::size_t>(static_cast<const char*>(hit_lf) - start);
-      }
-    }
+    const void* hit_cr = std::memchr(start, cr, avail);
+    std::size_t run = hit_cr ? static_cast<std::size_t>(static_cast<const char*>(hit_cr) - start) : avail;
     const void* hit_z = std::memchr(start, ctrl_z, run);
     if (hit_z) run = static_cast<std::size_t>(static_cast<const char*>(hit_z) - start);
     std::size_t take = run < sizeof kept - n ? run : sizeof kept - n;
@@ -122,11 +161,9 @@ void LineReader::read_line(Text<255>& line) {
     n += take;
     pos_ += run;
     if (hit_z) break;  // peek() will stop in front of it from now on
-    if (hit_end) {
-      // A line feed that ends a line is taken alone; after a carriage return, one line
-      // feed right after it goes with it.
-      ended_by_cr = buf_[pos_] == cr;
+    if (hit_cr && pos_ < end_ && buf_[pos_] == cr) {
       ++pos_;
+      ended_by_cr = true;
       break;
     }
   }

@@ -79,22 +79,22 @@ class LineReader {
   std::string_view last_line() const { return last_; }
 
  private:
-  // each_line in a file of the given line ends.
-  template <bool LineFeedEnds, typename OnLine>
-  void each_line_of(OnLine& on_line);
   // The end test past its usual case.
   bool skip_to_next_line();
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
   int peek();
   void refill();
+  // Gives the lone line feeds of the bytes read into a Unix file the carriage return's
+  // place, so the one line search of a DOS file reads both kinds alike.
+  void line_feeds_to_carriage_returns();
   [[noreturn]] void fail(int error_number) const;
 
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
   // memory of a run does not depend on the size of the log.
   static constexpr std::size_t buffer_size = 1 << 18;
   static_assert(buffer_size >= look_size, "the first read holds the whole look");
-  // Bytes past the buffer that the search of line ends may look at (and ignore): at
-  // least its window of 48.
+  // Bytes past the buffer that the search of carriage returns may look at (and ignore):
+  // at least its window of 48.
   static constexpr std::size_t search_margin = 64;
   int fd_ = -1;
   std::string name_;
@@ -105,26 +105,24 @@ class LineReader {
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
+  bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
 
-// The ends of a line among the 48 bytes from p, one bit each (bit i for p[i]): the
-// carriage returns, and the line feeds too when LineFeedEnds (a Unix file). Two forms
-// that give the same bits: the portable one works on eight bytes at a time, the other
-// on sixteen with the processor's vector compare where the target has it.
+// The carriage returns among the 48 bytes from p, one bit each (bit i for p[i]). Two
+// forms that give the same bits: the portable one works on eight bytes at a time, the
+// other on sixteen with the processor's vector compare where the target has it.
 inline constexpr int line_window = 48;
 
-// The bytes equal to c among the 48 bytes from p, eight at a time.
-inline std::uint64_t bytes_equal_portable(const char* p, unsigned char c) {
-  const std::uint64_t pattern = 0x0101010101010101ull * c;
+inline std::uint64_t carriage_returns_portable(const char* p) {
   std::uint64_t bits = 0;
   for (int i = 0; i < line_window / 8; ++i) {
     std::uint64_t v;
     std::memcpy(&v, p + 8 * i, 8);
-    // The top bit of each byte of x is set where p holds c, and only there: no borrow
-    // runs from one byte into the next.
-    const std::uint64_t y = v ^ pattern;
+    // The top bit of each byte of x is set where p holds a carriage return, and only
+    // there: no borrow runs from one byte into the next.
+    const std::uint64_t y = v ^ 0x0D0D0D0D0D0D0D0Dull;
     const std::uint64_t x = ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y) & 0x8080808080808080ull;
     // Gathers the eight top bits into one byte, byte k's bit as bit k.
     const std::uint64_t byte_bits = ((x >> 7) * 0x0102040810204080ull) >> 56;
@@ -133,99 +131,51 @@ inline std::uint64_t bytes_equal_portable(const char* p, unsigned char c) {
   return bits;
 }
 
-template <bool LineFeedEnds>
-inline std::uint64_t line_end_bits_portable(const char* p) {
-  std::uint64_t bits = bytes_equal_portable(p, '\r');
-  if constexpr (LineFeedEnds) bits |= bytes_equal_portable(p, '\n');
-  return bits;
-}
-
-template <bool LineFeedEnds>
-inline std::uint64_t line_end_bits(const char* p) {
+inline std::uint64_t carriage_returns(const char* p) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto sixteen = [&](int at) {
+  auto sixteen = [&cr, p](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    __m128i hits = _mm_cmpeq_epi8(v, cr);
-    if constexpr (LineFeedEnds) hits = _mm_or_si128(hits, _mm_cmpeq_epi8(v, lf));
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits)));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))));
   };
   return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32;
 #else
-  return line_end_bits_portable<LineFeedEnds>(p);
+  return carriage_returns_portable(p);
 #endif
-}
-
-// The first end of a line from `from` on, before `to`; nullptr when there is none. A
-// Unix file's search reads up to a window past `to`.
-template <bool LineFeedEnds>
-inline const char* first_line_end(const char* from, const char* to) {
-  if (from >= to) return nullptr;
-  if constexpr (!LineFeedEnds) {
-    return static_cast<const char*>(std::memchr(from, '\r', static_cast<std::size_t>(to - from)));
-  } else {
-    for (const char* q = from; q < to; q += line_window) {
-      const std::uint64_t bits = line_end_bits<true>(q);
-      if (bits != 0) {
-        const char* hit = q + static_cast<unsigned>(std::countr_zero(bits));
-        return hit < to ? hit : nullptr;
-      }
-    }
-    return nullptr;
-  }
 }
 
 template <typename OnLine>
 void LineReader::each_line(OnLine&& on_line) {
-  // Before the first read the line ends are not known: the first line is read the slow
-  // way, which reads and looks.
-  if (ends_ == LineEnds::not_looked) {
-    on_line(read_raw_line());
-    if (at_input_end()) return;
-  }
-  if (ends_ == LineEnds::unix_style) {
-    each_line_of<true>(on_line);
-  } else {
-    each_line_of<false>(on_line);
-  }
-}
-
-template <bool LineFeedEnds, typename OnLine>
-void LineReader::each_line_of(OnLine& on_line) {
   for (;;) {
     const char* p = buf_ + pos_;
-    // The fast path takes the line ends before stop only: those have the byte after
-    // them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or
+    // The fast path takes the carriage returns before stop only: those have the byte
+    // after them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or
     // the zero put after the data, so one test of the byte after a line end tells
     // whether the next line starts there.
     const char* const stop = buf_ + (limit_ < end_ ? limit_ : end_ - (end_ > 0 ? 1 : 0));
     std::string_view line;
     bool whole = false;
     while (p < stop) {
-      // The line ends of the line_window bytes from the start of the line (the buffer
-      // has room for them past its end). Nearly every log line ends there: the search
-      // costs a few instructions and seldom takes a turn the processor could not
-      // foresee.
-      const std::uint64_t bits = line_end_bits<LineFeedEnds>(p);
-      const char* end;
+      // The carriage returns of the line_window bytes from the start of the line (the
+      // buffer has room for them past its end). Nearly every log line ends there: the
+      // search costs a few instructions and seldom takes a turn the processor could
+      // not foresee.
+      const std::uint64_t bits = carriage_returns(p);
+      const char* cr;
       if (bits != 0) {
-        end = p + static_cast<unsigned>(std::countr_zero(bits));
+        cr = p + static_cast<unsigned>(std::countr_zero(bits));
         // One found at or past stop is left to the slow path.
-        if (end >= stop) break;
+        if (cr >= stop) break;
       } else {
         // A longer line.
-        end = first_line_end<LineFeedEnds>(p + line_window, stop);
-        if (end == nullptr) break;
+        const auto room = static_cast<std::size_t>(stop - p);
+        const void* hit = room > line_window ? std::memchr(p + line_window, '\r', room - line_window) : nullptr;
+        if (hit == nullptr) break;
+        cr = static_cast<const char*>(hit);
       }
-      const auto n = static_cast<std::size_t>(end - p);
+      const auto n = static_cast<std::size_t>(cr - p);
       line = std::string_view(p, n < 255 ? n : 255);
-      // A line feed right after a carriage return belongs to its line end.
-      if constexpr (LineFeedEnds) {
-        p = end + (end[0] == '\r' && end[1] == '\n' ? 2 : 1);
-      } else {
-        p = end + (end[1] == '\n' ? 2 : 1);
-      }
+      p = cr + (cr[1] == '\n' ? 2 : 1);
       on_line(line);
       // The end test's usual case: the next line starts right here.
       if (static_cast<unsigned char>(*p) <= 32) {
