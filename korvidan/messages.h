@@ -8,7 +8,7 @@
 namespace kv::msg {
 
 inline constexpr std::string_view title = "KORVIDAN V 1.2\n\n";
-inline constexpr std::string_view open_error = "Erreur ouverture INF.DAT en lecture\n";
+inline constexpr std::string_view open_error = "Erreur ouverture INF.SYS en lecture\n";
 inline constexpr std::string_view read_error = "Erreur lecture INF.SYS\n";
 inline constexpr std::string_view alloc_error = "Erreur allocation memoire\n";
 

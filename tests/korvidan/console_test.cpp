@@ -23,7 +23,7 @@ TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
   // é is 0x82 and è is 0x8A in code page 437.
   const Text texts[] = {
       {kv::msg::title, "KORVIDAN V 1.2\n\n"},
-      {kv::msg::open_error, "Erreur ouverture INF.DAT en lecture\n"},
+      {kv::msg::open_error, "Erreur ouverture INF.SYS en lecture\n"},
       {kv::msg::read_error, "Erreur lecture INF.SYS\n"},
       {kv::msg::alloc_error, "Erreur allocation memoire\n"},
       {kv::msg::reject_open, "rej\x8A" "te <"},

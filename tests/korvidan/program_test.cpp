@@ -108,7 +108,7 @@ TEST(Program, MissingUserFileEndsAfterItsMessage) {
   const auto r = run_program(program, {}, dir.path(), "o\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, title + "Erreur ouverture INF.DAT en lecture\n");
+  EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
   EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -166,7 +166,7 @@ TEST_F(Run, UserFileFoundWhateverTheCaseOfItsName) {
 }
 
 TEST_F(Run, UserFileThatCannotBeOpenedStopsAfterTheTitle) {
-  const std::string expected = title + "Erreur ouverture INF.DAT en lecture\n";
+  const std::string expected = title + "Erreur ouverture INF.SYS en lecture\n";
   auto r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
@@ -250,7 +250,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     std::string expected;
     int status = 2;
     if (n == 1) {
-      expected = title + "Erreur ouverture INF.DAT en lecture\n";
+      expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
     } else if (n <= 15) {
       const int records = static_cast<int>(n - 2);
@@ -318,7 +318,7 @@ TEST_F(Run, HelpAndVersionReadNoFile) {
   EXPECT_EQ(v.out, "KORVIDAN 1.2\n");
   // Any other argument is ignored.
   const auto other = run_in_process(dir.path(), "", now, {"INF.DAT"});
-  EXPECT_EQ(other.out, title + "Erreur ouverture INF.DAT en lecture\n");
+  EXPECT_EQ(other.out, title + "Erreur ouverture INF.SYS en lecture\n");
 }
 
 // A terminal: glyphs, and no byte of INF.SYS acting as a control.
