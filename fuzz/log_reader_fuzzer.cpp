@@ -238,7 +238,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vk::LineReader reader;
     FUZZ_CHECK(reader.open(path, "TUKLOG.12", model_ends));
     ModelReader model(bytes);
+    bool first = true;
     reader.each_line([&](std::string_view raw) {
+      if (!first) FUZZ_CHECK(!model.at_end());
+      first = false;
       vk::LogLine line;
       vk::split_log_line(raw, line);
       compare(line, model_split(model.line()));
