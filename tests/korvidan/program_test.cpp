@@ -65,6 +65,7 @@ TEST(Program, AgeLimitToTheSecondUnderAFrozenClock) {
   dir.write("INF.SYS", sys);
   dir.write("INF.NEW", "ancien");
   ASSERT_EQ(::chmod(dir.file("INF.NEW").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), 0604), 0);
   const mode_t old_mask = ::umask(027);
   const auto r = run_program(frozen_program, {}, dir.path(), "o\n", frozen_clock());
   ::umask(old_mask);
@@ -76,10 +77,11 @@ TEST(Program, AgeLimitToTheSecondUnderAFrozenClock) {
   EXPECT_EQ(dir.read("INF.NEW"), exactly + future);
   EXPECT_EQ(dir.read("INF.SYS"), sys);
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
-  // A new file, with the permissions any new file gets here.
+  // A new file, with the permissions of INF.SYS, not those of the old INF.NEW nor those
+  // the umask gives.
   struct stat st;
   ASSERT_EQ(::stat(dir.file("INF.NEW").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_EQ(st.st_mode & 07777, 0604U);
 }
 
 TEST(Program, QuestionAndAnswers) {
