@@ -276,7 +276,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   // Calls whose failure loses nothing: the owner and group, which the process may not be
   // allowed to give; the sync of the directory, after INF.NEW is complete under its
   // name; the close of INF.SYS, which was only read.
-  auto harmless = [total](long n) { return n == 17 || n == total - 1 || n == total; };
+  auto harmless = [&](long n) { return n == 17 || n == total - 1 || n == total; };
 
   const std::vector<std::string> shown = [&] {
     std::vector<std::string> v{title};
