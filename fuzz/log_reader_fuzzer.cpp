@@ -1,14 +1,20 @@
-// The log reader alone, against a plain model of the line rules: a carriage return
-// ends a line and one line feed right after it is skipped, a lone line feed stays in
-// the line, at most 255 characters are kept, a Ctrl-Z ends the file wherever it stands,
-// the end test skips every byte of code 0 to 32; then the split of each line into
-// stamp, channel, code and text. The file is read both ways the run reads it: with the
-// end test before the first line (the pre-scan, LOGTUK.CNF) and without (a port pass).
+// The log reader alone, against a plain model of the line rules: a file whose first
+// 65,536 bytes before any Ctrl-Z hold a line feed and no carriage return is a Unix file,
+// any other a DOS file; a carriage return ends a line and one line feed right after it
+// is skipped; in a Unix file a line feed ends a line too, in a DOS file a lone line
+// feed stays in the line; at most 255 characters are kept, a Ctrl-Z ends the file
+// wherever it stands, the end test skips every byte of code 0 to 32; then the split of
+// each line into stamp, channel, code and text. The file is read both ways the run
+// reads it: with the end test before the first line (the pre-scan, LOGTUK.CNF) and
+// without (a port pass).
 //
 // The first input byte chooses a filler of log lines put in front of the rest: none
-// below 0xD0; from 0xD0 on, one that ends 0 to 360 bytes before 64, 128 or 256 KiB, so
-// that lines, carriage returns and Ctrl-Z of the input fall across the end of the
-// reader's buffer (a quarter megabyte) or of its first reads.
+// below 0xA0; from 0xA0 on, one that ends 0 to 360 bytes before 64, 128 or 256 KiB,
+// its lines ended by line feeds alone from 0xA0 to 0xCF and by CR LF from 0xD0 on, so
+// that lines, line ends and Ctrl-Z of the input fall across the end of the reader's
+// buffer (a quarter megabyte), of its first reads, or of the first 65,536 bytes that
+// tell the line ends. From 0x80 to 0x9F it makes every read deliver at most 1 to 3008
+// bytes instead, as a read may.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -20,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files.h"
 #include "common/number.h"
 #include "common/types.h"
 #include "fuzz_support.h"
@@ -83,18 +90,23 @@ ModelLine model_split(std::string raw) {
 // The file as the model reads it.
 class ModelReader {
  public:
-  explicit ModelReader(std::string_view bytes) : b_(bytes.substr(0, bytes.find('\x1a'))) {}
+  explicit ModelReader(std::string_view bytes) : b_(bytes.substr(0, bytes.find('\x1a'))) {
+    const std::string_view look = b_.substr(0, 65536);
+    unix_style = look.find('\n') != std::string_view::npos && look.find('\r') == std::string_view::npos;
+  }
+  bool unix_style = false;
   bool at_end() {
     while (at_ < b_.size() && low(b_[at_])) ++at_;
     return at_ == b_.size();
   }
   std::string line() {
     const std::size_t start = at_;
-    at_ = std::min(b_.find('\r', at_), b_.size());
+    at_ = std::min(unix_style ? b_.find_first_of("\r\n", at_) : b_.find('\r', at_), b_.size());
     std::string l(b_.substr(start, std::min<std::size_t>(255, at_ - start)));
     if (at_ < b_.size()) {
+      const bool by_cr = b_[at_] == '\r';
       ++at_;
-      if (at_ < b_.size() && b_[at_] == '\n') ++at_;
+      if (by_cr && at_ < b_.size() && b_[at_] == '\n') ++at_;
     }
     return l;
   }
@@ -130,10 +142,10 @@ struct MemoryFile {
 
 // Overlong log lines (cut at 255 characters, the rest skipped), so that the filler
 // costs few lines.
-std::string filler(std::size_t length) {
+std::string filler(std::size_t length, bool unix_style) {
   std::string line = "0415103022" "03CA Q1ABC-1 ";
   line.append(1000, 'x');
-  line.append("\r\n");
+  line.append(unix_style ? "\n" : "\r\n");
   std::string s;
   while (s.size() < length) s.append(line);
   s.resize(length);
@@ -144,9 +156,14 @@ std::string filler(std::size_t length) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t far =
-      data[0] >= 0xD0 ? (std::size_t{1} << (16 + (data[0] >> 4) - 0xD)) - 24 * static_cast<std::size_t>(data[0] & 0xF) : 0;
-  const std::string bytes = filler(far) + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const unsigned top = data[0] >> 4;
+  const bool unix_filler = top >= 0xA && top < 0xD;
+  const std::size_t far = top >= 0xA ? (std::size_t{1} << (16 + top - (unix_filler ? 0xA : 0xD))) -
+                                           24 * static_cast<std::size_t>(data[0] & 0xF)
+                                     : 0;
+  const std::string bytes = filler(far, unix_filler) + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
+  vk::files::limit_reads(top == 0x8 || top == 0x9 ? 1 + 97 * static_cast<std::size_t>(data[0] & 0x1F) : 0);
+  const vk::LineEnds model_ends = ModelReader(bytes).unix_style ? vk::LineEnds::unix_style : vk::LineEnds::dos;
   static const MemoryFile file;
   file.fill(bytes);
   const std::string& path = file.path;
@@ -167,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vk::LogLine line;
     for (;;) {
       const bool end = reader.at_input_end();
+      FUZZ_CHECK(reader.line_ends() == model_ends);
       FUZZ_CHECK(end == model.at_end());
       if (end) break;
       vk::read_log_line(reader, line);
@@ -211,7 +229,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     FUZZ_CHECK(model.at_end());
     FUZZ_CHECK(reader.last_line() == last);
+    FUZZ_CHECK(reader.line_ends() == model_ends);
     reader.close();
   }
+
+  // A later pass, opened with the line ends the first reading found: the same lines.
+  {
+    vk::LineReader reader;
+    FUZZ_CHECK(reader.open(path, "TUKLOG.12", model_ends));
+    ModelReader model(bytes);
+    bool first = true;
+    reader.each_line([&](std::string_view raw) {
+      if (!first) FUZZ_CHECK(!model.at_end());
+      first = false;
+      vk::LogLine line;
+      vk::split_log_line(raw, line);
+      compare(line, model_split(model.line()));
+    });
+    FUZZ_CHECK(model.at_end());
+    reader.close();
+  }
+  vk::files::limit_reads(0);
   return 0;
 }

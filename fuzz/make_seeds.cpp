@@ -1,8 +1,11 @@
 // Builds the seed corpora of the fuzz targets from the test fixtures and the example
 // BBS directory: make_seeds <corpus dir> <source dir>...
-//   varelko_run/  LOGTUK.CNF, byte 0x1E, the log; and each log alone
+//   varelko_run/  LOGTUK.CNF, byte 0x1E, the log; and each log alone; each also with
+//                 line feeds alone as line ends (as saved by Unix tools)
 //   log_reader/   every log and configuration, after the filler byte (0: none; 0xDB,
-//                 0xF3: the log starts just before 64 KiB, just before 256 KiB)
+//                 0xF3: the log starts just before 64 KiB, just before 256 KiB), and
+//                 each log with line feeds alone (0xA4: after a filler of such lines
+//                 that ends just before 64 KiB; 0x85: read a few hundred bytes at a time)
 //   korvidan/     every INF.SYS found, and a few user files made here: good, lower-case,
 //                 duplicate, malformed, old and future records, a partial last record
 
@@ -37,6 +40,14 @@ std::string flat(std::string path) {
   return path;
 }
 
+std::string without_carriage_returns(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
 // One directory: its configuration with each of its logs, then its subdirectories.
 void walk(const std::string& dir, const std::string& out) {
   std::string config;
@@ -55,6 +66,13 @@ void walk(const std::string& dir, const std::string& out) {
       seed(out + "/log_reader", flat(path), std::string(1, '\0') + bytes);
       seed(out + "/log_reader", flat(path) + ".far", std::string(1, '\xdb') + bytes);
       seed(out + "/log_reader", flat(path) + ".farther", std::string(1, '\xf3') + bytes);
+      const std::string unix_log = without_carriage_returns(bytes);
+      if (has_config) {
+        seed(out + "/varelko_run", flat(path) + ".unix", without_carriage_returns(config) + '\x1e' + unix_log);
+      }
+      seed(out + "/log_reader", flat(path) + ".unix", std::string(1, '\0') + unix_log);
+      seed(out + "/log_reader", flat(path) + ".unix.far", std::string(1, '\xa4') + unix_log);
+      seed(out + "/log_reader", flat(path) + ".unix.short_reads", std::string(1, '\x85') + unix_log);
     } else if (name == "LOGTUK.CNF") {
       seed(out + "/log_reader", flat(path), std::string(1, '\0') + bytes);
     } else if (name == "INF.SYS") {

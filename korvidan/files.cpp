@@ -67,7 +67,7 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-int open_read(const std::string& path) {
+int open_read(const std::string& path, struct stat* status) {
   if (injected_failure()) return -1;
   int fd;
   do {
@@ -89,6 +89,7 @@ int open_read(const std::string& path) {
   // A regular file never blocks; reads are plain reads.
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (status != nullptr) *status = st;
   return fd;
 }
 
@@ -98,7 +99,7 @@ int create_temporary(const std::string& base, std::string& path) {
     const std::string candidate = base + "." + next_suffix();
     int fd;
     do {
-      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       path = candidate;
@@ -108,6 +109,41 @@ int create_temporary(const std::string& base, std::string& path) {
   }
   errno = EEXIST;
   return -1;
+}
+
+int set_mode(int fd, mode_t mode) {
+  if (injected_failure()) return -1;
+  return ::fchmod(fd, mode & 0777);
+}
+
+int set_owner(int fd, uid_t owner, gid_t group) {
+  if (injected_failure()) return -1;
+  if (::fchown(fd, owner, group) == 0) return 0;
+  // A user who may not give the file away may still give it a group of his.
+  return ::fchown(fd, static_cast<uid_t>(-1), group);
+}
+
+int sync(int fd) {
+  if (injected_failure()) return -1;
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
+
+int sync_directory(const std::string& dir) {
+  if (injected_failure()) return -1;
+  int fd;
+  do {
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  const int r = ::fsync(fd);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return r;
 }
 
 ssize_t read(int fd, void* buf, std::size_t n) {

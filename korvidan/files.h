@@ -1,11 +1,12 @@
 #pragma once
-// KORVIDAN's small file layer: every open, read, seek, write, close and rename of
-// INF.SYS and INF.NEW goes through it, as plain POSIX calls, so a failure keeps its
+// KORVIDAN's small file layer: every open, read, seek, write, permission and owner
+// change, sync, close and rename of INF.SYS and INF.NEW goes through it, as plain POSIX calls, so a failure keeps its
 // error number. Only a regular file can be opened for reading (a directory, FIFO,
 // device or socket counts as a file that cannot be opened) and the open never blocks.
 //
 // Tests can make the n-th call of the layer fail. A run starts counting anew.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -14,10 +15,20 @@
 namespace kv::files {
 
 // Each returns -1 on failure, with errno set.
-int open_read(const std::string& path);
-// Creates a new file beside `base` named base + "." + six characters, with the
-// permissions any newly created file gets (0666 less the umask); `path` receives its name.
+// Opens a regular file for reading; its status goes to *st when st is given.
+int open_read(const std::string& path, struct stat* st = nullptr);
+// Creates a new file beside `base` named base + "." + six characters, readable and
+// writable by its owner alone (mode 0600, whatever the umask); `path` receives its name.
 int create_temporary(const std::string& base, std::string& path);
+// Gives the file the permission bits `mode` (those of 0777), whatever the umask.
+int set_mode(int fd, mode_t mode);
+// Gives the file the owner and group; when the owner cannot be given, the group alone.
+int set_owner(int fd, uid_t owner, gid_t group);
+// Puts the file's data on the disk.
+int sync(int fd);
+// Puts the entries of directory dir (empty: the current one) on the disk, a rename
+// among them.
+int sync_directory(const std::string& dir);
 // Reads up to n bytes, going on after a partial read; fewer than n only at the end of
 // the file. A failure after some bytes is still a failure.
 ssize_t read(int fd, void* buf, std::size_t n);

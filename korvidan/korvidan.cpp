@@ -1,6 +1,8 @@
 #include "korvidan.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,6 +23,9 @@ int ficho = -1;
 namespace {
 
 constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
+
+// INF.SYS as opened: INF.NEW gets its permission bits, owner and group.
+struct stat fichi_status {};
 
 std::int32_t plus_one(std::int32_t value) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1U);
@@ -45,6 +50,7 @@ void reset_state() {
   rejet = 0;
   fichi = -1;
   ficho = -1;
+  fichi_status = {};
   files::reset_calls();
   reset_allocations();
 }
@@ -76,14 +82,23 @@ bool read_answer_char(int fd, char& c) {
 
 // The question, until o, O, n or N; the end of the input is the answer n.
 bool ask(Console& out, int in_fd) {
+  bool yes = false;
   for (;;) {
     out.text(msg::question);
     out.flush();
     char c = 0;
-    if (!read_answer_char(in_fd, c)) return false;
-    if (c == 'o' || c == 'O') return true;
-    if (c == 'n' || c == 'N') return false;
+    if (!read_answer_char(in_fd, c)) break;
+    if (c == 'o' || c == 'O') {
+      yes = true;
+      break;
+    }
+    if (c == 'n' || c == 'N') break;
   }
+  // At a terminal the answer is one character of a typed line: the rest of the line
+  // ("ui" of "oui") would otherwise be read by the shell as a command once the run
+  // ends. Input from a file or a pipe is left as it is.
+  if (::isatty(in_fd) != 0) ::tcflush(in_fd, TCIFLUSH);
+  return yes;
 }
 
 // Writes the kept records in call-sign order, each read again from INF.SYS and
@@ -99,9 +114,13 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
     out.text(msg::cannot_create);
     return false;
   }
-  bool ok = true;
+  // INF.NEW is never more open than INF.SYS: the temporary file is its owner's alone
+  // until it has INF.SYS's owner and group (where the process may give them), then
+  // INF.SYS's permission bits, all before a record goes into it.
+  files::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
+  bool ok = files::set_mode(ficho, fichi_status.st_mode) == 0;
   std::int32_t written = 0;
-  for (const call_node* node = tete->link; node != nullptr; node = node->link) {
+  for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
     if (files::seek(fichi, offset) < 0 ||
@@ -122,6 +141,8 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
       out.flush();
     }
   }
+  // The records are on the disk before the new name points at them.
+  if (ok && files::sync(ficho) != 0) ok = false;
   if (files::close(ficho) != 0) ok = false;
   ficho = -1;
   if (ok && files::rename(temp_path, final_path) != 0) ok = false;
@@ -131,6 +152,9 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
     out.text(msg::cannot_create);
     return false;
   }
+  // And so is the new name; INF.NEW is complete either way, so a failure here changes
+  // nothing the operator can act on.
+  files::sync_directory(dir);
   out.text(msg::carriage_return);
   return true;
 }
@@ -209,7 +233,7 @@ int run(const Settings& settings, Console& out) {
 }  // namespace
 
 bool ouvre_nomenc(Console& out, const std::string& dir) {
-  fichi = files::open_read(files::look_up(dir, "INF.SYS"));
+  fichi = files::open_read(files::look_up(dir, "INF.SYS"), &fichi_status);
   if (fichi < 0) {
     fichi = -1;
     out.text(msg::open_error);
@@ -221,7 +245,9 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
 int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
   const std::string_view word = first_word(argc, argv);
   if (word == "-h" || word == "--help" || word == "/?") {
-    write_all_ignoring_errors(settings.out_fd, msg::usage);
+    // Shown as every other text of the run: code page 437 bytes, glyphs on a terminal.
+    Console out(settings.out_fd, output_for(settings.out_fd));
+    out.text(msg::usage);
     return exit_ok;
   }
   if (word == "--version") {

@@ -8,7 +8,7 @@
 namespace kv::msg {
 
 inline constexpr std::string_view title = "KORVIDAN V 1.2\n\n";
-inline constexpr std::string_view open_error = "Erreur ouverture INF.DAT en lecture\n";
+inline constexpr std::string_view open_error = "Erreur ouverture INF.SYS en lecture\n";
 inline constexpr std::string_view read_error = "Erreur lecture INF.SYS\n";
 inline constexpr std::string_view alloc_error = "Erreur allocation memoire\n";
 
@@ -35,12 +35,18 @@ inline constexpr std::string_view reboot =
 inline constexpr std::string_view dashes =
     "-----------------------------------------------------------\n\n";
 
+// "Usage : KORVIDAN", then "Lit le fichier des utilisateurs INF.SYS du répertoire
+// courant, rejette les indicatifs incorrects, en double ou inutilisés depuis plus de 180
+// jours et, si l'on répond o à la question, écrit les autres, dans l'ordre des
+// indicatifs, dans INF.NEW, avec les droits d'accès de INF.SYS. INF.SYS n'est jamais
+// modifié." and the options.
 inline constexpr std::string_view usage =
     "Usage : KORVIDAN\n"
-    "  Lit le fichier des utilisateurs INF.SYS du repertoire courant, rejette les\n"
-    "  indicatifs incorrects, en double ou inutilises depuis plus de 180 jours et,\n"
-    "  si l on repond o a la question, ecrit les autres, dans l ordre des\n"
-    "  indicatifs, dans INF.NEW. INF.SYS n est jamais modifie.\n"
+    "  Lit le fichier des utilisateurs INF.SYS du r\x82" "pertoire courant, rejette les\n"
+    "  indicatifs incorrects, en double ou inutilis\x82" "s depuis plus de 180 jours et,\n"
+    "  si l'on r\x82" "pond o \x85 la question, \x82" "crit les autres, dans l'ordre des\n"
+    "  indicatifs, dans INF.NEW, avec les droits d'acc\x8A" "s de INF.SYS.\n"
+    "  INF.SYS n'est jamais modifi\x82" ".\n"
     "  -h, --help, /?  cette aide\n"
     "  --version       la version du programme\n";
 inline constexpr std::string_view version = "KORVIDAN 1.2\n";

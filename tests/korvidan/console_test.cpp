@@ -23,7 +23,7 @@ TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
   // é is 0x82 and è is 0x8A in code page 437.
   const Text texts[] = {
       {kv::msg::title, "KORVIDAN V 1.2\n\n"},
-      {kv::msg::open_error, "Erreur ouverture INF.DAT en lecture\n"},
+      {kv::msg::open_error, "Erreur ouverture INF.SYS en lecture\n"},
       {kv::msg::read_error, "Erreur lecture INF.SYS\n"},
       {kv::msg::alloc_error, "Erreur allocation memoire\n"},
       {kv::msg::reject_open, "rej\x8A" "te <"},
@@ -43,11 +43,17 @@ TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
   for (const Text& t : texts) EXPECT_EQ(t.actual, t.expected);
   EXPECT_EQ(kv::msg::dashes, std::string(59, '-') + "\n\n");
   EXPECT_EQ(kv::msg::version, "KORVIDAN 1.2\n");
-  // The usage text is plain ASCII, so it shows alike everywhere.
-  for (char c : kv::msg::usage) {
-    const auto b = static_cast<unsigned char>(c);
-    EXPECT_TRUE(c == '\n' || (b >= 0x20 && b < 0x7F)) << int{b};
-  }
+  // The usage text in French, accents as code page 437 bytes (0x82 e acute, 0x85 a
+  // grave, 0x8A e grave).
+  EXPECT_EQ(kv::msg::usage,
+            "Usage : KORVIDAN\n"
+            "  Lit le fichier des utilisateurs INF.SYS du r\x82pertoire courant, rejette les\n"
+            "  indicatifs incorrects, en double ou inutilis\x82s depuis plus de 180 jours et,\n"
+            "  si l'on r\x82pond o \x85 la question, \x82" "crit les autres, dans l'ordre des\n"
+            "  indicatifs, dans INF.NEW, avec les droits d'acc\x8As de INF.SYS.\n"
+            "  INF.SYS n'est jamais modifi\x82.\n"
+            "  -h, --help, /?  cette aide\n"
+            "  --version       la version du programme\n");
 }
 
 std::string through(kv::Output mode, std::string_view own, std::string_view data) {

@@ -47,9 +47,9 @@ TEST(OpenRead, OnlyARegularFileOpensAndNothingBlocks) {
   EXPECT_EQ(kv::files::close(fd), 0);
 }
 
-TEST(CreateTemporary, NewNameBesideTheTargetWithTheUsualPermissions) {
+TEST(CreateTemporary, NewNameBesideTheTargetReadableByItsOwnerAlone) {
   TempDir d;
-  const mode_t old_mask = ::umask(027);
+  const mode_t old_mask = ::umask(0);
   std::string first, second;
   const int a = kv::files::create_temporary(d.file("INF.NEW"), first);
   const int b = kv::files::create_temporary(d.file("INF.NEW"), second);
@@ -61,7 +61,7 @@ TEST(CreateTemporary, NewNameBesideTheTargetWithTheUsualPermissions) {
   EXPECT_EQ(first.size(), d.file("INF.NEW.").size() + 6);
   struct stat st;
   ASSERT_EQ(::fstat(a, &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_EQ(st.st_mode & 07777, 0600U);
   kv::files::close(a);
   kv::files::close(b);
 }

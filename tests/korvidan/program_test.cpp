@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "kv_test_util.h"
+#include "pty_runner.h"
 #include "test_support.h"
 
 
@@ -65,6 +67,7 @@ TEST(Program, AgeLimitToTheSecondUnderAFrozenClock) {
   dir.write("INF.SYS", sys);
   dir.write("INF.NEW", "ancien");
   ASSERT_EQ(::chmod(dir.file("INF.NEW").c_str(), 0600), 0);
+  ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), 0604), 0);
   const mode_t old_mask = ::umask(027);
   const auto r = run_program(frozen_program, {}, dir.path(), "o\n", frozen_clock());
   ::umask(old_mask);
@@ -76,10 +79,11 @@ TEST(Program, AgeLimitToTheSecondUnderAFrozenClock) {
   EXPECT_EQ(dir.read("INF.NEW"), exactly + future);
   EXPECT_EQ(dir.read("INF.SYS"), sys);
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
-  // A new file, with the permissions any new file gets here.
+  // A new file, with the permissions of INF.SYS, not those of the old INF.NEW nor those
+  // the umask gives.
   struct stat st;
   ASSERT_EQ(::stat(dir.file("INF.NEW").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640U);
+  EXPECT_EQ(st.st_mode & 07777, 0604U);
 }
 
 TEST(Program, QuestionAndAnswers) {
@@ -103,12 +107,47 @@ TEST(Program, QuestionAndAnswers) {
   }
 }
 
+// At a terminal, "oui" and Enter: the o is the answer, and "ui" is not left for the
+// shell to read (and run) once KORVIDAN ends; what is typed after the run still is.
+TEST(Program, AtATerminalTheRestOfTheAnswerIsNotLeftForTheShell) {
+  TempDir dir;
+  const std::string sys = sound_record("q1abc", static_cast<std::int32_t>(std::time(nullptr)));
+  dir.write("INF.SYS", sys);
+  testing_support::PtyOptions options;
+  options.env = {"LC_ALL=C"};
+  const std::vector<testing_support::Typed> typed = {{question, "oui\n"}, {std::string(59, '-') + "\n\n", "x\n"}};
+  const auto r = testing_support::run_in_pty("/bin/sh", {"-c", "'" + program + "'; read -r rest; echo \"[$rest]\""},
+                                             dir.path(), options, typed);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("[x]"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("[ui]"), std::string::npos) << r.out;
+  EXPECT_EQ(dir.read("INF.NEW"), sys);
+}
+
+TEST(Program, HelpOnATerminalShowsItsGlyphs) {
+  TempDir dir;
+  testing_support::PtyOptions options;
+  options.env = {"LC_ALL=fr_FR.UTF-8"};
+  auto r = testing_support::run_in_pty(program, {"--help"}, dir.path(), options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("  Lit le fichier des utilisateurs INF.SYS du r\xC3\xA9pertoire courant, rejette les\n"
+                       "  indicatifs incorrects, en double ou inutilis\xC3\xA9s depuis plus de 180 jours et,\n"
+                       "  si l'on r\xC3\xA9pond o \xC3\xA0 la question, \xC3\xA9" "crit les autres"),
+            std::string::npos)
+      << r.out;
+  options.env = {"LC_ALL=C"};
+  r = testing_support::run_in_pty(program, {"--help"}, dir.path(), options);
+  EXPECT_NE(r.out.find("  indicatifs, dans INF.NEW, avec les droits d'acc?s de INF.SYS.\n"), std::string::npos)
+      << r.out;
+}
+
 TEST(Program, MissingUserFileEndsAfterItsMessage) {
   TempDir dir;
   const auto r = run_program(program, {}, dir.path(), "o\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, title + "Erreur ouverture INF.DAT en lecture\n");
+  EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
   EXPECT_TRUE(dir.entries().empty());
 }
 

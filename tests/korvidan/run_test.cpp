@@ -176,7 +176,7 @@ TEST_F(Run, UserFileFoundWhateverTheCaseOfItsName) {
 }
 
 TEST_F(Run, UserFileThatCannotBeOpenedStopsAfterTheTitle) {
-  const std::string expected = title + "Erreur ouverture INF.DAT en lecture\n";
+  const std::string expected = title + "Erreur ouverture INF.SYS en lecture\n";
   auto r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
@@ -219,6 +219,43 @@ TEST_F(Run, NewFileThatLinksToTheUserFileNeverWritesThroughIt) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
+// INF.NEW gets exactly INF.SYS's permission bits, whatever the umask and whatever the
+// INF.NEW it replaces.
+TEST_F(Run, NewFileHasTheUserFilesPermissions) {
+  const std::string sys = sound_record("q1a", now);
+  dir.write("INF.SYS", sys);
+  for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}}) {
+      dir.write("INF.NEW", "ancien");
+      ASSERT_EQ(::chmod(dir.file("INF.NEW").c_str(), 0666), 0);
+      ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), mode), 0);
+      const mode_t old_mask = ::umask(mask);
+      const auto r = run_in_process(dir.path(), "o", now);
+      ::umask(old_mask);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(dir.read("INF.NEW"), sys);
+      struct stat st;
+      ASSERT_EQ(::stat(dir.file("INF.NEW").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << "umask " << mask << ", INF.SYS " << mode;
+    }
+  }
+}
+
+// Where the process may (as root), INF.NEW gets INF.SYS's owner and group too.
+TEST_F(Run, NewFileHasTheUserFilesOwnerAndGroupWhereThatIsAllowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file away";
+  dir.write("INF.SYS", sound_record("q1a", now));
+  ASSERT_EQ(::chown(dir.file("INF.SYS").c_str(), 4321, 8765), 0);
+  ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), 0640), 0);
+  const auto r = run_in_process(dir.path(), "o", now);
+  EXPECT_EQ(r.status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("INF.NEW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321U);
+  EXPECT_EQ(st.st_gid, 8765U);
+  EXPECT_EQ(st.st_mode & 07777, 0640U);
+}
+
 // Every call of the file layer made to fail in turn, on a file of twelve kept records
 // and one incorrect one: the directory is left as it was (INF.SYS unchanged, the old
 // INF.NEW untouched, no temporary file) and the run says what happened.
@@ -241,10 +278,15 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   const std::string tail = "\n\r10 indicatifs \r" + summary(12, 1, true);
   ASSERT_EQ(clean.out, title + messages + question + tail);
   ASSERT_EQ(dir.read("INF.NEW"), inf_new);
-  // open, 14 reads of the scan (the last one short), the temporary file, seek, read and
-  // write for each of the 12 records, its close, the rename, the close of INF.SYS.
-  const long total = 1 + 14 + 1 + 3 * 12 + 1 + 1 + 1;
+  // open, 14 reads of the scan (the last one short), the temporary file, its owner and
+  // group, its permissions, seek, read and write for each of the 12 records, its sync,
+  // its close, the rename, the sync of the directory, the close of INF.SYS.
+  const long total = 1 + 14 + 1 + 1 + 1 + 3 * 12 + 1 + 1 + 1 + 1 + 1;
   ASSERT_EQ(kv::files::calls(), total);
+  // Calls whose failure loses nothing: the owner and group, which the process may not be
+  // allowed to give; the sync of the directory, after INF.NEW is complete under its
+  // name; the close of INF.SYS, which was only read.
+  auto harmless = [&](long n) { return n == 17 || n == total - 1 || n == total; };
 
   const std::vector<std::string> shown = [&] {
     std::vector<std::string> v{title};
@@ -260,7 +302,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     std::string expected;
     int status = 2;
     if (n == 1) {
-      expected = title + "Erreur ouverture INF.DAT en lecture\n";
+      expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
     } else if (n <= 15) {
       const int records = static_cast<int>(n - 2);
@@ -270,20 +312,21 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     } else if (n == 16) {
       expected = title + messages + question + "\nImpossible de creer INF.NEW\n" +
                  summary(12, 1, false);
-    } else if (n < total) {
-      const long written = n <= 52 ? (n - 17) / 3 : 12;
-      expected = title + messages + question + "\n" + (written >= 10 ? "\r10 indicatifs " : "") +
-                 "\rImpossible de creer INF.NEW\n" + summary(12, 1, false);
-    } else {
-      // The close of INF.SYS, which was only read: nothing is lost.
+    } else if (harmless(n)) {
       expected = clean.out;
       status = 0;
+    } else {
+      // The permissions (call 18), a record's seek, read or write (19 to 54), the sync of
+      // INF.NEW, its close, the rename.
+      const long written = n < 19 ? 0 : n <= 54 ? (n - 19) / 3 : 12;
+      expected = title + messages + question + "\n" + (written >= 10 ? "\r10 indicatifs " : "") +
+                 "\rImpossible de creer INF.NEW\n" + summary(12, 1, false);
     }
     EXPECT_EQ(r.status, status) << "call " << n;
     EXPECT_EQ(r.out, expected) << "call " << n;
     EXPECT_EQ(r.err, "") << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
-    EXPECT_EQ(dir.read("INF.NEW"), n < total ? "ancien INF.NEW" : inf_new) << "call " << n;
+    EXPECT_EQ(dir.read("INF.NEW"), harmless(n) ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
     EXPECT_EQ(kv::fichi, -1);
     EXPECT_EQ(kv::ficho, -1);
@@ -328,7 +371,7 @@ TEST_F(Run, HelpAndVersionReadNoFile) {
   EXPECT_EQ(v.out, "KORVIDAN 1.2\n");
   // Any other argument is ignored.
   const auto other = run_in_process(dir.path(), "", now, {"INF.DAT"});
-  EXPECT_EQ(other.out, title + "Erreur ouverture INF.DAT en lecture\n");
+  EXPECT_EQ(other.out, title + "Erreur ouverture INF.SYS en lecture\n");
 }
 
 // A terminal: glyphs, and no byte of INF.SYS acting as a control.

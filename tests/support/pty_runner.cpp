@@ -26,7 +26,8 @@ bool decided_by_options(const std::string& entry) {
 }  // namespace
 
 ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& dir, const PtyOptions& options) {
+                         const std::string& dir, const PtyOptions& options,
+                         const std::vector<Typed>& typed) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) throw std::runtime_error("posix_openpt");
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("grantpt");
@@ -72,6 +73,8 @@ ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>&
   ::close(err_pipe[1]);
 
   ProgramResult r;
+  std::size_t next_typed = 0;
+  std::size_t cue_from = 0;
   bool out_open = true;
   bool err_open = true;
   char buf[65536];
@@ -91,6 +94,16 @@ ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>&
       const ssize_t got = ::read(master, buf, sizeof buf);
       if (got > 0) {
         r.out.append(buf, static_cast<std::size_t>(got));
+        while (next_typed < typed.size()) {
+          const Typed& t = typed[next_typed];
+          const std::size_t at = r.out.find(t.cue, cue_from);
+          if (at == std::string::npos) break;
+          cue_from = at + t.cue.size();
+          // What the program never reads is the test's to find: a failed write is dropped.
+          if (::write(master, t.text.data(), t.text.size()) < 0) {
+          }
+          ++next_typed;
+        }
       } else if (got == 0 || errno != EINTR) {
         out_open = false;
       }

@@ -19,11 +19,20 @@ struct PtyOptions {
   std::vector<std::string> env;
 };
 
+// A text typed at the terminal once the output holds its cue (after the cue of the
+// text typed before).
+struct Typed {
+  std::string cue;
+  std::string text;
+};
+
 // Runs exe with args in dir on a new pseudo-terminal, which becomes its controlling
 // terminal. out is every byte the program wrote to the terminal, exactly as written:
 // the terminal's output processing is off, so a line feed is not turned into a
-// carriage return and line feed. err is its standard error.
+// carriage return and line feed. err is its standard error. The texts of typed are
+// typed in order, each at its cue.
 ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& dir, const PtyOptions& options = {});
+                         const std::string& dir, const PtyOptions& options = {},
+                         const std::vector<Typed>& typed = {});
 
 }  // namespace testing_support

@@ -70,11 +70,11 @@ std::vector<std::string> read_line_lines_of(const std::string& bytes) {
 
 // Logs of every line length, long enough that lines, carriage returns, line feeds and
 // the blank lines between them all fall across the end of the buffer somewhere.
-std::string many_lines(std::size_t count, const char* end, bool blank_lines) {
+std::string many_lines(std::size_t count, const char* end, bool blank_lines, const char* blank = "  \t\r\n") {
   std::string bytes;
   for (std::size_t i = 0; i < count; ++i) {
     bytes += std::to_string(i) + std::string(i % 300, static_cast<char>('a' + i % 26)) + end;
-    if (blank_lines && i % 7 == 0) bytes += "  \t\r\n";
+    if (blank_lines && i % 7 == 0) bytes += blank;
   }
   return bytes;
 }
@@ -94,6 +94,18 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
       // A carriage return as the last byte of a buffer, then its line feed.
       std::string((1 << 18) - 1, 'x') + "\r\nlast\r\n",
       std::string((1 << 18) - 3, 'x') + "\r\na\r\n",
+      // Unix files: line feeds end lines, and so do carriage returns past the look;
+      // a line feed, a carriage return and its line feed as the last bytes of a buffer.
+      many_lines(9000, "\n", false),
+      many_lines(9000, "\n", true, "  \t\n\n"),
+      many_lines(3000, "\n", true, " \n") + many_lines(3000, "\r\n", true) + many_lines(300, "\r", false),
+      many_lines(5000, "\n", false) + "\x1a" + "after the Ctrl-Z\n",
+      "\n\nfirst lines blank\n", "a\n\x1a", "a\nb", "a\n\n\nb\n",
+      "a\n" + std::string(200, 'x') + "\n" + std::string(47, 'y') + "\n" + std::string(48, 'z') + "\n",
+      "a\n" + std::string((1 << 18) - 3, 'x') + "\nlast\n",
+      "a\n" + std::string((1 << 18) - 3, 'x') + "\r\nlast\n",
+      "a\n" + std::string((1 << 18) - 3, 'x') + "\n\nlast\n",
+      "a\n" + std::string((1 << 18) - 4, 'x') + "\r\nlast\n",
   };
   for (const std::string& log : logs) {
     const Reads r = raw_lines_of(log);

@@ -13,18 +13,23 @@ namespace {
 
 using testing_support::TempDir;
 
-// Every line the pre-scan would deliver: the end test before each read.
-std::vector<std::string> lines_of(const std::string& bytes) {
+// Every line the pre-scan would deliver: the end test before each read. A read_limit
+// above 0 makes every read of the file deliver at most that many bytes; ends, when
+// given, are the line ends the file is read with.
+std::vector<std::string> lines_of(const std::string& bytes, std::size_t read_limit = 0,
+                                  LineEnds ends = LineEnds::not_looked) {
   TempDir dir;
   dir.write("LOG", bytes);
   LineReader reader;
-  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+  EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG", ends));
+  files::limit_reads(read_limit);
   std::vector<std::string> lines;
   Text<255> line;
   while (!reader.at_input_end()) {
     reader.read_line(line);
     lines.emplace_back(line.view());
   }
+  files::limit_reads(0);
   reader.close();
   return lines;
 }
@@ -34,7 +39,8 @@ using Lines = std::vector<std::string>;
 TEST(LineReader, LineEnds) {
   EXPECT_EQ(lines_of("ab\r\ncd\r\n"), (Lines{"ab", "cd"}));
   EXPECT_EQ(lines_of("ab\rcd\r"), (Lines{"ab", "cd"}));         // CR alone ends a line
-  EXPECT_EQ(lines_of("ab\ncd\nef"), (Lines{"ab\ncd\nef"}));    // LF alone does not
+  EXPECT_EQ(lines_of("ab\ncd\r\nef"), (Lines{"ab\ncd", "ef"})); // in a DOS file a LF alone does not
+  EXPECT_EQ(lines_of("ab\ncd\nef"), (Lines{"ab", "cd", "ef"}));  // in a Unix file it does
   EXPECT_EQ(lines_of("ab\r\n\ncd"), (Lines{"ab", "cd"}));       // only one LF is skipped; the end test eats the next
   EXPECT_EQ(lines_of("ab"), (Lines{"ab"}));                     // no line end at all
   EXPECT_EQ(lines_of(""), (Lines{}));
@@ -57,16 +63,75 @@ TEST(LineReader, KeepsAtMost255CharactersOfALine) {
   EXPECT_EQ(lines_of(long_line), (Lines{std::string(255, 'a'), "b"}));
 }
 
-TEST(LineReader, LinesAcrossTheBufferBoundary) {
-  // Lines long enough that the buffer refills in the middle of a line and between CR and LF.
-  std::string bytes;
-  Lines expected;
-  for (int i = 0; i < 3000; ++i) {
-    std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 250), 'z');
-    bytes += line + "\r\n";
-    expected.push_back(line.substr(0, 255));
+// A file is a Unix file when its first 65,536 bytes before any Ctrl-Z hold a line feed
+// and no carriage return. Each case gives the lines of both readings where they differ.
+TEST(LineReader, UnixFileOrDosFileByItsFirstBytes) {
+  const std::string x(300, 'x');
+  const std::string x255(255, 'x');
+  // A line feed, then x up to a carriage return at byte `at` (counted from 0).
+  auto cr_at = [](std::size_t at) { return "a\n" + std::string(at - 2, 'x') + "\rb\nc\n"; };
+  struct Case {
+    std::string bytes;
+    Lines lines;
+  };
+  const Case cases[] = {
+      // Unix: line feeds end lines, blank lines and leading controls are skipped.
+      {"ab\n\n  \tcd\nef", {"ab", "cd", "ef"}},
+      // A line feed in a DOS line stays in it, so the line is not split into a bad stamp.
+      {"0415103022\n03CA Q1ABC-1\r\nab\ncd\r\n", {"0415103022\n03CA Q1ABC-1", "ab\ncd"}},
+      // No line feed at all: read as before.
+      {"ab", {"ab"}},
+      // The only carriage return lies past the first 65,536 bytes: a Unix file, where it
+      // ends a line as a line feed does.
+      {cr_at(65536), {"a", x255, "b", "c"}},
+      // The 65,536th byte is a carriage return: a DOS file.
+      {cr_at(65535), {"a\n" + std::string(253, 'x'), "b\nc\n"}},
+      // Past the look, a carriage return and its line feed make one line end.
+      {cr_at(70000) + "d\r\ne\n", {"a", x255, "b", "c", "d", "e"}},
+      // A Ctrl-Z ends the look as it ends the file: the carriage return after it counts for
+      // nothing.
+      {"ab\ncd\x1a\r\n", {"ab", "cd"}},
+      {"a\n" + x + "\x1a\rnext\r", {"a", x255}},
+      // The rest of an overlong line is skipped up to its line feed in a Unix file, up to
+      // its carriage return in a DOS file.
+      {x + "\nnext\n", {x255, "next"}},
+      {x + "\nnext\r\nlast", {x255, "last"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 40));
+    EXPECT_EQ(lines_of(c.bytes), c.lines);
+    // Reads that deliver little at a time do not change the look.
+    EXPECT_EQ(lines_of(c.bytes, 1000), c.lines);
+    EXPECT_EQ(lines_of(c.bytes, 7), c.lines);
   }
-  EXPECT_EQ(lines_of(bytes), expected);
+  // A carriage return found only past the first read, but within the look: a DOS file.
+  EXPECT_EQ(lines_of(cr_at(60000), 1000), (Lines{"a\n" + std::string(253, 'x'), "b\nc\n"}));
+}
+
+TEST(LineReader, LineEndsGivenAtTheOpenAreKept) {
+  // A pass reads the log as the pre-scan found it, whatever its first bytes say now.
+  EXPECT_EQ(lines_of("ab\ncd\n", 0, LineEnds::dos), (Lines{"ab\ncd\n"}));
+  EXPECT_EQ(lines_of("ab\r\ncd\ne", 0, LineEnds::unix_style), (Lines{"ab", "cd", "e"}));
+}
+
+TEST(LineReader, LinesAcrossTheBufferBoundary) {
+  // Lines long enough that the buffer refills in the middle of a line and between CR and
+  // LF; in a DOS file a lone LF stays in its line in every buffer, in a Unix file every
+  // LF ends one; also with reads that fill the buffer a little at a time.
+  for (const char* end : {"\r\n", "\n"}) {
+    for (std::size_t read_limit : {std::size_t{0}, std::size_t{4093}}) {
+      SCOPED_TRACE(std::string(end == std::string("\n") ? "Unix" : "DOS") + " " + std::to_string(read_limit));
+      std::string bytes;
+      Lines expected;
+      for (int i = 0; i < 3000; ++i) {
+        std::string line = std::to_string(i) + std::string(static_cast<std::size_t>(i % 250), 'z');
+        if (end[0] == '\r' && i % 3 == 0) line += "\nq";
+        bytes += line + end;
+        expected.push_back(line.substr(0, 255));
+      }
+      EXPECT_EQ(lines_of(bytes, read_limit), expected);
+    }
+  }
 }
 
 TEST(LineReader, ReadFailureIsAnInputOutputFailure) {

@@ -74,6 +74,36 @@ TEST_P(FixtureReports, EqualTheHandWorkedFiles) {
   EXPECT_FALSE(dir.exists("LOG.B"));
 }
 
+std::string without_carriage_returns(std::string bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
+}
+
+// The same BBS directory saved by Unix tools (the configuration and the log with line
+// feeds alone) shows the same screen and writes the same reports, byte for byte.
+TEST_P(FixtureReports, UnixTwinGivesTheSameScreenAndReports) {
+  const Fixture& f = GetParam();
+  TempDir dos;
+  set_up_run(dos, f);
+  TempDir unix_dir;
+  unix_dir.write("LOGTUK.CNF", without_carriage_returns(fixture_file(f, "LOGTUK.CNF")));
+  unix_dir.write(f.log, without_carriage_returns(fixture_file(f, f.log)));
+  ASSERT_EQ(unix_dir.read(f.log).find('\r'), std::string::npos);
+  const ProgramResult d = run_program(VARELKO_BIN, {f.log}, dos.path());
+  const ProgramResult u = run_program(VARELKO_BIN, {f.log}, unix_dir.path());
+  EXPECT_EQ(u.status, 0) << u.out;
+  EXPECT_EQ(u.err, "");
+  EXPECT_EQ(u.out, d.out);
+  EXPECT_EQ(unix_dir.entries(), dos.entries());
+  for (const char* report : {"LOG.@", "LOG.A", "LOG.T"}) {
+    SCOPED_TRACE(report);
+    EXPECT_EQ(unix_dir.read(report), fixture_file(f, report));
+  }
+}
+
 // logbook: ports @ and A, a session past midnight, a forced disconnection, a kill,
 // file-area and YAPP events, an SQ line and a session still open at the end.
 // forward: two neighbouring BBSs forwarding on port A both ways, a refused message, a

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "configs.h"
+#include "pty_runner.h"
 #include "test_support.h"
 
 namespace {
@@ -241,8 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"IndentedAndBlankLines", "  121410000001C@ x\r\n\r\n \t \r\n\t121410000001C@ x\r\n", "2 / 2"},
         PassCase{"CtrlZEndsTheLog", lines(2) + "\x1a" + lines(5), "2 / 2"},
         PassCase{"CarriageReturnsOnly", "121410000001C@ x\r121410000001C@ y\r121410000001C@ z\r", "3 / 3"},
-        // A lone line feed does not end a line: the three are one line.
-        PassCase{"LineFeedsOnly", "121410000001C@ x\n121410000001C@ y\n121410000001C@ z\n", "1 / 1"},
+        // A log saved with line feeds alone: they end its lines.
+        PassCase{"LineFeedsOnly", "121410000001C@ x\n121410000001C@ y\n121410000001C@ z\n", "3 / 3"},
+        // In a log with CR LF ends, a lone line feed does not end a line: the first two
+        // are one line.
+        PassCase{"LoneLineFeedInADosLog", "121410000001C@ x\n121410000001C@ y\r\n121410000001C@ z\r\n", "2 / 2"},
         PassCase{"OverlongLines", "121410000001C@ " + std::string(100000, 'x') + "\r\n" + lines(1), "2 / 2"}),
     [](const ::testing::TestParamInfo<PassCase>& p) { return std::string(p.param.name); });
 
@@ -480,20 +484,44 @@ TEST(CommandLine, PageThatCannotBeWritten) {
   EXPECT_EQ(dir.read("LOG.T"), plain.read("LOG.T"));
 }
 
+// The usage text in French, its accents as code page 437 bytes (0x82 e acute).
+const std::string usage_text =
+    "Usage : VARELKO [--html] [--json] TUKLOG.nn\n"
+    "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : num\x82ro de la semaine)\n"
+    "  dans le r\x82pertoire courant, et \x82" "crit le Livre de Bord LOG.@, LOG.A, ...\n"
+    "  (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS\n"
+    "  (CR LF) et Unix (LF) sont reconnues.\n"
+    "  --html, --json  \x82" "crit aussi LOG.html (page web) et/ou LOG.json (donn\x82" "es)\n"
+    "  -h, --help, /?  cette aide\n"
+    "  --version       la version du programme\n";
+
 TEST(CommandLine, HelpAndVersion) {
   TempDir dir;  // no LOGTUK.CNF: nothing is read
   for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"--help"}, {"/?"}, {"--html", "--help"}}) {
     ProgramResult r = varelko(dir, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("Usage : VARELKO TUKLOG.nn"), std::string::npos);
-    EXPECT_NE(r.out.find("--html"), std::string::npos);
-    EXPECT_NE(r.out.find("--json"), std::string::npos);
-    for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << "not plain ASCII";
+    EXPECT_EQ(r.out, usage_text);
   }
   ProgramResult v = varelko(dir, {"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, "VARELKO 2.06\n");
   EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(CommandLine, HelpOnATerminalShowsItsGlyphs) {
+  TempDir dir;
+  // UTF-8: each accent as its letter; any other terminal: "?" in its place.
+  std::string utf8 = usage_text;
+  std::string ascii = usage_text;
+  for (std::size_t at; (at = utf8.find('\x82')) != std::string::npos;) utf8.replace(at, 1, "\xC3\xA9");
+  for (char& c : ascii) {
+    if (c == '\x82') c = '?';
+  }
+  ProgramResult r = testing_support::run_in_pty(VARELKO_BIN, {"--help"}, dir.path(), {80, 25, {"LANG=fr_FR.UTF-8"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, utf8);
+  r = testing_support::run_in_pty(VARELKO_BIN, {"--help"}, dir.path(), {80, 25, {"LANG=C"}});
+  EXPECT_EQ(r.out, ascii);
 }
 
 // Whatever the input, the run ends with a status of its own and its final screen.

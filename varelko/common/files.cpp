@@ -14,6 +14,7 @@ namespace {
 long call_count = 0;
 long failing_call = 0;
 int failing_errno = EIO;
+std::size_t read_limit = 0;
 std::vector<CallRecord>* call_trace = nullptr;
 
 // Counts one call and notes it; true when this is the one that must fail.
@@ -88,6 +89,7 @@ int create(const std::string& path) {
 
 ssize_t read(int fd, void* buf, std::size_t n) {
   if (injected_failure(CallKind::read, fd)) return -1;
+  if (read_limit != 0 && n > read_limit) n = read_limit;
   ssize_t got;
   do {
     got = ::read(fd, buf, n);
@@ -150,6 +152,7 @@ void fail_at(long n, int error_number) {
   failing_call = n;
   failing_errno = error_number;
 }
+void limit_reads(std::size_t n) { read_limit = n; }
 void record_calls(std::vector<CallRecord>* trace) { call_trace = trace; }
 
 }  // namespace vk::files

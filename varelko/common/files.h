@@ -31,6 +31,9 @@ std::string look_up(const std::string& name);
 long calls();
 void reset_calls();
 void fail_at(long n, int error_number = 5 /* EIO */);
+// Makes every later read deliver at most n bytes, as a read may; 0 lets reads deliver
+// all they can again.
+void limit_reads(std::size_t n);
 
 // What each call of the layer was, for tests that walk every call: the kind, the file
 // descriptor it worked on (the one an open returned), and the path of an open.

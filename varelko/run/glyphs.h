@@ -16,4 +16,8 @@ bool locale_is_utf8();
 // Appends the terminal form of bytes to out.
 void append_for_terminal(std::string& out, std::string_view bytes, bool utf8);
 
+// Appends the terminal form of one of the program's own texts to out: its line feeds
+// stay line ends, every other byte shows as its glyph.
+void append_text_for_terminal(std::string& out, std::string_view text, bool utf8);
+
 }  // namespace vk

@@ -22,7 +22,13 @@ int main(int argc, char** argv) {
   const vk::Options options = vk::leading_options(args, arg_list);
   const std::string first = vk::first_argument(args - options.used, arg_list + options.used);
   if (first == "-h" || first == "--help" || first == "/?") {
-    vk::write_all_ignoring_errors(STDOUT_FILENO, vk::msg::usage);
+    // Shown as the screen is: code page 437 bytes, their glyphs on a terminal.
+    std::string usage(vk::msg::usage);
+    if (::isatty(STDOUT_FILENO) != 0) {
+      usage.clear();
+      vk::append_text_for_terminal(usage, vk::msg::usage, vk::locale_is_utf8());
+    }
+    vk::write_all_ignoring_errors(STDOUT_FILENO, usage);
     return 0;
   }
   if (first == "--version") {

@@ -47,13 +47,17 @@ inline constexpr std::string_view io_start = " Erreur d entree/sortie ";
 inline constexpr std::string_view io_file = " sur le fichier ";
 inline constexpr std::string_view io_colon = " : ";
 
-// Command line (plain ASCII).
+// Command line: "Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : numéro de la
+// semaine) dans le répertoire courant, et écrit le Livre de Bord LOG.@, LOG.A, ... (un
+// fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS (CR LF) et Unix
+// (LF) sont reconnues." and the options, --html and --json among them.
 inline constexpr std::string_view usage =
-    "Usage : VARELKO TUKLOG.nn\n"
-    "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : No de la semaine)\n"
-    "  dans le repertoire courant, et ecrit le Livre de Bord LOG.@, LOG.A, ...\n"
-    "  (un fichier par port) et LOG.T (tous les ports).\n"
-    "  --html, --json  ecrit aussi LOG.html (page web) et/ou LOG.json (donnees)\n"
+    "Usage : VARELKO [--html] [--json] TUKLOG.nn\n"
+    "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : num\x82" "ro de la semaine)\n"
+    "  dans le r\x82" "pertoire courant, et \x82" "crit le Livre de Bord LOG.@, LOG.A, ...\n"
+    "  (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS\n"
+    "  (CR LF) et Unix (LF) sont reconnues.\n"
+    "  --html, --json  \x82" "crit aussi LOG.html (page web) et/ou LOG.json (donn\x82" "es)\n"
     "  -h, --help, /?  cette aide\n"
     "  --version       la version du programme\n";
 inline constexpr std::string_view version = "VARELKO 2.06\n";

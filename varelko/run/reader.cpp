@@ -10,6 +10,10 @@
 #include "common/files.h"
 #include "common/number.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vk {
 namespace {
 constexpr char ctrl_z = 26;
@@ -22,7 +26,7 @@ LineReader::~LineReader() {
   delete[] buf_;
 }
 
-bool LineReader::open(const std::string& path, const std::string& name) {
+bool LineReader::open(const std::string& path, const std::string& name, LineEnds ends) {
   if (fd_ >= 0) close();
   int fd = files::open_read(path);
   if (fd < 0) return false;
@@ -31,6 +35,8 @@ bool LineReader::open(const std::string& path, const std::string& name) {
   name_ = name;
   pos_ = end_ = limit_ = 0;
   at_end_ = false;
+  ends_ = ends;
+  after_cr_ = false;
   last_ = {};
   return true;
 }
@@ -53,15 +59,73 @@ void LineReader::refill() {
     kept_ = last_;
     last_ = kept_.view();
   }
-  ssize_t got = files::read(fd_, buf_, buffer_size);
-  if (got < 0) fail(errno);
-  pos_ = 0;
-  end_ = static_cast<std::size_t>(got);
-  if (got == 0) at_end_ = true;
+  pos_ = end_ = 0;
+  // The first read of a file whose line ends are not known goes on until it holds the
+  // bytes that tell them: the whole look, or fewer when the file, a Ctrl-Z or a
+  // carriage return ends it sooner. A file read in full at once (as a regular file is)
+  // is read with the same calls as without the look.
+  auto look_goes_on = [this] {
+    return ends_ == LineEnds::not_looked && end_ < look_size && std::memchr(buf_, ctrl_z, end_) == nullptr &&
+           std::memchr(buf_, cr, end_) == nullptr;
+  };
+  do {
+    const ssize_t got = files::read(fd_, buf_ + end_, buffer_size - end_);
+    if (got < 0) fail(errno);
+    if (got == 0) {
+      at_end_ = true;
+      break;
+    }
+    end_ += static_cast<std::size_t>(got);
+  } while (look_goes_on());
   buf_[end_] = 0;  // the line search's stop: a byte that starts no line
   // One search per buffer for a Ctrl-Z, so that the line search need not look for it.
   const void* z = std::memchr(buf_, ctrl_z, end_);
   limit_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf_) : end_;
+  if (ends_ == LineEnds::not_looked) {
+    const std::size_t looked = limit_ < look_size ? limit_ : look_size;
+    const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;
+    ends_ = unix_style ? LineEnds::unix_style : LineEnds::dos;
+  }
+  if (ends_ == LineEnds::unix_style) line_feeds_to_carriage_returns();
+}
+
+void LineReader::line_feeds_to_carriage_returns() {
+  // A line feed ends a line of a Unix file as a carriage return does, and one right
+  // after a carriage return belongs to its line end: each other line feed becomes a
+  // carriage return, and the reading of a DOS file then gives the lines of the Unix
+  // file. Whether a line feed follows a carriage return is asked of the bytes as read,
+  // never of one just changed, and the last byte's answer is carried to the next buffer.
+  bool after_cr = after_cr_;
+  char* const b = buf_;
+  const std::size_t n = limit_;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time with the processor's vector compare: a Unix log costs
+  // little more to read than a DOS one.
+  const __m128i crs = _mm_set1_epi8(cr);
+  const __m128i lfs = _mm_set1_epi8(lf);
+  const __m128i cr_xor_lf = _mm_set1_epi8(cr ^ lf);
+  // The carriage returns of the block before, as a mask of its bytes.
+  __m128i crs_before = _mm_slli_si128(_mm_cvtsi32_si128(after_cr ? 0xFF : 0), 15);
+  for (; i + 16 <= n; i += 16) {
+    auto* at = reinterpret_cast<__m128i*>(b + i);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i is_cr = _mm_cmpeq_epi8(v, crs);
+    // Where the byte before is a carriage return: those of the block one byte on, and
+    // the last one of the block before.
+    const __m128i after = _mm_or_si128(_mm_slli_si128(is_cr, 1), _mm_srli_si128(crs_before, 15));
+    const __m128i change = _mm_andnot_si128(after, _mm_cmpeq_epi8(v, lfs));
+    _mm_storeu_si128(at, _mm_xor_si128(v, _mm_and_si128(change, cr_xor_lf)));
+    crs_before = is_cr;
+  }
+  after_cr = (_mm_movemask_epi8(crs_before) & 0x8000) != 0;
+#endif
+  for (; i < n; ++i) {
+    const char c = b[i];
+    if (c == lf && !after_cr) b[i] = cr;
+    after_cr = c == cr;
+  }
+  after_cr_ = after_cr;
 }
 
 int LineReader::peek() {

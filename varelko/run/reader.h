@@ -1,10 +1,13 @@
 #pragma once
 // Reading VARELKO's text inputs (the log and LOGTUK.CNF) line by line.
 //
-// A carriage return ends a line and one line feed right after it is skipped; a lone
-// line feed stays in the line. A Ctrl-Z ends the file wherever it stands: nothing after
-// it is ever read. The file is read through one fixed buffer, so nothing is allocated
-// per line and the log is never held in memory.
+// A file is a DOS file or a Unix file, as its first bytes show. In a DOS file a
+// carriage return ends a line and one line feed right after it is skipped; a lone line
+// feed stays in the line, so a stray one in a text never splits its line. In a Unix
+// file (edited on Linux, or written there by the BBS) a line feed ends a line as well.
+// A Ctrl-Z ends the file wherever it stands: nothing after it is ever read. The file is
+// read through one fixed buffer, so nothing is allocated per line and the log is never
+// held in memory.
 
 #include <bit>
 #include <cstddef>
@@ -22,6 +25,11 @@
 
 namespace vk {
 
+// How the lines of a file end. A Unix file holds at least one line feed and no carriage
+// return among its first look_size bytes (those before its first Ctrl-Z); any other
+// file is a DOS file.
+enum class LineEnds : unsigned char { not_looked, dos, unix_style };
+
 class LineReader {
  public:
   LineReader() = default;
@@ -29,12 +37,18 @@ class LineReader {
   LineReader(const LineReader&) = delete;
   LineReader& operator=(const LineReader&) = delete;
 
+  // The bytes from the start of a file that tell its line ends.
+  static constexpr std::size_t look_size = 65536;
+
   // Opens the file at path; false (errno set) when it cannot be opened. name is what a
-  // failure report calls the file.
-  bool open(const std::string& path, const std::string& name);
+  // failure report calls the file. Its line ends are found in its first bytes, or are
+  // those given: every pass reads the log as the first reading found it.
+  bool open(const std::string& path, const std::string& name, LineEnds ends = LineEnds::not_looked);
   // Closes the file; a failed close is an input/output failure.
   void close();
   bool is_open() const { return fd_ >= 0; }
+  // The line ends of the file, known from its first read on.
+  LineEnds line_ends() const { return ends_; }
 
   // The next line, at most 255 characters kept; the rest of a longer line is skipped.
   void read_line(Text<255>& line);
@@ -70,11 +84,15 @@ class LineReader {
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
   int peek();
   void refill();
+  // Gives the lone line feeds of the bytes read into a Unix file the carriage return's
+  // place, so the one line search of a DOS file reads both kinds alike.
+  void line_feeds_to_carriage_returns();
   [[noreturn]] void fail(int error_number) const;
 
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
   // memory of a run does not depend on the size of the log.
   static constexpr std::size_t buffer_size = 1 << 18;
+  static_assert(buffer_size >= look_size, "the first read holds the whole look");
   // Bytes past the buffer that the search of carriage returns may look at (and ignore):
   // at least its window of 48.
   static constexpr std::size_t search_margin = 64;
@@ -86,6 +104,8 @@ class LineReader {
   // The first Ctrl-Z of the buffer, or end_: the fast paths never look at or past it.
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
+  LineEnds ends_ = LineEnds::not_looked;
+  bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };

@@ -36,6 +36,7 @@ struct Run {
   std::vector<ReportFigures>* figures_wanted() {
     return options.html || options.json ? &figures : nullptr;
   }
+  LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
 };
 
 void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
@@ -54,6 +55,8 @@ void open_log(Run& r, int argc, const char* const* argv) {
   r.log_path = files::look_up(r.log_name);
   if (!r.reader.open(r.log_path, r.log_name)) throw FatalError{2};
   if (r.reader.at_input_end()) throw FatalError{3};
+  // Every pass reads the log with the line ends found now.
+  r.log_ends = r.reader.line_ends();
 }
 
 // Whether a stamp holds ten digits, the first eight tested at once, then the last two:
@@ -262,7 +265,7 @@ void port_pass(Run& r) {
   con.write_text(name);
   con.end_line();
   reset_scope(*r.tables, 1);
-  if (!r.reader.open(r.log_path, r.log_name)) throw IoFailure{r.log_name, errno};
+  if (!r.reader.open(r.log_path, r.log_name, r.log_ends)) throw IoFailure{r.log_name, errno};
   con.go_to(1, p + 8);
   con.write_text(msg::processing);
   // " / " and the line count, the same at every showing of the pass.
