@@ -25,7 +25,11 @@ using testing_support::Vt100Screen;
 
 // The mirror's clock, in nanoseconds: it stands still unless a test moves it.
 std::int64_t test_now = 0;
-std::int64_t test_clock() { return test_now; }
+int clock_readings = 0;
+std::int64_t test_clock() {
+  ++clock_readings;
+  return test_now;
+}
 
 // A console mirrored into a pipe, whose other end feeds a VT100 screen.
 class Mirrored {
@@ -283,6 +287,34 @@ TEST(TerminalMirror, ManyChangesCostOneDrawingEach40Ms) {
   EXPECT_EQ(drawings, 250);
   EXPECT_EQ(m.terminal.row(8), " Traitement : 1000000");
   EXPECT_LT(m.sent.size(), 250u * 32u);
+}
+
+// Changes faster than the clock's ticks: the clock is read at every 16th change at most
+// (at the 1st, 3rd, 7th, 15th, 31st, then every 16th), and a drawing is due no later
+// than 16 changes after the clock has moved.
+TEST(TerminalMirror, ChangesFasterThanTheClockTicksReadItAtEvery16thChange) {
+  Mirrored m;
+  m.console.clear_screen();
+  m.drain();
+  clock_readings = 0;
+  for (int i = 1; i <= 1000; ++i) m.console.write_text(i % 2 == 0 ? "x" : "y");
+  EXPECT_LE(clock_readings, 5 + 1000 / 16);
+  EXPECT_EQ(m.drain(), "");
+  test_now = 40'000'000;
+  int changes = 0;
+  while (m.drain().empty() && changes < 100) {
+    m.console.write_text("z");
+    ++changes;
+  }
+  EXPECT_LE(changes, 16);
+  EXPECT_GE(changes, 1);
+  // Once the clock has moved it is read at every change again.
+  clock_readings = 0;
+  for (int i = 1; i <= 10; ++i) {
+    test_now += 1'000'000;
+    m.console.write_text("w");
+  }
+  EXPECT_GE(clock_readings, 9);
 }
 
 // 24 rows, one fewer than the console: rows 1 to 24 while nothing is written on row 25,

@@ -68,8 +68,21 @@ TerminalMirror::TerminalMirror(const Console& console, int fd, bool utf8, int te
       clock_(clock),
       interval_(draw_interval_ns + (clock == steady_clock_now ? drawing_clock_tick() : 0)),
       // The first change after the first clear is drawn at once.
-      last_draw_(clock() - interval_) {
+      last_draw_(clock() - interval_),
+      last_clock_(last_draw_) {
   std::memset(shown_, ' ', sizeof shown_);
+}
+
+void TerminalMirror::read_clock() {
+  const std::int64_t now = clock_();
+  if (now == last_clock_) {
+    if (clock_stride_ < max_clock_stride) clock_stride_ *= 2;
+  } else {
+    clock_stride_ = 1;
+  }
+  last_clock_ = now;
+  changes_to_clock_ = clock_stride_;
+  if (now - last_draw_ >= interval_) draw();
 }
 
 void TerminalMirror::move_to(int col, int row) {
@@ -155,13 +168,14 @@ void TerminalMirror::on_clear_to_eol() {
 }
 
 void TerminalMirror::on_text(std::string_view bytes) {
-  if (drawing_) {
-    // The console hands over one piece of a row at a time, its cursor still at the
-    // piece's first cell.
-    if (console_.cursor_row() > terminal_rows_) lower_rows_written_ = true;
-    changed();
-    return;
-  }
+  // The console hands over one piece of a row at a time, its cursor still at the
+  // piece's first cell. Every progress count comes this way: the rest is out of line.
+  if (!drawing_) return plain_text(bytes);
+  if (console_.cursor_row() > terminal_rows_) lower_rows_written_ = true;
+  changed();
+}
+
+void TerminalMirror::plain_text(std::string_view bytes) {
   append_for_terminal(pending_, bytes, utf8_);
   // The console goes on at the next row after column 80; the terminal is told so.
   if (console_.cursor_col() + static_cast<int>(bytes.size()) > Console::columns) pending_.append(line_end);

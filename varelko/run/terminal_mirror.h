@@ -67,9 +67,12 @@ class TerminalMirror final : public ConsoleView {
   void start_drawing();
   // A cell changed: the terminal is drawn if the last drawing is old enough.
   void changed() {
-    if (clock_() - last_draw_ >= interval_) draw();
+    if (--changes_to_clock_ > 0) return;
+    read_clock();
   }
-  void draw();
+  void read_clock();
+  [[gnu::noinline]] void draw();
+  [[gnu::noinline]] void plain_text(std::string_view bytes);
   void draw_row(int terminal_row, const char* cells);
   void move_to(int col, int row);
   void append_cells(const char* cells, int count);
@@ -85,6 +88,14 @@ class TerminalMirror final : public ConsoleView {
   Clock clock_;
   std::int64_t interval_;
   std::int64_t last_draw_;
+  // The progress counts change millions of times a second, far faster than the clock
+  // ticks: while a reading finds the clock where the last one left it, it is read only
+  // at every 2nd, 4th, ... up to every max_clock_stride-th change; once it has moved,
+  // at every change again.
+  static constexpr int max_clock_stride = 16;
+  std::int64_t last_clock_;
+  int clock_stride_ = 1;
+  int changes_to_clock_ = 1;
   bool drawing_ = false;             // the first clear came: the terminal shows the grid
   bool lower_rows_written_ = false;  // a row below the terminal's last one was written
   bool bell_sent_ = false;
