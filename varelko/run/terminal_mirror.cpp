@@ -41,9 +41,9 @@ std::optional<int> live_terminal_rows(int fd) {
 
 namespace {
 
-// The coarse clock is read at every change of the console, so it must cost next to
-// nothing; it moves by whole ticks, so a drawing waits one tick more than the interval
-// and two drawings are never nearer than the interval.
+// The clock is read as often as the console changes, or nearly, so it must cost next to
+// nothing: the coarse one. It moves by whole ticks, so a drawing waits one tick more than
+// the interval, and two drawings are never nearer than the interval.
 constexpr clockid_t drawing_clock = CLOCK_MONOTONIC_COARSE;
 
 std::int64_t drawing_clock_tick() {
