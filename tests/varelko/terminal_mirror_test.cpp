@@ -1,7 +1,9 @@
 // The live terminal picture of the console, driven operation by operation and read
 // back through a small VT100 terminal: what the terminal shows must be the console's
-// grid, without the terminal ever wrapping or scrolling on its own once the grid is
-// drawn.
+// grid (its top rows, or its bottom ones on a 24-row terminal once row 25 is written),
+// without the terminal ever wrapping or scrolling on its own once the grid is drawn.
+// The mirror's clock is the test's, so the drawings at most 25 times a second are
+// tested to the nanosecond.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -22,6 +24,14 @@ namespace {
 
 using testing_support::Vt100Screen;
 
+// The mirror's clock, in nanoseconds: it stands still unless a test moves it.
+std::int64_t test_now = 0;
+int clock_readings = 0;
+std::int64_t test_clock() {
+  ++clock_readings;
+  return test_now;
+}
+
 // A console mirrored into a pipe, whose other end feeds a VT100 screen.
 class Mirrored {
  public:
@@ -29,7 +39,8 @@ class Mirrored {
       : terminal(terminal_columns, terminal_rows, utf8) {
     if (::pipe(fds_) != 0) std::abort();
     ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
-    mirror_ = std::make_unique<TerminalMirror>(console, fds_[1], utf8, terminal_rows);
+    test_now = 0;
+    mirror_ = std::make_unique<TerminalMirror>(console, fds_[1], utf8, terminal_rows, test_clock);
     console.set_view(mirror_.get());
   }
   ~Mirrored() {
@@ -87,9 +98,10 @@ std::string expected_row(const Console& console, int r, bool utf8) {
   return out;
 }
 
-void expect_same_rows(const Mirrored& m, bool utf8, const std::string& where) {
-  for (int r = 1; r <= Console::rows; ++r) {
-    ASSERT_EQ(m.terminal.row(r), expected_row(m.console, r, utf8)) << "row " << r << " " << where;
+// The terminal's rows 1, 2, ... show the console's rows from top on, as many as both have.
+void expect_same_rows(const Mirrored& m, bool utf8, const std::string& where, int terminal_rows = 25, int top = 1) {
+  for (int t = 1; t <= terminal_rows && top + t - 1 <= Console::rows; ++t) {
+    ASSERT_EQ(m.terminal.row(t), expected_row(m.console, top + t - 1, utf8)) << "terminal row " << t << " " << where;
   }
   ASSERT_EQ(m.terminal.faults(), std::vector<std::string>{}) << where;
   ASSERT_EQ(m.terminal.self_wraps(), 0) << where;
@@ -97,7 +109,8 @@ void expect_same_rows(const Mirrored& m, bool utf8, const std::string& where) {
 
 // Random runs of every console operation, any byte in the texts, positions on and off
 // the grid, enough line ends to scroll: after each operation the terminal shows the
-// grid. The first few operations come before any clear, as plain lines.
+// grid. The first few operations come before any clear, as plain lines. A 24-row
+// terminal shows rows 1 to 24 until a text reaches row 25, rows 2 to 25 from then on.
 struct RandomCase {
   unsigned seed;
   int terminal_rows;
@@ -124,15 +137,22 @@ TEST_P(RandomOperations, TerminalShowsTheGridAfterEveryOperation) {
       m.console.end_line();
     }
     m.flush();
-    expect_same_rows(m, rc.utf8, "plain operation " + std::to_string(i));
+    expect_same_rows(m, rc.utf8, "plain operation " + std::to_string(i), rc.terminal_rows);
   }
   m.console.clear_screen();
   m.flush();
   const int scrolls_before = m.terminal.scrolls();
+  bool row_25_written = false;
   for (int i = 0; i < 600; ++i) {
     const int op = pick(0, 99);
     if (op < 40) {
-      m.console.write_text(random_text());
+      const std::string text = random_text();
+      // The rows the text covers, from the cursor's: past row 25 the grid scrolls and
+      // the text goes on in row 25.
+      const int cells_before = m.console.cursor_col() - 1;
+      const int last_row = m.console.cursor_row() + (cells_before + static_cast<int>(text.size()) - 1) / Console::columns;
+      if (!text.empty() && last_row >= Console::rows) row_25_written = true;
+      m.console.write_text(text);
     } else if (op < 70) {
       m.console.end_line();
     } else if (op < 85) {
@@ -145,7 +165,8 @@ TEST_P(RandomOperations, TerminalShowsTheGridAfterEveryOperation) {
       m.console.clear_screen();
     }
     m.flush();
-    expect_same_rows(m, rc.utf8, "operation " + std::to_string(i));
+    const int top = rc.terminal_rows < Console::rows && row_25_written ? Console::rows - rc.terminal_rows + 1 : 1;
+    expect_same_rows(m, rc.utf8, "operation " + std::to_string(i), rc.terminal_rows, top);
     // Only the first 25 rows are the grid's: a taller terminal keeps the rest blank.
     for (int r = Console::rows + 1; r <= rc.terminal_rows; ++r) ASSERT_EQ(m.terminal.row(r), "");
   }
@@ -156,7 +177,8 @@ TEST_P(RandomOperations, TerminalShowsTheGridAfterEveryOperation) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomOperations,
                          testing::Values(RandomCase{1, 25, true}, RandomCase{2, 25, true},
                                          RandomCase{3, 40, true}, RandomCase{4, 25, false},
-                                         RandomCase{5, 30, false}),
+                                         RandomCase{5, 30, false}, RandomCase{6, 24, true},
+                                         RandomCase{7, 24, false}, RandomCase{8, 24, true}),
     testing_support::named_by([](const RandomCase& c) { return "Seed" + std::to_string(c.seed); }));
 
 TEST(TerminalMirror, RowsBreakAtColumn80AndAFullRowThenALineEndLeavesAnEmptyRow) {
@@ -216,30 +238,124 @@ TEST(TerminalMirror, APositionBeforeTheFirstClearStartsTheDrawnGrid) {
   EXPECT_EQ(m.terminal.cursor_row(), 4);
 }
 
-TEST(TerminalMirror, ProgressReachesTheTerminalBeforeTheNextCount) {
+// A change is drawn at once when the last drawing is 40 ms old or more, and otherwise
+// waits for a later change, or the end.
+TEST(TerminalMirror, DrawnAtMost25TimesASecondAndEndsOnTheGrid) {
+  Mirrored m;
+  m.console.clear_screen();
+  EXPECT_EQ(m.drain(), "\x1b[H\x1b[2J");  // the first change is drawn at once
+  m.console.write_text("Titre");
+  m.console.go_to(1, 8);
+  m.console.write_text(" Traitement : ");
+  test_now = 39'999'999;
+  m.console.go_to(15, 8);
+  m.console.write_text("10 / 25");
+  EXPECT_EQ(m.drain(), "");
+  test_now = 40'000'000;
+  m.console.go_to(15, 8);
+  m.console.write_text("20 / 25");
+  // Only what differs goes: the two rows written since the clear, from their first
+  // character that is not a blank.
+  EXPECT_EQ(m.drain(), "Titre\x1b[8;2HTraitement : 20 / 25");
+  EXPECT_EQ(m.terminal.row(1), "Titre");
+  test_now = 79'999'999;
+  m.console.go_to(15, 8);
+  m.console.write_text("30 / 25");
+  m.console.go_to(1, 10);
+  m.console.write_text(" Enregistrement sur disque.");
+  m.console.end_line();
+  EXPECT_EQ(m.drain(), "");
+  EXPECT_EQ(m.terminal.row(8), " Traitement : 20 / 25");
+  m.finish();
+  expect_same_rows(m, true, "at the end");
+  EXPECT_EQ(m.terminal.cursor_row(), 11);
+}
+
+// Ten seconds of changes every tenth of a millisecond: 250 drawings, one every 40 ms.
+TEST(TerminalMirror, ManyChangesCostOneDrawingEach40Ms) {
   Mirrored m;
   m.console.clear_screen();
   m.console.go_to(1, 8);
   m.console.write_text(" Traitement : ");
-  m.console.go_to(15, 8);
-  m.console.write_text("10");
-  m.console.write_text(" / ");
-  m.console.write_text("25");
-  // The next count moves the cursor: by then the last one is on the terminal.
-  m.console.go_to(15, 8);
   m.drain();
-  EXPECT_EQ(m.terminal.row(8), " Traitement : 10 / 25");
-  m.console.write_text("20 / 25");
-  m.console.end_line();
-  m.drain();
-  EXPECT_EQ(m.terminal.row(8), " Traitement : 20 / 25");
+  int drawings = 0;
+  for (int i = 1; i <= 100000; ++i) {
+    test_now = std::int64_t{i} * 100'000;
+    m.console.go_to(15, 8);
+    m.console.write_text(std::to_string(i * 10));
+    if (!m.drain().empty()) ++drawings;
+  }
+  // At 40 ms, 80 ms, ... 10 s.
+  EXPECT_EQ(drawings, 250);
+  EXPECT_EQ(m.terminal.row(8), " Traitement : 1000000");
+  EXPECT_LT(m.sent.size(), 250u * 32u);
 }
 
-TEST(TerminalMirror, BellSoundsOnce) {
+// Changes faster than the clock's ticks: the clock is read at every 16th change at most
+// (at the 1st, 3rd, 7th, 15th, 31st, then every 16th), and a drawing is due no later
+// than 16 changes after the clock has moved.
+TEST(TerminalMirror, ChangesFasterThanTheClockTicksReadItAtEvery16thChange) {
+  Mirrored m;
+  m.console.clear_screen();
+  m.drain();
+  clock_readings = 0;
+  for (int i = 1; i <= 1000; ++i) m.console.write_text(i % 2 == 0 ? "x" : "y");
+  EXPECT_LE(clock_readings, 5 + 1000 / 16);
+  EXPECT_EQ(m.drain(), "");
+  test_now = 40'000'000;
+  int changes = 0;
+  while (m.drain().empty() && changes < 100) {
+    m.console.write_text("z");
+    ++changes;
+  }
+  EXPECT_LE(changes, 16);
+  EXPECT_GE(changes, 1);
+  // Once the clock has moved it is read at every change again.
+  clock_readings = 0;
+  for (int i = 1; i <= 10; ++i) {
+    test_now += 1'000'000;
+    m.console.write_text("w");
+  }
+  EXPECT_GE(clock_readings, 9);
+}
+
+// 24 rows, one fewer than the console: rows 1 to 24 while nothing is written on row 25,
+// then rows 2 to 25, for the rest of the run.
+TEST(TerminalMirror, TwentyFourRowsShowTheBottomRowsOnceRow25IsWritten) {
+  Mirrored m(24);
+  m.console.clear_screen();
+  for (int r = 1; r <= 24; ++r) {
+    m.console.go_to(1, r);
+    m.console.write_text("row " + std::to_string(r));
+  }
+  // The cursor on row 25, nothing written there yet.
+  m.console.end_line();
+  m.flush();
+  for (int t = 1; t <= 24; ++t) EXPECT_EQ(m.terminal.row(t), "row " + std::to_string(t));
+  m.console.write_text("row 25");
+  m.flush();
+  for (int t = 1; t <= 24; ++t) EXPECT_EQ(m.terminal.row(t), "row " + std::to_string(t + 1));
+  // Row 1 is off the terminal now, even once the screen is cleared.
+  m.console.clear_screen();
+  m.console.write_text("top");
+  m.console.go_to(1, 2);
+  m.console.write_text("second");
+  m.finish();
+  EXPECT_EQ(m.terminal.row(1), "second");
+  for (int t = 2; t <= 24; ++t) EXPECT_EQ(m.terminal.row(t), "");
+  EXPECT_EQ(m.terminal.cursor_row(), 2);
+  EXPECT_EQ(m.terminal.cursor_col(), 1);
+  EXPECT_EQ(m.terminal.scrolls(), 0);
+  EXPECT_EQ(m.terminal.self_wraps(), 0);
+  EXPECT_EQ(m.terminal.faults(), std::vector<std::string>{});
+}
+
+TEST(TerminalMirror, BellSoundsOnceAfterWhatItCloses) {
   Mirrored m;
   m.console.clear_screen();
   m.console.write_text(" C est fini.");
   m.console.bell();
+  EXPECT_EQ(m.drain(), "\x1b[H\x1b[2J\x1b[1;2HC est fini.\a");
   m.console.bell();
   m.console.clear_to_end_of_row();
   m.finish();
@@ -281,7 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
                     // The grid's last row is the terminal's last: the terminal moves up
                     // one row once the run is over, so the prompt does not cover it.
                     EndCase{"Row25OfA25RowTerminal", 25, 25, 25, 1},
-                    EndCase{"Row25OfATallerTerminal", 25, 30, 26, 0}),
+                    EndCase{"Row25OfATallerTerminal", 25, 30, 26, 0},
+                    EndCase{"Row23OfA24RowTerminal", 23, 24, 24, 0},
+                    EndCase{"Row24OfA24RowTerminal", 24, 24, 24, 1},
+                    // Rows 2 to 25 shown: row 25 is the terminal's last.
+                    EndCase{"Row25OfA24RowTerminal", 25, 24, 24, 1}),
     [](const testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
 
 TEST(TerminalMirror, ControlBytesOfTheDataShowAsGlyphs) {

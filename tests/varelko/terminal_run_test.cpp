@@ -1,11 +1,14 @@
-// VARELKO run on a pseudo-terminal. A terminal of at least 80x25 is drawn on live; what
+// VARELKO run on a pseudo-terminal. A terminal of at least 80x24 is drawn on live; what
 // VARELKO wrote there, played on a small VT100 terminal, must leave the same screen as
-// the one VARELKO writes to a pipe for the same input. Smaller terminals, terminals
-// without a size and dumb ones get that last screen once, at the end.
+// the one VARELKO writes to a pipe for the same input, with the progress shown on the
+// way. Smaller terminals, terminals without a size and dumb ones get that last screen
+// once, at the end.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -184,7 +187,7 @@ std::string input_name(const testing::TestParamInfo<std::tuple<Input, Window, bo
 
 INSTANTIATE_TEST_SUITE_P(Runs, LiveTerminal,
                          testing::Combine(testing::ValuesIn(live_inputs()),
-                                          testing::Values(Window{80, 25}, Window{132, 43}),
+                                          testing::Values(Window{80, 24}, Window{80, 25}, Window{132, 43}),
                                           testing::Bool()),
                          input_name);
 
@@ -212,14 +215,67 @@ TEST(LiveTerminal, CompleteRunRowByRowWithItsAccents) {
     EXPECT_EQ(t.row(r), r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "")
         << "row " << r;
   }
-  // The progress went by on the way: each of the three passes showed its count at 10,
-  // 20 and its end before clearing it.
-  for (const std::string count : {"10 / 25", "20 / 25", "25 / 25"}) {
-    int seen = 0;
-    for (std::size_t at = live.out.find(count); at != std::string::npos; at = live.out.find(count, at + 1)) ++seen;
-    EXPECT_EQ(seen, 3) << count;
-  }
 }
+
+// The environment of a run whose terminal draws every change: the program's drawing
+// clock moves on by a second at every reading.
+std::vector<std::string> stepping_clock_env(const std::string& lang) {
+  std::vector<std::string> env{"TERM=xterm", lang, std::string("LD_PRELOAD=") + STEPPING_CLOCK_LIB};
+  // A sanitized program with a library loaded before its runtime.
+  if (std::getenv("ASAN_OPTIONS") == nullptr) env.emplace_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  return env;
+}
+
+// Whether a terminal row showed each of texts, in their order, at some moment of out.
+// Every byte played on the terminal is such a moment.
+::testing::AssertionResult row_showed(const std::string& out, const Window& window, int row,
+                                      const std::vector<std::string>& texts) {
+  Vt100Screen t(window.columns, window.rows);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < out.size() && next < texts.size(); ++i) {
+    t.feed(out.substr(i, 1));
+    if (t.row(row) == texts[next]) ++next;
+  }
+  if (next == texts.size()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "row " << row << " never showed \"" << texts[next] << "\" after the texts before it";
+}
+
+class Progress : public testing::TestWithParam<Window> {};
+
+// The counts of the pre-scan and of every pass reach the terminal during the run, long
+// before the end, when the drawings are not held back by the clock.
+TEST_P(Progress, CountsAppearOnTheWayWhenEveryChangeIsDrawn) {
+  const Window window = GetParam();
+  ASSERT_EQ(::access(STEPPING_CLOCK_LIB, R_OK), 0) << STEPPING_CLOCK_LIB << " is not built";
+  const Input in = live_inputs()[0];
+  const ProgramResult live = pty_run(in, PtyOptions{window.columns, window.rows, stepping_clock_env("LANG=C.UTF-8")});
+  EXPECT_EQ(live.status, 0);
+  EXPECT_EQ(live.err, "");
+  EXPECT_TRUE(row_showed(live.out, window, 4,
+                         {"Nombre de lignes lues : 20", "Nombre de lignes lues : 25  Nombre de ports : 3"}));
+  // Rows 8, 9 and 10: the counts of the passes of ports @, A and B, each cleared at the
+  // end of its pass; later rows 8 and 10 tell that the reports of B and of all ports
+  // are written.
+  for (int row : {8, 9, 10}) {
+    EXPECT_TRUE(row_showed(live.out, window, row,
+                           {" Traitement : 10 / 25", " Traitement : 20 / 25", " Traitement : 25 / 25", ""}));
+  }
+  EXPECT_TRUE(row_showed(live.out, window, 8, {" Traitement : 10 / 25", "Port UHF enregistr\xC3\xA9" "e (LOG.B)."}));
+  EXPECT_TRUE(row_showed(live.out, window, 10, {" Traitement : 10 / 25", " C est fini."}));
+  Vt100Screen t(window.columns, window.rows);
+  t.feed(live.out);
+  EXPECT_EQ(t.faults(), std::vector<std::string>{});
+  EXPECT_EQ(t.self_wraps(), 0);
+  EXPECT_EQ(t.scrolls(), 0);
+  EXPECT_EQ(t.screen(), as_seen(pipe_run(in).out, true));
+  EXPECT_EQ(t.cursor_row(), 11);
+  EXPECT_EQ(t.cursor_col(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, Progress, testing::Values(Window{80, 24}, Window{80, 25}, Window{132, 43}),
+                         [](const testing::TestParamInfo<Window>& param) {
+                           return std::to_string(param.param.columns) + "x" + std::to_string(param.param.rows);
+                         });
 
 TEST(LiveTerminal, EscapeSequencesOfTheDataArriveAsGlyphs) {
   const ProgramResult live = pty_run(line_feed_in_the_log, PtyOptions{80, 25, {"TERM=xterm", "LANG=C.UTF-8"}});
@@ -267,17 +323,17 @@ TEST_P(FinalScreenTerminal, GetsTheLastScreenWithGlyphs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, FinalScreenTerminal,
-    testing::Values(FinalCase{"Rows24", 80, 24, {"TERM=xterm", "LANG=C.UTF-8"}},
+    testing::Values(FinalCase{"Rows23", 80, 23, {"TERM=xterm", "LANG=C.UTF-8"}},
                     FinalCase{"Columns79", 79, 25, {"TERM=xterm", "LANG=C.UTF-8"}},
                     FinalCase{"NoSize", 0, 0, {"TERM=xterm", "LANG=C.UTF-8"}},
                     FinalCase{"Dumb", 80, 25, {"TERM=dumb", "LANG=C.UTF-8"}},
                     FinalCase{"TermUnset", 132, 43, {"LANG=C.UTF-8"}},
                     FinalCase{"TermEmpty", 80, 25, {"TERM=", "LANG=C.UTF-8"}},
-                    FinalCase{"Rows24Ascii", 80, 24, {"TERM=xterm", "LANG=C"}}),
+                    FinalCase{"Rows23Ascii", 80, 23, {"TERM=xterm", "LANG=C"}}),
     [](const testing::TestParamInfo<FinalCase>& param) { return std::string(param.param.name); });
 
-TEST(FinalScreenTerminal, DataLineFeedShowsAsItsGlyphOnA24RowTerminal) {
-  const ProgramResult shown = pty_run(line_feed_in_the_log, PtyOptions{80, 24, {"TERM=xterm", "LANG=C.UTF-8"}});
+TEST(FinalScreenTerminal, DataLineFeedShowsAsItsGlyphOnA23RowTerminal) {
+  const ProgramResult shown = pty_run(line_feed_in_the_log, PtyOptions{80, 23, {"TERM=xterm", "LANG=C.UTF-8"}});
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.err, "");
   std::string expected;
@@ -285,9 +341,9 @@ TEST(FinalScreenTerminal, DataLineFeedShowsAsItsGlyphOnA24RowTerminal) {
   EXPECT_EQ(shown.out, expected);
 }
 
-TEST(FinalScreenTerminal, Error5OnA24RowTerminal) {
+TEST(FinalScreenTerminal, Error5OnA23RowTerminal) {
   const Input in = live_inputs()[1];
-  const ProgramResult shown = pty_run(in, PtyOptions{80, 24, {"TERM=xterm", "LANG=C.UTF-8"}});
+  const ProgramResult shown = pty_run(in, PtyOptions{80, 23, {"TERM=xterm", "LANG=C.UTF-8"}});
   EXPECT_EQ(shown.status, 1);
   EXPECT_EQ(shown.out,
             "\r\n"
@@ -297,26 +353,46 @@ TEST(FinalScreenTerminal, Error5OnA24RowTerminal) {
             " Pour relancer faire : \"VARELKO TUKLOG.nn\" avec nn le No de la semaine.\r\n");
 }
 
-// A long log costs the terminal a few bytes per progress count, not a drawing per line.
-TEST(LiveTerminal, OutputStaysSmallForALongLog) {
-  constexpr int lines = 100000;
-  std::string log;
-  log.reserve(static_cast<std::size_t>(lines) * 24);
-  for (int i = 0; i < lines; ++i) log += i % 2 == 0 ? "121410000001C@ SYSOP\r\n" : "121410050001XB\r\n";
-  const Input in{"Long", config_3_ports.c_str(), "TUKLOG.12", log, {"TUKLOG.12"}, 1};
-  const ProgramResult live = pty_run(in, PtyOptions{80, 25, {"TERM=xterm", "LANG=C.UTF-8"}});
-  EXPECT_EQ(live.status, 0);
-  EXPECT_EQ(live.err, "");
-  // One pass (port @): the pre-scan shows its count 5000 times, the pass 10000 times and
-  // once more at its end. A count is a cursor position (at most 8 bytes) and at most
-  // "100000 / 100000" (15): 40 bytes each is ample; the fixed rows add under 4000.
-  const std::size_t counts = lines / 20 + lines / 10 + 1;
-  EXPECT_LT(live.out.size(), counts * 40 + 4000);
-  Vt100Screen t(80, 25);
-  t.feed(live.out);
-  EXPECT_EQ(t.row(4), "Nombre de lignes lues : 100000  Nombre de ports : 1");
-  EXPECT_EQ(t.row(6), "Port Console enregistr\xC3\xA9" "e (LOG.@).");
-  EXPECT_EQ(t.scrolls(), 0);
+// Whatever the size of the log, the terminal gets a few hundred drawings at most: the
+// counts change far faster than the 25 drawings a second, and the last drawing is the
+// last screen.
+TEST(LiveTerminal, BytesStayBoundedWhateverTheLogSize) {
+  // The sanitizer build reads a smaller log: the whole run there takes ten times longer.
+#if defined(__SANITIZE_ADDRESS__)
+  const char* const large = "300000";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  const char* const large = "300000";
+#else
+  const char* const large = "1000000";
+#endif
+#else
+  const char* const large = "1000000";
+#endif
+  const std::string bin = VARELKO_BIN;
+  const std::string loggen = bin.substr(0, bin.rfind('/')) + "/loggen";
+  ASSERT_EQ(::access(loggen.c_str(), X_OK), 0) << loggen << " is not built";
+  for (const std::string lines : {"20000", large}) {
+    TempDir dir;
+    const ProgramResult made = run_program(loggen, {"log", "--lines", lines, "--seed", "3", "-o", "TUKLOG.12"}, dir.path());
+    ASSERT_EQ(made.status, 0) << made.err;
+    dir.write("LOGTUK.CNF", config_3_ports);
+    const ProgramResult piped = run_program(VARELKO_BIN, {"TUKLOG.12"}, dir.path());
+    const ProgramResult live = run_in_pty(VARELKO_BIN, {"TUKLOG.12"}, dir.path(),
+                                          PtyOptions{80, 25, {"TERM=xterm", "LANG=C.UTF-8"}});
+    EXPECT_EQ(live.status, 0);
+    EXPECT_EQ(live.err, "");
+    // Nine passes (ports @ to H). A drawing of the counts is a cursor position and the
+    // digits that changed, under 64 bytes even when a pass ends; a thousand of them,
+    // forty seconds of drawing, is far more than the run takes.
+    EXPECT_LT(live.out.size(), 64u * 1000u) << lines << " lines";
+    Vt100Screen t(80, 25);
+    t.feed(live.out);
+    EXPECT_EQ(t.faults(), std::vector<std::string>{});
+    EXPECT_EQ(t.scrolls(), 0);
+    EXPECT_EQ(t.row(4), "Nombre de lignes lues : " + lines + "  Nombre de ports : 9");
+    EXPECT_EQ(t.screen(), as_seen(piped.out, true)) << lines << " lines";
+  }
 }
 
 }  // namespace

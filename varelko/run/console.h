@@ -55,6 +55,8 @@ class Console {
   // Only the program's own line ends and the bell are controls: every data byte,
   // control codes included, is a cell.
   char cell(int col, int row) const { return grid_[row - 1][col - 1]; }
+  // The columns cells of row, in order.
+  const char* row_cells(int row) const { return grid_[row - 1]; }
   // The cells of row up to its last one that is not a blank (code 32); 0 for a blank row.
   int row_length(int row) const;
   int cursor_col() const { return col_; }

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "glyphs.h"
 #include "screen_output.h"
@@ -34,12 +35,55 @@ std::optional<int> live_terminal_rows(int fd) {
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return std::nullopt;
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
-  if (size.ws_col < Console::columns || size.ws_row < Console::rows) return std::nullopt;
+  if (size.ws_col < Console::columns || size.ws_row < live_terminal_min_rows) return std::nullopt;
   return static_cast<int>(size.ws_row);
 }
 
-TerminalMirror::TerminalMirror(const Console& console, int fd, bool utf8, int terminal_rows)
-    : console_(console), fd_(fd), utf8_(utf8), terminal_rows_(terminal_rows) {}
+namespace {
+
+// The clock is read as often as the console changes, or nearly, so it must cost next to
+// nothing: the coarse one. It moves by whole ticks, so a drawing waits one tick more than
+// the interval, and two drawings are never nearer than the interval.
+constexpr clockid_t drawing_clock = CLOCK_MONOTONIC_COARSE;
+
+std::int64_t drawing_clock_tick() {
+  timespec res{};
+  if (::clock_getres(drawing_clock, &res) != 0) return 10'000'000;
+  return static_cast<std::int64_t>(res.tv_sec) * 1'000'000'000 + res.tv_nsec;
+}
+
+}  // namespace
+
+std::int64_t TerminalMirror::steady_clock_now() {
+  timespec now{};
+  ::clock_gettime(drawing_clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+TerminalMirror::TerminalMirror(const Console& console, int fd, bool utf8, int terminal_rows, Clock clock)
+    : console_(console),
+      fd_(fd),
+      utf8_(utf8),
+      terminal_rows_(terminal_rows),
+      clock_(clock),
+      interval_(draw_interval_ns + (clock == steady_clock_now ? drawing_clock_tick() : 0)),
+      // The first change after the first clear is drawn at once.
+      last_draw_(clock() - interval_),
+      last_clock_(last_draw_) {
+  std::memset(shown_, ' ', sizeof shown_);
+}
+
+void TerminalMirror::read_clock() {
+  const std::int64_t now = clock_();
+  if (now == last_clock_) {
+    if (clock_stride_ < max_clock_stride) clock_stride_ *= 2;
+  } else {
+    clock_stride_ = 1;
+  }
+  last_clock_ = now;
+  changes_to_clock_ = clock_stride_;
+  if (now - last_draw_ >= interval_) draw();
+}
 
 void TerminalMirror::move_to(int col, int row) {
   if (col == term_col_ && row == term_row_) return;
@@ -52,37 +96,57 @@ void TerminalMirror::move_to(int col, int row) {
   term_row_ = row;
 }
 
-void TerminalMirror::append_cells(int row, int from_col, int count) {
-  for (int c = from_col; c < from_col + count; ++c) {
-    const char cell = console_.cell(c, row);
-    append_for_terminal(pending_, std::string_view(&cell, 1), utf8_);
-  }
+void TerminalMirror::append_cells(const char* cells, int count) {
+  append_for_terminal(pending_, std::string_view(cells, static_cast<std::size_t>(count)), utf8_);
   term_col_ += count;
   // A glyph in the last column leaves a terminal about to wrap: the next output must
   // place the cursor itself.
   if (term_col_ > Console::columns) term_col_ = term_row_ = 0;
 }
 
-void TerminalMirror::draw_all_rows() {
-  for (int r = 1; r <= Console::rows; ++r) {
-    const int len = console_.row_length(r);
-    move_to(1, r);
-    append_cells(r, 1, len);
-    if (len < Console::columns) pending_.append(erase_to_end);
+// Makes terminal row t show cells (a console row): from the first cell that differs to
+// the last, or to the end of the row with an erase where the console's row is blank.
+void TerminalMirror::draw_row(int t, const char* cells) {
+  char* shown = shown_[t - 1];
+  int first = 0;
+  while (first < Console::columns && shown[first] == cells[first]) ++first;
+  if (first == Console::columns) return;
+  int last = Console::columns - 1;
+  while (shown[last] == cells[last]) --last;
+  int length = Console::columns;
+  while (length > 0 && cells[length - 1] == ' ') --length;
+  move_to(first + 1, t);
+  if (last >= length) {
+    if (length > first) append_cells(cells + first, length - first);
+    pending_.append(erase_to_end);
+  } else {
+    append_cells(cells + first, last + 1 - first);
   }
-  redraw_due_ = false;
+  std::memcpy(shown, cells, Console::columns);
+}
+
+void TerminalMirror::draw() {
+  const int top = first_shown_row();
+  for (int t = 1; t <= shown_rows(); ++t) draw_row(t, console_.row_cells(top + t - 1));
+  send();
+  last_draw_ = clock_();
+}
+
+void TerminalMirror::send() {
+  write_all_ignoring_errors(fd_, pending_);
+  pending_.clear();
 }
 
 void TerminalMirror::start_drawing() {
   pending_.append(clear_sequence);
+  std::memset(shown_, ' ', sizeof shown_);
   term_col_ = term_row_ = 1;
   drawing_ = true;
-  redraw_due_ = false;
 }
 
 void TerminalMirror::on_clear() {
-  start_drawing();
-  flush();
+  if (!drawing_) start_drawing();
+  changed();
 }
 
 void TerminalMirror::on_go_to(int, int) {
@@ -90,81 +154,81 @@ void TerminalMirror::on_go_to(int, int) {
   // the drawn grid, so a move before the first clear starts the drawing there.
   if (!drawing_) {
     start_drawing();
-    draw_all_rows();
+    draw();
   }
-  flush();
 }
 
 void TerminalMirror::on_clear_to_eol() {
   if (drawing_) {
-    if (!redraw_due_) {
-      move_to(console_.cursor_col(), console_.cursor_row());
-      pending_.append(erase_to_end);
-    }
-  } else {
-    pending_.append(erase_to_end);
+    changed();
+    return;
   }
-  flush();
+  pending_.append(erase_to_end);
+  send();
 }
 
 void TerminalMirror::on_text(std::string_view bytes) {
-  // The console hands over one piece of a row at a time, the cells already written and
-  // its cursor still at the piece's first cell.
-  const int col = console_.cursor_col();
-  const int row = console_.cursor_row();
-  const int count = static_cast<int>(bytes.size());
-  if (drawing_) {
-    if (redraw_due_) return;  // the coming redraw shows these cells
-    move_to(col, row);
-    append_cells(row, col, count);
-    return;
-  }
+  // The console hands over one piece of a row at a time, its cursor still at the
+  // piece's first cell. Every progress count comes this way: the rest is out of line.
+  if (!drawing_) return plain_text(bytes);
+  if (console_.cursor_row() > terminal_rows_) lower_rows_written_ = true;
+  changed();
+}
+
+void TerminalMirror::plain_text(std::string_view bytes) {
   append_for_terminal(pending_, bytes, utf8_);
   // The console goes on at the next row after column 80; the terminal is told so.
-  if (col + count > Console::columns) pending_.append(line_end);
+  if (console_.cursor_col() + static_cast<int>(bytes.size()) > Console::columns) pending_.append(line_end);
 }
 
 void TerminalMirror::on_end_line() {
-  if (!drawing_) pending_.append(line_end);
-  flush();
+  if (drawing_) return;
+  pending_.append(line_end);
+  send();
 }
 
 void TerminalMirror::on_scroll() {
   // Plain lines scroll with the terminal, as a line end at its bottom does.
-  if (drawing_) redraw_due_ = true;
+  if (drawing_) changed();
 }
 
 void TerminalMirror::on_bell() {
   if (bell_sent_) return;
   bell_sent_ = true;
+  // The bell tells that the run is over: what it closes is on the terminal first.
+  if (drawing_) draw();
   pending_.push_back('\a');
-  flush();
+  send();
 }
 
 void TerminalMirror::flush() {
-  if (redraw_due_) draw_all_rows();
-  write_all_ignoring_errors(fd_, pending_);
-  pending_.clear();
+  if (drawing_) {
+    draw();
+  } else {
+    send();
+  }
 }
 
 void TerminalMirror::finish() {
   if (!drawing_) {
     if (console_.cursor_col() != 1) pending_.append(line_end);
-    flush();
+    send();
     return;
   }
-  if (redraw_due_) draw_all_rows();
+  draw();
   int last = Console::rows;
   while (last > 0 && console_.row_length(last) == 0) --last;
-  if (last < terminal_rows_) {
-    move_to(1, last + 1);
+  // The last row used, counted on the terminal (0 when none of its rows is used).
+  const int last_t = last < first_shown_row() ? 0 : last - first_shown_row() + 1;
+  if (last_t < terminal_rows_) {
+    move_to(1, last_t + 1);
   } else {
-    // The grid fills the whole terminal: one line end makes the row below, as a
+    // The console fills the whole terminal: one line end makes the row below, as a
     // terminal does once the run is over.
     move_to(1, terminal_rows_);
     pending_.append(line_end);
   }
-  flush();
+  send();
 }
 
 }  // namespace vk
