@@ -46,9 +46,9 @@ def sample_week_page(varelko, examples):
 
 
 # Names of at most the widths the tables keep: 6 for call signs, 10 for port names and
-# labels; 0x82 is e acute and 0x01 a control byte in code page 437.
+# labels; 0x82 is e acute, 0x01 and 0x7F control bytes in code page 437.
 HOSTILE_CONFIG = (b"<b>&\"' Livre\r\n"
-                  b"<i>\"&,\"&<b>\x82\x01\r\n"
+                  b"<i>\"&,\"&<b>\x82\x01\x7f\r\n"
                   b"VHF,</td>\r\n"
                   b"***\r\nOUI\r\n")
 RENAMED = [(b"Q1ABC", b"<scrip"), (b"Q1BBX", b"<a&b>"), (b"Q3GHI", b"\"'></"), (b"Q2DEF", b"&amp;")]
@@ -71,19 +71,20 @@ def hostile_names(varelko, examples):
             raw = f.read()
         tree = check_page(raw)
         shown = text_of(tree)
-        for name in ["<b>&\"'", "<i>\"&", "\"&<b>\u00e9\u263a", "</td>", "<scrip", "<a&b>", "\"'></", "&amp;",
+        for name in ["<b>&\"'", "<i>\"&", "\"&<b>\u00e9\u263a\u2302", "</td>", "<scrip", "<a&b>", "\"'></", "&amp;",
                      log_name]:
             assert name in shown, f"{name!r} not shown as text"
         assert b"<scrip" not in raw and b"<a&b>" not in raw and b"</td>\xe2" not in raw
 
         with open(os.path.join(directory, "LOG.json"), "rb") as f:
             raw_json = f.read()
-        assert b"\\u0001" in raw_json, "the control byte is not escaped"
+        assert b"\\u0001" in raw_json and b"\\u007f" in raw_json, "a control byte is not escaped"
+        assert b"\x7f" not in raw_json, "a delete character is written as it is"
         data = json.loads(raw_json.decode("utf-8"))
         assert data["bbs"] == "<b>&\"'"
         assert data["log"] == log_name
         port_at = data["reports"][0]
-        assert (port_at["name"], port_at["label"]) == ("<i>\"&", "\"&<b>\u00e9\u0001")
+        assert (port_at["name"], port_at["label"]) == ("<i>\"&", "\"&<b>\u00e9\u0001\u007f")
         users = [u["call_sign"] for u in data["reports"][-1]["users"]]
         for _, new in RENAMED:
             assert new.decode() in users, new

@@ -12,7 +12,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // A text of the log or the configuration, from code page 437 to UTF-8; the library
-// escapes the control characters.
+// escapes the control characters below 0x20, and logbook_json the delete character.
 Json text(std::string_view cp437) {
   std::string utf8;
   append_cp437_as_utf8(utf8, cp437);
@@ -123,7 +123,21 @@ std::string logbook_json(const LogbookHeading& heading, const std::vector<Report
   Json list = Json::array();
   for (const ReportFigures& r : reports) list.push_back(report(r));
   doc["reports"] = std::move(list);
-  return doc.dump(1) + "\n";
+  // The library writes 0x7F as it is: valid JSON, but a control character that a reader
+  // of the file would not see. Outside its strings a JSON text is plain ASCII without it,
+  // so each such byte is one in a string and becomes its escape there.
+  const std::string dumped = doc.dump(1);
+  std::string out;
+  out.reserve(dumped.size() + 1);
+  for (char c : dumped) {
+    if (c == '\x7F') {
+      out += "\\u007f";
+    } else {
+      out += c;
+    }
+  }
+  out += '\n';
+  return out;
 }
 
 }  // namespace vk
