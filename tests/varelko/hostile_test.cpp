@@ -106,15 +106,32 @@ struct GarbageCase {
   const char* message;
 };
 
+// The smallest configuration: port @ alone is named, every other port keeps its number.
+const std::string smallest_config = "Q1BBS\r\n***\r\nOUI\r\n";
+
 std::vector<GarbageCase> garbage_cases() {
+  using namespace std::string_literals;  // "..."s keeps the NUL bytes inside a literal
   return {
       {"GarbageConfiguration", garbage(1, 4096), sound_log, 1, " Le fichier LOGTUK.CNF est vide ou incomplet."},
       {"GarbageConfigurationWithoutLineEnds", garbage(2, 4096, "\r"), sound_log, 1,
        " Le fichier LOGTUK.CNF est vide ou incomplet."},
+      {"LongGarbageConfiguration", garbage(8, 200000), sound_log, 1, " Le fichier LOGTUK.CNF est vide ou incomplet."},
       {"GarbageLog", sound_config, garbage(3, 65536), 1, " sont incompatibles. Voir ligne :"},
+      // Longer than the 65,536 bytes that tell the line ends, the first line a bad stamp.
+      {"LongGarbageLog", smallest_config, garbage(9, 200000), 1, " sont incompatibles. Voir ligne :"},
       {"GarbageLogOfOneLongLine", sound_config, garbage(4, 300000, "\r\x1a"), 1, " sont incompatibles. Voir ligne :"},
       {"StampedGarbageLog", sound_config, stamped_garbage(5, 3000), 0, " C est fini."},
       {"GarbageNamesInTheConfiguration", garbage_names_config(6), stamped_garbage(7, 500), 0, " C est fini."},
+      // A NUL byte at the head of a line goes like a blank (codes 0 to 32), so this log is
+      // empty.
+      {"NulBytesAlone", smallest_config, std::string(5000, '\0'), 1, " Le fichier TUKLOG.12 est vide."},
+      // Inside a line they are characters of its text and of its code.
+      {"NulBytesInLines", smallest_config, "121410000001CA Q1\0ABC-1\r\n121410000001X\0B\r\n\0\0\0"s, 0,
+       " C est fini."},
+      {"NulBytesEndTheLastLine", smallest_config, "121410000001CA Q1\0\0\0"s, 0, " C est fini."},
+      // A connection code of 100,000 letters: its first four count, the rest is cut.
+      {"OverlongConnectionCode", smallest_config, "121410000001C" + std::string(100000, 'A') + "\r\n", 0,
+       " C est fini."},
   };
 }
 
