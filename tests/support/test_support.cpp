@@ -238,6 +238,20 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
   return r;
 }
 
+std::vector<std::string> report_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      throw std::runtime_error("a report line without CR LF at the end: \"" + text.substr(start, 80) + "\"");
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
 std::string case_name(std::size_t index, std::string_view text) {
   std::string name = std::to_string(index);
   if (!text.empty()) name += '_';

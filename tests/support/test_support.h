@@ -89,6 +89,11 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 
+// The lines of a report file, each without the CR LF that ends it. Every line of a report
+// ends with CR LF, so bytes after the last CR LF (a line without its end) throw, which
+// fails the test that reads the report; a lone CR or LF stays inside its line.
+std::vector<std::string> report_lines(const std::string& text);
+
 // The name of a case of a parameterised test: its number in its table, then its text with
 // letters and digits as they are and every other byte as "_" (at most 40 of them), so that
 // a name is short, readable, and the same from build to build.

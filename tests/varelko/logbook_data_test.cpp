@@ -18,20 +18,9 @@ namespace {
 
 using nlohmann::json;
 using testing_support::ProgramResult;
+using testing_support::report_lines;
 using testing_support::run_program;
 using testing_support::TempDir;
-
-std::vector<std::string> crlf_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return out;
-}
 
 // The number-field rule: blanks in front, a longer number cut to its first w characters.
 std::string field(const std::string& digits, std::size_t w) {
@@ -254,7 +243,7 @@ void check_week(const Week& w, const std::string& log_name) {
   }
   EXPECT_EQ(reports.back()["file"], "LOG.T");
   for (const json& r : reports) {
-    const std::vector<std::string> lines = crlf_lines(w.dir.read(r["file"]));
+    const std::vector<std::string> lines = report_lines(w.dir.read(r["file"]));
     check_report(r, lines, d["bbs"], d["lines"]);
   }
 }

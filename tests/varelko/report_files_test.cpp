@@ -38,17 +38,12 @@ void set_up_run(const TempDir& dir, const Fixture& f) {
 // Every line ends with CR LF, none is empty and none is longer than 79 characters.
 void expect_report_lines(const std::string& report, const std::string& name) {
   ASSERT_FALSE(report.empty()) << name;
-  std::size_t start = 0;
-  int number = 1;
-  while (start < report.size()) {
-    std::size_t cr = report.find("\r\n", start);
-    ASSERT_NE(cr, std::string::npos) << name << ": line " << number << " has no CR LF";
-    std::string line = report.substr(start, cr - start);
-    EXPECT_LE(line.size(), 79u) << name << " line " << number << ": " << line;
-    EXPECT_FALSE(line.empty()) << name << " line " << number;
-    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << name << " line " << number;
-    start = cr + 2;
-    ++number;
+  const std::vector<std::string> lines = testing_support::report_lines(report);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    EXPECT_LE(line.size(), 79u) << name << " line " << i + 1 << ": " << line;
+    EXPECT_FALSE(line.empty()) << name << " line " << i + 1;
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << name << " line " << i + 1;
   }
 }
 

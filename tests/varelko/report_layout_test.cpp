@@ -32,18 +32,7 @@ std::vector<std::string> report_of(Pass& p, int scope) {
   write_report(p.config, p.t(), run, scope);
   EXPECT_EQ(::chdir(here), 0);
   std::string name = scope == 0 ? "LOG.T" : std::string("LOG.") + port_alphabet[run.current_port];
-  std::string text = dir.read(name);
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "a line without CR LF";
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  std::vector<std::string> lines = testing_support::report_lines(dir.read(name));
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
   return lines;
 }

@@ -40,19 +40,7 @@ struct LogRun {
   TempDir dir;
   ProgramResult result;
   std::vector<std::string> lines(const std::string& report) const {
-    std::string text = dir.read(report);
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-      std::size_t end = text.find("\r\n", start);
-      if (end == std::string::npos) {
-        ADD_FAILURE() << report << ": a line without CR LF";
-        break;
-      }
-      out.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return out;
+    return testing_support::report_lines(dir.read(report));
   }
 };
 

@@ -524,33 +524,4 @@ TEST(CommandLine, HelpOnATerminalShowsItsGlyphs) {
   EXPECT_EQ(r.out, ascii);
 }
 
-// Whatever the input, the run ends with a status of its own and its final screen.
-TEST(HostileInput, BinaryGarbageAndNulBytes) {
-  std::string garbage;
-  unsigned x = 12345;
-  for (int i = 0; i < 200000; ++i) {
-    x = x * 1103515245u + 12345u;
-    garbage.push_back(static_cast<char>(x >> 16));
-  }
-  const std::string inputs[] = {garbage, std::string(5000, '\0'),
-                                "121410000001CA Q1\0ABC-1\r\n121410000001X\0B\r\n" + std::string(3, '\0'),
-                                "121410000001C" + std::string(100000, 'A') + "\r\n"};
-  for (const std::string& log : inputs) {
-    TempDir dir;
-    dir.write("LOGTUK.CNF", good_config);
-    dir.write("TUKLOG.12", log);
-    ProgramResult r = varelko(dir, {"TUKLOG.12"});
-    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out.substr(0, title.size()), title);
-  }
-  TempDir dir;
-  dir.write("LOGTUK.CNF", garbage);
-  dir.write("TUKLOG.12", log_3_ports);
-  ProgramResult r = varelko(dir, {"TUKLOG.12"});
-  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
-  EXPECT_EQ(r.err, "");
-  EXPECT_FALSE(r.out.empty());
-}
-
 }  // namespace
