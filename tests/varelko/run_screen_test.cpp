@@ -43,6 +43,17 @@ ProgramResult varelko(const TempDir& dir, const std::vector<std::string>& args) 
   return run_program(VARELKO_BIN, args, dir.path());
 }
 
+// The screen of a complete run of the three-port log, up to its last line " C est fini.".
+const std::string screen_3_ports = title +
+                                   "\n"
+                                   "\n"
+                                   "Nombre de lignes lues : 6  Nombre de ports : 3\n"
+                                   "\n"
+                                   "Port Console enregistr\x82" "e (LOG.@).\n"
+                                   "Port VHF enregistr\x82" "e (LOG.A).\n"
+                                   "Port UHF enregistr\x82" "e (LOG.B).\n"
+                                   "Total des LOGs enregistr\x82 (LOG.T).\n";
+
 TEST(RunScreen, CompleteRunOverThreePorts) {
   TempDir dir;
   dir.write("LOGTUK.CNF", config_3_ports);
@@ -50,16 +61,7 @@ TEST(RunScreen, CompleteRunOverThreePorts) {
   ProgramResult r = varelko(dir, {"tuklog.12"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, title +
-                       "\n"
-                       "\n"
-                       "Nombre de lignes lues : 6  Nombre de ports : 3\n"
-                       "\n"
-                       "Port Console enregistr\x82" "e (LOG.@).\n"
-                       "Port VHF enregistr\x82" "e (LOG.A).\n"
-                       "Port UHF enregistr\x82" "e (LOG.B).\n"
-                       "Total des LOGs enregistr\x82 (LOG.T).\n"
-                       " C est fini.\n");
+  EXPECT_EQ(r.out, screen_3_ports + " C est fini.\n");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOG.@", "LOG.A", "LOG.B", "LOG.T", "LOGTUK.CNF",
                                                      "TUKLOG.12"}));
 }
@@ -407,15 +409,7 @@ TEST(CommandLine, PageAndDataOptions) {
   plain.write("LOGTUK.CNF", config_3_ports);
   plain.write("TUKLOG.12", log_3_ports);
   ASSERT_EQ(varelko(plain, {"TUKLOG.12"}).status, 0);
-  const std::string head = title +
-                           "\n"
-                           "\n"
-                           "Nombre de lignes lues : 6  Nombre de ports : 3\n"
-                           "\n"
-                           "Port Console enregistr\x82" "e (LOG.@).\n"
-                           "Port VHF enregistr\x82" "e (LOG.A).\n"
-                           "Port UHF enregistr\x82" "e (LOG.B).\n"
-                           "Total des LOGs enregistr\x82 (LOG.T).\n";
+  const std::string& head = screen_3_ports;
   const std::string page = "Page web enregistr\x82" "e (LOG.html).\n";
   const std::string data = "Donn\x82" "es enregistr\x82" "es (LOG.json).\n";
   struct Case {
