@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/log_line.h"
 #include "run/reader.h"
 #include "test_support.h"
 
@@ -177,6 +178,17 @@ TEST_P(SplitLogLine, Fields) {
   EXPECT_EQ(line.channel, c.channel);
   EXPECT_EQ(line.code, c.code);
   EXPECT_EQ(line.text, c.text);
+  // A line with its fields in place is asked for them unsplit: the same answers, the
+  // code's letters as the split's (a blank for an empty code).
+  const std::string_view raw = c.raw;
+  if (fields_in_place(raw)) {
+    EXPECT_EQ(stamp_in_place(raw), line.stamp);
+    EXPECT_EQ(channel_in_place(raw), line.channel);
+    if (line.stamp.find(' ') == std::string_view::npos) {
+      EXPECT_EQ(code_letter_in_place(raw), line.code.empty() ? ' ' : line.code[0]);
+      EXPECT_EQ(port_letter_in_place(raw), copy(line.code, 2, 1));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

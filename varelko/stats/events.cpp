@@ -105,14 +105,9 @@ void free_slot(Tables& t, int channel) {
 }
 
 [[gnu::noinline]] void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  std::string_view letter = copy(line.code, 2, 1);
+  const std::string_view letter = port_letter(line);
   if (port_of(letter) != run.current_port) return;
-  if (letter == "@") {
-    w.call_sign = "SYSOP";
-  } else {
-    std::size_t dash = pos('-', line.text);
-    w.call_sign = dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
-  }
+  w.call_sign = connection_call_sign(line);
   day_and_hour(t, w, line);
   grid_increment(&ScopeTables::conn_grid, t, w);
   ChannelSlot& slot = t.channel_table[line.channel];
@@ -144,8 +139,10 @@ void free_slot(Tables& t, int channel) {
 [[gnu::noinline]] void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   day_and_hour(t, w, line);
-  char sub = char_at(line.code, 2);
-  switch (sub) {
+  // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
+  // never for port @.
+  const bool forwards = run.current_port != 0;
+  switch (char_at(line.code, 2)) {
     case 'L':
       mark_as_user(t, w, line.channel);
       break;
@@ -162,30 +159,30 @@ void free_slot(Tables& t, int channel) {
       count_in_scope(t, w, xf_mk, 0);
       mark_as_user(t, w, line.channel);
       break;
-    case 'W':
-    case 'N':
-    case '<':
-    case '>':
+    case 'W':  // received by forward
+      if (!forwards) break;
+      count(t, w, me);
+      for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
+      w.direction = 0;
+      count_session_forward(t, w, line);
+      break;
+    case 'N':  // refused as already received
+      if (!forwards) break;
+      for (ScopeTables& s : t.scopes) bump(s.msg_refused);
+      break;
+    case '<':  // received by reverse forward
+      if (!forwards) break;
+      for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
+      count(t, w, me);
+      w.direction = 0;
+      count_session_forward(t, w, line);
+      break;
+    case '>':  // forwarded to the station
     case 'F':
-      // Forwards are counted in the passes of the radio ports only, never for port @.
-      if (run.current_port == 0) break;
-      if (sub == 'W') {
-        count(t, w, me);
-        for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
-        w.direction = 0;
-        count_session_forward(t, w, line);
-      } else if (sub == 'N') {
-        for (ScopeTables& s : t.scopes) bump(s.msg_refused);
-      } else if (sub == '<') {
-        for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
-        count(t, w, me);
-        w.direction = 0;
-        count_session_forward(t, w, line);
-      } else {
-        for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
-        w.direction = 1;
-        count_session_forward(t, w, line);
-      }
+      if (!forwards) break;
+      for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
+      w.direction = 1;
+      count_session_forward(t, w, line);
       break;
     default:
       break;
@@ -228,16 +225,57 @@ void free_slot(Tables& t, int channel) {
 
 }  // namespace
 
-// Each kind of line has its own function, so that this one only chooses among them.
+// Each class of line has its own function, so that this one only chooses among them.
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  switch (char_at(line.code, 1)) {
-    case 'C': connection(t, w, line, run); break;
-    case 'D': file_area(t, w, line, run); break;
-    case 'M': message(t, w, line, run); break;
-    case 'S': system_line(t, w, line, run); break;
-    case 'X': disconnection(t, w, line, run); break;
-    case 'Y': yapp(t, w, line, run); break;
-    default: break;
+  switch (line_class(char_at(line.code, 1))) {
+    case LineClass::connection: connection(t, w, line, run); break;
+    case LineClass::file_area: file_area(t, w, line, run); break;
+    case LineClass::message: message(t, w, line, run); break;
+    case LineClass::system: system_line(t, w, line, run); break;
+    case LineClass::disconnection: disconnection(t, w, line, run); break;
+    case LineClass::yapp: yapp(t, w, line, run); break;
+    case LineClass::none: break;
+  }
+}
+
+Text<6> connection_call_sign(const LogLine& line) {
+  if (port_letter(line) == "@") return "SYSOP";
+  const std::size_t dash = pos('-', line.text);
+  return dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
+}
+
+void enter_user(Tables& t, Work& w, const LogLine& line) {
+  w.call_sign = connection_call_sign(line);
+  if (t.user_count == 0) {
+    t.user_table[1] = w.call_sign.view();
+    t.user_count = 1;
+    return;
+  }
+  w.user_index = find_user(t, w.call_sign);
+  if (w.user_index != 0) return;
+  if (t.user_count == user_rows) {
+    t.user_table[user_overflow] = others;
+  } else {
+    ++t.user_count;
+    t.user_table[t.user_count] = w.call_sign.view();
+  }
+}
+
+void enter_day(Tables& t, Work& w, std::string_view day) {
+  if (t.day_count == 0) {
+    t.day_table[1] = day;
+    t.day_count = 1;
+    w.day_index = 1;
+    return;
+  }
+  w.day_index = find_day(t, day);
+  if (w.day_index != 0) return;
+  if (t.day_count == day_rows) {
+    t.day_table[day_overflow] = overflow_day;
+  } else {
+    ++t.day_count;
+    t.day_table[t.day_count] = day;
+    w.day_index = t.day_count;
   }
 }
 
@@ -302,7 +340,7 @@ void count_forward_of_row(Tables& t, Work& w, const LogLine& line) {
       t.bbs_table[w.bbs_index] = w.call_sign.view();
     } else {
       w.bbs_index = bbs_overflow;
-      t.bbs_table[bbs_overflow] = "Autres";
+      t.bbs_table[bbs_overflow] = others;
     }
   }
   grid_increment(&ScopeTables::fwd_grid, t, w);

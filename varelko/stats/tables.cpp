@@ -28,7 +28,7 @@ void reset_all_tables(Tables& t, Config& config, RunState& run) {
   }
   for (Text<6>& user : t.user_table) user.clear();
   t.user_table[1] = "SYSOP";
-  config.port_names[9] = "TOTAL";
+  config.port_names[all_ports_slot] = "TOTAL";
   t.user_count = 0;
   t.bbs_count = 0;
   run.port_count = 0;

@@ -1,8 +1,8 @@
 #pragma once
 // The statistics tables of a run. Every figure is held twice: scope 1 is the port pass
 // being run, scope 0 all ports together. Row 0 of the per-user tables and day 0 of the
-// grids are totals; user row 300 ("Autres"), day row 37 ("9999") and BBS row 40
-// ("Autres") take what no longer fits.
+// grids are totals; user row 300, day row 37 and BBS row 40 take what no longer fits,
+// under the overflow names below.
 
 #include <bit>
 #include <cstdint>
@@ -34,6 +34,11 @@ inline constexpr int channel_slots = 256;  // every 8-bit channel has its slot
 inline constexpr int hours = 24;
 inline constexpr int no_port = 20;
 
+// The names of the overflow rows, given when a row is first used: user row 300 and BBS
+// row 40 are "Autres", day row 37 "9999" (the report shows its day of the month, 99).
+inline constexpr std::string_view others = "Autres";
+inline constexpr std::string_view overflow_day = "9999";
+
 // Port index of a port letter; an empty letter is port @, anything outside the
 // alphabet is no_port.
 inline std::uint8_t port_of(std::string_view letter) {
@@ -43,18 +48,19 @@ inline std::uint8_t port_of(std::string_view letter) {
   return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 1) : no_port;
 }
 
-// Counter numbers of user_counters (2..17); 8 counts forced disconnections in scope 1
-// and killed messages in scope 0.
+// Counter numbers of user_counters (2..17), each a column of the function table in this
+// order; 8 counts forced disconnections in scope 1 and killed messages in scope 0.
 enum Counter : int {
   nbc = 2, xb = 3, xd = 4, xt = 5, xe = 6, xi = 7, xf_mk = 8, me = 9, ml = 10,
-  dr = 11, de = 12, dl = 13, ye = 14, yl = 15, yr = 16, yc = 17
+  dr = 11, de = 12, dl = 13, ye = 14, yl = 15, yr = 16, yc = 17,
+  first_counter = nbc, last_counter = yc
 };
 
 // One slice of every per-scope table.
 struct ScopeTables {
   std::uint16_t conn_grid[day_overflow + 1][hours];
   std::uint16_t fwd_grid[day_overflow + 1][hours];
-  std::uint16_t user_counters[user_overflow + 1][18];
+  std::uint16_t user_counters[user_overflow + 1][last_counter + 1];
   std::int32_t user_time[user_overflow + 1];
   std::uint16_t msg_killed;
   std::uint16_t msg_forwarded;
@@ -152,12 +158,16 @@ struct Work {
   std::int32_t message_size = 0;
 };
 
-// Fixed-width arithmetic: counters wrap at 65536, totals at 2^32, without undefined
-// behaviour.
-inline void bump(std::uint16_t& counter) { counter = static_cast<std::uint16_t>(counter + 1u); }
+// Fixed-width arithmetic, one helper per width: 16-bit counters and sums wrap at 65536,
+// 32-bit totals at 2^32, without undefined behaviour.
+inline void add_wrapping(std::uint16_t& total, std::uint16_t value) {
+  total = static_cast<std::uint16_t>(total + value);
+}
 inline void add_wrapping(std::int32_t& total, std::int32_t value) {
   total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(value));
 }
+// One more event counted.
+inline void bump(std::uint16_t& counter) { add_wrapping(counter, 1); }
 
 void reset_all_tables(Tables& t, Config& config, RunState& run);
 void reset_scope(Tables& t, int scope);
@@ -168,13 +178,13 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign);
 inline void map_user_overflow(Tables& t, Work& w) {
   if (w.user_index == 0 && t.user_count == user_rows) {
     w.user_index = user_overflow;
-    t.user_table[user_overflow] = "Autres";
+    t.user_table[user_overflow] = others;
   }
 }
 inline void map_day_overflow(Tables& t, Work& w) {
   if (w.day_index == 0 && t.day_count == day_rows) {
     w.day_index = day_overflow;
-    t.day_table[day_overflow] = "9999";
+    t.day_table[day_overflow] = overflow_day;
   }
 }
 // Test build checks, nothing in other builds: each stops the program when a value kept

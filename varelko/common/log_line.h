@@ -1,0 +1,49 @@
+#pragma once
+// The log line: its fields as the split gives them, and the few questions the pre-scan
+// and the pass filter ask of a line as read, before (or instead of) splitting it. The
+// columns of a log line are read here and nowhere else.
+
+#include <cstdint>
+#include <string_view>
+
+namespace vk {
+
+// The line being worked on, split by split_log_line; overwritten by every split. The
+// texts are pieces of the line as read, not copies: they stay valid as long as that
+// line (until the reader reads the next one, or as long as a caller's text). The split
+// cuts each to its width: the line 255 characters, the stamp 10, the code 4, the text 78.
+struct LogLine {
+  std::string_view raw_line;
+  std::string_view stamp;
+  std::uint8_t channel = 0;
+  std::string_view code;
+  std::string_view text;
+};
+
+// Splits a line as read into the fields of line.
+void split_log_line(std::string_view raw, LogLine& line);
+
+// The questions asked of a line as read. A line has its fields in place when the split
+// drops no leading byte of code 0 to 32 and its channel columns (11 and 12) hold two
+// digits: then its stamp and channel are columns 1 to 10 and 11 to 12, and its code,
+// unless a blank stands within the stamp (a line the pre-scan refuses, and an empty
+// code), starts at column 13. The questions below read those columns; any other line
+// must be split.
+bool fields_in_place(std::string_view raw);
+
+// For a line with its fields in place:
+// the stamp, columns 1 to 10;
+inline std::string_view stamp_in_place(std::string_view raw) { return raw.substr(0, 10); }
+// the channel, columns 11 and 12;
+inline std::uint8_t channel_in_place(std::string_view raw) {
+  return static_cast<std::uint8_t>((raw[10] - '0') * 10 + (raw[11] - '0'));
+}
+// the first character of the code, column 13 (a blank when the code is empty);
+inline char code_letter_in_place(std::string_view raw) { return raw[12]; }
+// the second character of the code, column 14: a connection's port letter (empty when
+// the code has one character).
+inline std::string_view port_letter_in_place(std::string_view raw) {
+  return raw.size() > 13 && raw[13] != ' ' ? raw.substr(13, 1) : std::string_view();
+}
+
+}  // namespace vk
