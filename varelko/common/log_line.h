@@ -29,14 +29,25 @@ void split_log_line(std::string_view raw, LogLine& line);
 // unless a blank stands within the stamp (a line the pre-scan refuses, and an empty
 // code), starts at column 13. The questions below read those columns; any other line
 // must be split.
-bool fields_in_place(std::string_view raw);
+inline constexpr auto channel_of_digits = [] {
+  struct Channels {
+    std::uint8_t c[1 << 16] = {};
+  } channels;
+  for (int d1 = 0; d1 <= 9; ++d1) {
+    for (int d2 = 0; d2 <= 9; ++d2) channels.c[('0' + d1) | ('0' + d2) << 8] = static_cast<std::uint8_t>(d1 * 10 + d2 + 1);
+  }
+  return channels;
+}();
+inline bool fields_in_place(std::string_view raw) {
+  return raw.size() >= 13 && static_cast<unsigned char>(raw[0]) > 32 && channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8] != 0;
+}
 
 // For a line with its fields in place:
 // the stamp, columns 1 to 10;
 inline std::string_view stamp_in_place(std::string_view raw) { return raw.substr(0, 10); }
 // the channel, columns 11 and 12;
 inline std::uint8_t channel_in_place(std::string_view raw) {
-  return static_cast<std::uint8_t>((raw[10] - '0') * 10 + (raw[11] - '0'));
+  return static_cast<std::uint8_t>(channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8] - 1);
 }
 // the first character of the code, column 13 (a blank when the code is empty);
 inline char code_letter_in_place(std::string_view raw) { return raw[12]; }

@@ -9,6 +9,7 @@
 #include "config.h"
 #include "messages.h"
 #include "reader.h"
+#include "shown_count.h"
 #include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"
@@ -56,6 +57,13 @@ struct Run {
 
 void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
 
+// A progress count and the text after it, written at once.
+void write_count(Console& console, std::int32_t n, std::string_view after) {
+  Text<60> shown = decimal(n).view();
+  shown.append(after);
+  console.write_text(shown);
+}
+
 void open_log(Run& r, int argc, const char* const* argv) {
   r.options = leading_options(argc, argv);
   argc -= r.options.used;
@@ -74,67 +82,14 @@ void open_log(Run& r, int argc, const char* const* argv) {
   r.log_ends = r.reader.line_ends();
 }
 
-// Whether a stamp holds ten digits, the first eight tested at once, then the last two:
-// each byte is 0x30..0x3F, and stays below 0x40 with 6 added (no carry from byte to
-// byte then).
+// Whether a stamp holds ten digits: a stamp shorter than 10 characters fails.
 bool ten_digits(std::string_view stamp) {
   if (stamp.size() != 10) return false;
-  std::uint64_t v;
-  std::memcpy(&v, stamp.data(), 8);
-  std::uint16_t two;
-  std::memcpy(&two, stamp.data() + 8, 2);
-  const std::uint64_t w = two;
-  constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-  constexpr std::uint64_t threes = 0x3030303030303030ull;
-  constexpr std::uint64_t six = 0x0606060606060606ull;
-  // Every byte must differ from a digit in nothing: the eight, then the last two.
-  return (((v & high) ^ threes) | (((v + six) & high) ^ threes) | ((w & 0xF0F0u) ^ 0x3030u) |
-          (((w + 0x0606u) & 0xF0F0u) ^ 0x3030u)) == 0;
+  for (char c : stamp) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
-
-// A line count as the progress shows it, a multiple of ten, followed by a fixed text.
-// The count's digits stand right-aligned in front of the rest, so each showing adds to
-// its tens in place, and the whole is written at once.
-class ShownCount {
- public:
-  explicit ShownCount(std::string_view after) {
-    text_[digits_end] = '0';
-    const std::size_t n = after.size() < sizeof text_ - digits_end - 1 ? after.size() : sizeof text_ - digits_end - 1;
-    std::memcpy(text_ + digits_end + 1, after.data(), n);
-    length_ = digits_end + 1 + n;
-  }
-  // Adds tens times ten (tens at most 9).
-  void add_tens(int tens) {
-    // Nearly always only the tens digit changes.
-    if (first_ < digits_end && text_[digits_end - 1] + tens <= '9') {
-      text_[digits_end - 1] = static_cast<char>(text_[digits_end - 1] + tens);
-      return;
-    }
-    std::size_t i = digits_end;
-    char carry = static_cast<char>(tens);
-    while (carry != 0) {
-      if (i == first_) {
-        // One digit more; a 32-bit count has at most ten.
-        if (first_ == 0) return;
-        text_[--first_] = '0';
-      }
-      --i;
-      text_[i] = static_cast<char>(text_[i] + carry);
-      carry = 0;
-      if (text_[i] > '9') {
-        text_[i] = static_cast<char>(text_[i] - 10);
-        carry = 1;
-      }
-    }
-  }
-  std::string_view view() const { return std::string_view(text_ + first_, length_ - first_); }
-
- private:
-  static constexpr std::size_t digits_end = 11;  // the tens and above, before the last "0"
-  char text_[64] = {};
-  std::size_t first_ = digits_end;  // no digit yet: the count is 0
-  std::size_t length_ = 0;
-};
 
 // The ports seen so far: the highest position in port_alphabet (1 for @) of a
 // connection line's port letter. Ports above H have no place in the tables: such a
@@ -145,8 +100,7 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-// Kept apart from the rest of the run, as read_pass_lines is.
-[[gnu::noinline]] void prescan_log(Run& r) {
+void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
   std::uint8_t ports_seen = 0;
@@ -195,18 +149,15 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 
 void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
   r.console.go_to(screen::pass_count_col, row);
-  write_number(r.console, counter);
-  r.console.write_text(of_total);
+  write_count(r.console, counter, of_total);
 }
 
 // Reads the lines of the pass, shows their count every ten lines on row and hands
 // those that may count to process_line; gives the number of lines read. The first line
 // is read without the end test, so blank lines at the head of the log reach the pass
 // as one empty line. A line that cannot change the tables of this pass is counted but
-// not split. Kept apart from the rest of the pass so that the loop's values stay in
-// registers.
-[[gnu::noinline]] std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
-  Console& con = r.console;
+// not split.
+std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
   Tables& t = *r.tables;
   const std::uint8_t port = r.state.current_port;
   ShownCount shown(of_total);
@@ -218,8 +169,8 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
     if (counter == next_shown) {
       add_wrapping(next_shown, 10);
       shown.add_tens(1);
-      con.go_to(screen::pass_count_col, row);
-      con.write_text(shown.view());
+      r.console.go_to(screen::pass_count_col, row);
+      r.console.write_text(shown.view());
     }
     if (line_may_count(t, raw, port)) {
       split_log_line(raw, r.line);

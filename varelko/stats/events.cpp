@@ -1,10 +1,5 @@
 #include "events.h"
 
-#include <bit>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "common/number.h"
 
 namespace vk {
@@ -24,18 +19,11 @@ void count(Tables& t, const Work& w, int k) {
   count_in_scope(t, w, k, 0);
 }
 
-// find_bbs for the call sign of the session open on channel (w.call_sign), kept per
-// channel while the BBS count stays the same: rows are only appended during a pass,
-// and sorted after it, when the slots are cleared.
+// find_bbs for the call sign of the session open on channel (w.call_sign), kept in
+// channel_bbs.
 std::uint16_t session_bbs_row(Tables& t, const Work& w, int channel) {
   if (t.channel_bbs_count[channel] == t.bbs_count + 1) {
-#ifdef VK_CHECK_INDEX
-    if (t.channel_bbs[channel] != find_bbs(t, w.call_sign)) {
-      std::fprintf(stderr, "channel %d: BBS row %u kept, the look-up gives %u\n", channel, t.channel_bbs[channel],
-                   find_bbs(t, w.call_sign));
-      std::abort();
-    }
-#endif
+    check_slot(t, channel);
     return t.channel_bbs[channel];
   }
   const std::uint16_t row = find_bbs(t, w.call_sign);
@@ -44,12 +32,8 @@ std::uint16_t session_bbs_row(Tables& t, const Work& w, int channel) {
   return row;
 }
 
-// count_forward for the session open on the line's channel.
-void count_session_forward(Tables& t, Work& w, const LogLine& line) {
-  w.bbs_index = t.bbs_count > 0 ? session_bbs_row(t, w, line.channel) : 0;
-  count_forward_of_row(t, w, line);
-}
-
+// Once its call sign has worked as an ordinary user, a station's throughput is not
+// computed.
 void mark_as_user(Tables& t, Work& w, int channel) {
   w.bbs_index = session_bbs_row(t, w, channel);
   if (w.bbs_index > 0) t.bbs_user_flag[w.bbs_index] = 0;
@@ -83,7 +67,7 @@ bool session_of_line(Tables& t, Work& w, const LogLine& line, const RunState& ru
   w.line_port = t.channel_port[line.channel];
   check_slot(t, line.channel);
   if (w.line_port != run.current_port) return false;
-  w.call_sign.assign_text(slot.slot_call);
+  w.call_sign = slot.slot_call.view();
   w.user_index = t.channel_user[line.channel];
   map_user_overflow(t, w);
   return true;
@@ -100,11 +84,10 @@ void add_session_time(Tables& t, Work& w, int channel, std::string_view stamp) {
 void free_slot(Tables& t, int channel) {
   t.channel_table[channel] = ChannelSlot{};
   t.channel_port[channel] = no_port;
-  t.channel_user[channel] = 0;
   t.channel_bbs_count[channel] = 0;
 }
 
-[[gnu::noinline]] void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   const std::string_view letter = port_letter(line);
   if (port_of(letter) != run.current_port) return;
   w.call_sign = connection_call_sign(line);
@@ -114,16 +97,15 @@ void free_slot(Tables& t, int channel) {
   slot.slot_port = letter;
   slot.slot_stamp = line.stamp;
   slot.slot_call = w.call_sign.view();
+  t.channel_port[line.channel] = session_port(slot);
   w.user_index = find_user(t, w.call_sign);
-  t.channel_port[line.channel] = slot.slot_call.empty() ? no_port : port_of(letter);
-  // The slot's call sign is the line's, whole: it finds the same row.
   t.channel_user[line.channel] = w.user_index;
-  t.channel_bbs_count[line.channel] = 0;  // a new session: its station row is looked up anew
+  t.channel_bbs_count[line.channel] = 0;
   map_user_overflow(t, w);
   if (w.user_index != 0) count(t, w, nbc);
 }
 
-[[gnu::noinline]] void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   mark_as_user(t, w, line.channel);
   std::string_view sub = copy(line.code, 2, 3);
@@ -136,7 +118,7 @@ void free_slot(Tables& t, int channel) {
   }
 }
 
-[[gnu::noinline]] void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   day_and_hour(t, w, line);
   // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
@@ -164,7 +146,7 @@ void free_slot(Tables& t, int channel) {
       count(t, w, me);
       for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
       w.direction = 0;
-      count_session_forward(t, w, line);
+      count_forward(t, w, line);
       break;
     case 'N':  // refused as already received
       if (!forwards) break;
@@ -175,21 +157,21 @@ void free_slot(Tables& t, int channel) {
       for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
       count(t, w, me);
       w.direction = 0;
-      count_session_forward(t, w, line);
+      count_forward(t, w, line);
       break;
     case '>':  // forwarded to the station
     case 'F':
       if (!forwards) break;
       for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
       w.direction = 1;
-      count_session_forward(t, w, line);
+      count_forward(t, w, line);
       break;
     default:
       break;
   }
 }
 
-[[gnu::noinline]] void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   switch (char_at(line.code, 2)) {
     case 'B': count(t, w, xb); break;
@@ -204,7 +186,7 @@ void free_slot(Tables& t, int channel) {
   free_slot(t, line.channel);
 }
 
-[[gnu::noinline]] void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   mark_as_user(t, w, line.channel);
   char sub = char_at(line.code, 2);
@@ -218,7 +200,7 @@ void free_slot(Tables& t, int channel) {
   }
 }
 
-[[gnu::noinline]] void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (copy(line.code, 1, 2) == "SQ") close_sessions(t, w, line.stamp, run);
   for (int c = 0; c < channel_slots; ++c) free_slot(t, c);
 }
@@ -238,7 +220,7 @@ void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) 
   }
 }
 
-Text<6> connection_call_sign(const LogLine& line) {
+std::string_view connection_call_sign(const LogLine& line) {
   if (port_letter(line) == "@") return "SYSOP";
   const std::size_t dash = pos('-', line.text);
   return dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
@@ -299,7 +281,7 @@ std::int32_t session_seconds(const Tables& t, int channel, std::string_view stam
 void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& run) {
   for (int c = 0; c < channel_slots; ++c) {
     const ChannelSlot& slot = t.channel_table[c];
-    w.line_port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
+    w.line_port = session_port(slot);
     if (w.line_port != run.current_port) continue;
     w.call_sign = slot.slot_call.view();
     w.user_index = find_user(t, w.call_sign);
@@ -310,29 +292,19 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
 }
 
 std::int32_t message_size_of(std::string_view text) {
-  // The first "[" must come before the first "]". Between them stand, nearly always,
-  // a few digits only: their value is what the number conversion gives them.
-  std::size_t open = index_of_either(text, '[', ']');
+  // The piece between the first "[" and the first "]", when that "]" comes after it:
+  // the first of the two met must be "[", and the first "]" after it ends the piece.
+  std::size_t open = 0;
+  while (open < text.size() && text[open] != '[' && text[open] != ']') ++open;
   if (open == text.size() || text[open] == ']') return 0;
-  std::int32_t value = 0;
-  std::size_t i = open + 1;
-  for (; i < text.size() && i - open <= 9; ++i) {
-    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-    if (digit > 9) break;
-    value = value * 10 + static_cast<std::int32_t>(digit);
-  }
-  if (i < text.size() && text[i] == ']' && i > open + 1) return value;
-  const std::size_t close = pos(']', text);
-  if (close == 0) return 0;
-  return to_number(copy(text, static_cast<long>(open) + 2, static_cast<long>(close - open) - 2));
+  std::size_t close = open + 1;
+  while (close < text.size() && text[close] != ']') ++close;
+  if (close == text.size()) return 0;
+  return to_number(text.substr(open + 1, close - open - 1));
 }
 
 void count_forward(Tables& t, Work& w, const LogLine& line) {
   w.bbs_index = t.bbs_count > 0 ? find_bbs(t, w.call_sign) : 0;
-  count_forward_of_row(t, w, line);
-}
-
-void count_forward_of_row(Tables& t, Work& w, const LogLine& line) {
   if (w.bbs_index == 0) {
     if (t.bbs_count < bbs_rows) {
       ++t.bbs_count;

@@ -12,7 +12,7 @@ void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run);
 // The classes of log lines, by the first letter of their code: the one list of the
 // letters that count in a pass. Any other letter, and an empty code, count nowhere.
 enum class LineClass : std::uint8_t { none, connection, file_area, message, system, disconnection, yapp };
-inline LineClass line_class(char letter) {
+constexpr LineClass line_class(char letter) {
   switch (letter) {
     case 'C': return LineClass::connection;
     case 'D': return LineClass::file_area;
@@ -26,9 +26,18 @@ inline LineClass line_class(char letter) {
 
 // The port letter of a connection line, the second character of its code (empty when
 // the code has one character), and the call sign it brings: "SYSOP" on port @, else
-// the part of the text before its first "-" (empty when there is none), cut to 6.
+// the part of the text before its first "-" (empty when there is none), of which the
+// working value call_sign keeps 6 characters.
 inline std::string_view port_letter(const LogLine& line) { return copy(line.code, 2, 1); }
-Text<6> connection_call_sign(const LogLine& line);
+std::string_view connection_call_sign(const LogLine& line);
+
+inline constexpr auto line_classes = [] {
+  struct Classes {
+    LineClass of[256] = {};
+  } classes;
+  for (int c = 0; c < 256; ++c) classes.of[c] = line_class(static_cast<char>(c));
+  return classes;
+}();
 
 // False only when process_line would change nothing for the line as read (raw, not
 // yet split) in the pass of current_port: a connection of another port, a line on a
@@ -37,7 +46,7 @@ Text<6> connection_call_sign(const LogLine& line);
 // line of every pass, so that the lines of the other ports cost next to nothing.
 inline bool line_may_count(const Tables& t, std::string_view raw, std::uint8_t current_port) {
   if (!fields_in_place(raw)) return true;
-  switch (line_class(code_letter_in_place(raw))) {
+  switch (line_classes.of[static_cast<unsigned char>(code_letter_in_place(raw))]) {
     case LineClass::none: return false;
     case LineClass::system: return true;
     case LineClass::connection: return port_of(port_letter_in_place(raw)) == current_port;
@@ -66,8 +75,6 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
 
 // Forward accounting of one message of w.call_sign in w.direction.
 void count_forward(Tables& t, Work& w, const LogLine& line);
-// The same once w.bbs_index holds find_bbs of w.call_sign.
-void count_forward_of_row(Tables& t, Work& w, const LogLine& line);
 
 // The size between the first "[" and the first "]" of a text; 0 when unreadable.
 std::int32_t message_size_of(std::string_view text);
