@@ -213,6 +213,25 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"041510302212MWxxxxxxxxxxxxxxxxxx [5] b", "0415103022", 12, "MWxx", "[5] b"}),
     testing_support::named_by([](const SplitCase& c) { return std::string(c.raw); }));
 
+// The channel columns as the in-place questions read them, against the split, for
+// every pair of bytes.
+TEST(SplitLogLine, TheChannelInPlaceIsTheSplitsForEveryPairOfBytes) {
+  LogLine line;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      std::string raw = "0415103022";
+      raw += static_cast<char>(a);
+      raw += static_cast<char>(b);
+      raw += "CA Q1ABC-1";
+      const bool digits = a >= '0' && a <= '9' && b >= '0' && b <= '9';
+      ASSERT_EQ(fields_in_place(raw), digits) << a << " " << b;
+      if (!digits) continue;
+      split_log_line(raw, line);
+      ASSERT_EQ(channel_in_place(raw), line.channel) << a << " " << b;
+    }
+  }
+}
+
 TEST(SplitLogLine, TextKeeps78Characters) {
   LogLine line;
   std::string raw = "041510302203MS " + std::string(100, 't');

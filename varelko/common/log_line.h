@@ -29,6 +29,12 @@ void split_log_line(std::string_view raw, LogLine& line);
 // unless a blank stands within the stamp (a line the pre-scan refuses, and an empty
 // code), starts at column 13. The questions below read those columns; any other line
 // must be split.
+//
+// The pass filter asks whether the fields are in place, and which channel, of every line
+// of every pass: the two channel columns are looked up at once, as one 16-bit index (the
+// first in the low byte), in a table that gives the channel plus one for two digits and
+// 0 for anything else. With the table of line_classes of the pass filter, this saves the
+// run about three instructions per byte of the log against the digit tests.
 inline constexpr auto channel_of_digits = [] {
   struct Channels {
     std::uint8_t c[1 << 16] = {};
@@ -38,8 +44,11 @@ inline constexpr auto channel_of_digits = [] {
   }
   return channels;
 }();
+inline std::uint8_t channel_plus_one(std::string_view raw) {
+  return channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8];
+}
 inline bool fields_in_place(std::string_view raw) {
-  return raw.size() >= 13 && static_cast<unsigned char>(raw[0]) > 32 && channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8] != 0;
+  return raw.size() >= 13 && static_cast<unsigned char>(raw[0]) > 32 && channel_plus_one(raw) != 0;
 }
 
 // For a line with its fields in place:
@@ -47,7 +56,7 @@ inline bool fields_in_place(std::string_view raw) {
 inline std::string_view stamp_in_place(std::string_view raw) { return raw.substr(0, 10); }
 // the channel, columns 11 and 12;
 inline std::uint8_t channel_in_place(std::string_view raw) {
-  return static_cast<std::uint8_t>(channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8] - 1);
+  return static_cast<std::uint8_t>(channel_plus_one(raw) - 1);
 }
 // the first character of the code, column 13 (a blank when the code is empty);
 inline char code_letter_in_place(std::string_view raw) { return raw[12]; }

@@ -30,8 +30,8 @@ class Text {
 
   void assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    // s may be a piece of this very text.
-    std::memmove(buf_, s.data(), n);
+    // s may be a piece of this very text; an empty one may have no bytes at all.
+    if (n != 0) std::memmove(buf_, s.data(), n);
     len_ = static_cast<std::uint8_t>(n);
   }
 

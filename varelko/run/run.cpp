@@ -59,8 +59,8 @@ void write_number(Console& console, std::int64_t n) { console.write_text(decimal
 
 // A progress count and the text after it, written at once.
 void write_count(Console& console, std::int32_t n, std::string_view after) {
-  Text<60> shown = decimal(n).view();
-  shown.append(after);
+  std::string shown(decimal(n).view());
+  shown += after;
   console.write_text(shown);
 }
 

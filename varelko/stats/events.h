@@ -31,6 +31,9 @@ constexpr LineClass line_class(char letter) {
 inline std::string_view port_letter(const LogLine& line) { return copy(line.code, 2, 1); }
 std::string_view connection_call_sign(const LogLine& line);
 
+// line_class of every byte, for the pass filter, which asks it of every line of every
+// pass: one load in place of the choice among the letters (see channel_of_digits for
+// what the two tables save together).
 inline constexpr auto line_classes = [] {
   struct Classes {
     LineClass of[256] = {};
