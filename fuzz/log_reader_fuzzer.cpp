@@ -28,7 +28,7 @@
 
 #include "common/files.h"
 #include "common/number.h"
-#include "common/types.h"
+#include "common/log_line.h"
 #include "fuzz_support.h"
 #include "run/reader.h"
 
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(reader.line_ends() == model_ends);
       FUZZ_CHECK(end == model.at_end());
       if (end) break;
-      vk::read_log_line(reader, line);
+      vk::split_log_line(reader.read_raw_line(), line);
       compare(line, model_split(model.line()));
     }
     FUZZ_CHECK(reader.at_input_end());
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModelReader model(bytes);
     vk::LogLine line;
     do {
-      vk::read_log_line(reader, line);
+      vk::split_log_line(reader.read_raw_line(), line);
       compare(line, model_split(model.line()));
       const bool end = reader.at_input_end();
       FUZZ_CHECK(end == model.at_end());

@@ -326,7 +326,7 @@ TEST(PassFilter, ALineSetAsideWouldHaveChangedNothing) {
         ++set_aside;
         ASSERT_EQ(bytes_of(p.t()), before) << raw;
       }
-      // The values kept beside the slots say what the slots say.
+      // The session's rows kept per channel say what the plain look-ups of the slot say.
       for (int c = 0; c < channel_slots; ++c) {
         const ChannelSlot& slot = p.t().channel_table[c];
         if (slot.slot_call.empty()) {
@@ -334,6 +334,9 @@ TEST(PassFilter, ALineSetAsideWouldHaveChangedNothing) {
         } else {
           ASSERT_EQ(p.t().channel_port[c], port_of(slot.slot_port)) << raw;
           ASSERT_EQ(p.t().channel_user[c], p.user(std::string(slot.slot_call.view()))) << raw;
+          if (p.t().channel_bbs_count[c] == p.t().bbs_count + 1) {
+            ASSERT_EQ(p.t().channel_bbs[c], find_bbs(p.t(), slot.slot_call)) << raw;
+          }
         }
       }
     }

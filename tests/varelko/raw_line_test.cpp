@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log_line.h"
 #include "run/reader.h"
 #include "test_support.h"
 
@@ -134,21 +135,21 @@ TEST(RawLine, BothSearchesOfCarriageReturnsFindEveryOneAndNothingElse) {
   }
 }
 
-TEST(RawLine, ReadLogLineSplitsWhatReadRawLineGives) {
+TEST(RawLine, TheSplitOfEachLineReadGivesItsFields) {
   TempDir dir;
   dir.write("LOG", "041510302203CA Q1ABC-1\r\n" + std::string(300, 'x') + "\r\n041510302212DDIR");
   LineReader reader;
   ASSERT_TRUE(reader.open(dir.file("LOG"), "LOG"));
   LogLine line;
-  read_log_line(reader, line);
+  split_log_line(reader.read_raw_line(), line);
   EXPECT_EQ(line.raw_line, "041510302203CA Q1ABC-1");
   EXPECT_EQ(line.code, "CA");
   EXPECT_EQ(line.text, "Q1ABC-1");
   ASSERT_FALSE(reader.at_input_end());
-  read_log_line(reader, line);
+  split_log_line(reader.read_raw_line(), line);
   EXPECT_EQ(line.raw_line, std::string(255, 'x'));
   ASSERT_FALSE(reader.at_input_end());
-  read_log_line(reader, line);
+  split_log_line(reader.read_raw_line(), line);
   EXPECT_EQ(line.code, "DDIR");
   EXPECT_EQ(line.channel, 12);
   EXPECT_TRUE(reader.at_input_end());

@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/files.h"
+#include "common/log_line.h"
 #include "run/reader.h"
 #include "test_support.h"
 
@@ -177,6 +178,17 @@ TEST_P(SplitLogLine, Fields) {
   EXPECT_EQ(line.channel, c.channel);
   EXPECT_EQ(line.code, c.code);
   EXPECT_EQ(line.text, c.text);
+  // A line with its fields in place is asked for them unsplit: the same answers, the
+  // code's letters as the split's (a blank for an empty code).
+  const std::string_view raw = c.raw;
+  if (fields_in_place(raw)) {
+    EXPECT_EQ(stamp_in_place(raw), line.stamp);
+    EXPECT_EQ(channel_in_place(raw), line.channel);
+    if (line.stamp.find(' ') == std::string_view::npos) {
+      EXPECT_EQ(code_letter_in_place(raw), line.code.empty() ? ' ' : line.code[0]);
+      EXPECT_EQ(port_letter_in_place(raw), copy(line.code, 2, 1));
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,6 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
         SplitCase{"041510302212DDIRxxxxxxx a", "0415103022", 12, "DDIR", "a"},
         SplitCase{"041510302212MWxxxxxxxxxxxxxxxxxx [5] b", "0415103022", 12, "MWxx", "[5] b"}),
     testing_support::named_by([](const SplitCase& c) { return std::string(c.raw); }));
+
+// The channel columns as the in-place questions read them, against the split, for
+// every pair of bytes.
+TEST(SplitLogLine, TheChannelInPlaceIsTheSplitsForEveryPairOfBytes) {
+  LogLine line;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      std::string raw = "0415103022";
+      raw += static_cast<char>(a);
+      raw += static_cast<char>(b);
+      raw += "CA Q1ABC-1";
+      const bool digits = a >= '0' && a <= '9' && b >= '0' && b <= '9';
+      ASSERT_EQ(fields_in_place(raw), digits) << a << " " << b;
+      if (!digits) continue;
+      split_log_line(raw, line);
+      ASSERT_EQ(channel_in_place(raw), line.channel) << a << " " << b;
+    }
+  }
+}
 
 TEST(SplitLogLine, TextKeeps78Characters) {
   LogLine line;

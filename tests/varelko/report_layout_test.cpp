@@ -27,8 +27,7 @@ std::vector<std::string> report_of(Pass& p, int scope) {
   EXPECT_NE(::getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   RunState run = p.run;
-  run.scope = static_cast<std::uint8_t>(scope);
-  if (scope == 0) run.current_port = 9;
+  if (scope == 0) run.current_port = all_ports_slot;
   write_report(p.config, p.t(), run, scope);
   EXPECT_EQ(::chdir(here), 0);
   std::string name = scope == 0 ? "LOG.T" : std::string("LOG.") + port_alphabet[run.current_port];

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/types.h"
-#include "run/reader.h"
+#include "common/log_line.h"
 #include "stats/events.h"
 #include "stats/tables.h"
 

@@ -115,5 +115,28 @@ INSTANTIATE_TEST_SUITE_P(Rows, DayOverflow,
                          ::testing::Values(Overflow{36, true}, Overflow{35, false}),
     testing_support::named_by([](const Overflow& o) { return std::to_string(o.rows) + "Days"; }));
 
+// find_day keeps the day it found last: whatever the order of the look-ups, and however
+// the table grew in between, its answer is the scan's (the highest equal row).
+TEST(FindDay, AnswersAsTheScanWhileDaysAreAppended) {
+  Pass p(std::vector<std::string>{}, std::vector<std::string>{});
+  Tables& t = p.t();
+  auto scan = [&t](std::string_view day) {
+    int found = 0;
+    for (int d = 1; d <= t.day_count; ++d) {
+      if (t.day_table[d] == day) found = d;
+    }
+    return found;
+  };
+  const char* const days[] = {"0415", "0416", "0415", "041", "04155", "", "0417", "0416", "0418"};
+  std::uint32_t seed = 5;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const std::string_view day = days[(seed >> 16) % 9];
+    ASSERT_EQ(find_day(t, day), scan(day)) << i << " \"" << day << "\"";
+    if ((seed >> 8) % 7 == 0 && t.day_count < day_rows && scan(day) == 0) t.day_table[++t.day_count] = day;
+    if (i == 1500) reset_all_tables(t, p.config, p.run);
+  }
+}
+
 }  // namespace
 }  // namespace vk

@@ -2,6 +2,7 @@
 
 #include "common/number.h"
 #include "common/text.h"
+#include "run/shown_count.h"
 #include "test_support.h"
 
 namespace vk {
@@ -12,13 +13,9 @@ TEST(Text, KeepsItsFirstCharacters) {
   EXPECT_EQ(t.view(), "Q1ABCD");
   t.append("XYZ");
   EXPECT_EQ(t.view(), "Q1ABCD");
-  // From a wider text, as a plain assignment would, whatever was there before.
-  for (const char* wide : {"Q1ABC", "ABCDEFGHIJ", "", "Q2D"}) {
-    const Text<10> from = wide;
-    Text<6> to = "ZZZZZZ";
-    to.assign_text(from);
-    EXPECT_EQ(to.view(), std::string_view(wide).substr(0, 6)) << wide;
-  }
+  // A piece of the text itself.
+  t = t.view().substr(2);
+  EXPECT_EQ(t.view(), "ABCD");
 }
 
 TEST(Text, OneBasedOperations) {
@@ -74,6 +71,24 @@ TEST(Decimal, PlainText) {
   EXPECT_EQ(decimal(0).view(), "0");
   EXPECT_EQ(decimal(-125).view(), "-125");
   EXPECT_EQ(decimal(-2147483648LL).view(), "-2147483648");
+}
+
+// The progress count kept as text shows what decimal writes, followed by its text, at
+// every step of 10 or 20 lines, across every carry up to seven digits.
+TEST(ShownCount, ShowsTheDecimalCountAndItsText) {
+  for (int tens : {1, 2}) {
+    ShownCount shown(" / 123");
+    std::int64_t count = 0;
+    EXPECT_EQ(shown.view(), "0 / 123");
+    for (int i = 0; i < 120000; ++i) {
+      shown.add_tens(tens);
+      count += 10 * tens;
+      ASSERT_EQ(shown.view(), std::string(decimal(count).view()) + " / 123") << count;
+    }
+  }
+  ShownCount shown(" ");
+  for (int i = 0; i < 9; ++i) shown.add_tens(9);
+  EXPECT_EQ(shown.view(), "810 ");
 }
 
 }  // namespace

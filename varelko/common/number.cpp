@@ -38,31 +38,16 @@ std::int32_t to_number(std::string_view s) {
 }
 
 NumberText decimal(std::int64_t value) {
-  // Two digits at a time: the progress counters are written every few lines.
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   char buf[24];
   char* const end = buf + sizeof buf;
   char* p = end;
-  bool negative = value < 0;
   // Work on the unsigned magnitude so that the lowest value has no overflow.
-  std::uint64_t mag = negative ? (~static_cast<std::uint64_t>(value) + 1) : static_cast<std::uint64_t>(value);
-  while (mag >= 100) {
-    const std::size_t two = static_cast<std::size_t>(mag % 100) * 2;
-    mag /= 100;
-    *--p = pairs[two + 1];
-    *--p = pairs[two];
-  }
-  if (mag >= 10) {
-    const std::size_t two = static_cast<std::size_t>(mag) * 2;
-    *--p = pairs[two + 1];
-    *--p = pairs[two];
-  } else {
-    *--p = static_cast<char>('0' + mag);
-  }
-  if (negative) *--p = '-';
+  std::uint64_t mag = value < 0 ? ~static_cast<std::uint64_t>(value) + 1 : static_cast<std::uint64_t>(value);
+  do {
+    *--p = static_cast<char>('0' + mag % 10);
+    mag /= 10;
+  } while (mag != 0);
+  if (value < 0) *--p = '-';
   return NumberText(std::string_view(p, static_cast<std::size_t>(end - p)));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The values every part of VARELKO shares: the port alphabet, the current log line,
-// the configuration and the run state.
+// The values every part of VARELKO shares: the port alphabet, the configuration and
+// the run state.
 
 #include <cstdint>
 #include <string_view>
@@ -15,24 +15,14 @@ inline constexpr std::string_view port_alphabet = "@ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // The ports the tables hold: @ to H.
 inline constexpr int max_port = 8;
 
-// The line being worked on, split by read_log_line; overwritten by every read. The
-// texts are pieces of the line as read, not copies: they stay valid until the next
-// line is read (or, for a line split from a text of the caller's, as long as that
-// text). The split cuts each to its width: the line 255 characters, the stamp 10, the
-// code 4, the text 78.
-struct LogLine {
-  std::string_view raw_line;
-  std::string_view stamp;
-  std::uint8_t channel = 0;
-  std::string_view code;
-  std::string_view text;
-};
+// The port slot that stands for all ports together, after the ports 0 to 8.
+inline constexpr int all_ports_slot = 9;
 
-// What LOGTUK.CNF says (ports 0 to 9; slot 9 stands for all ports together).
+// What LOGTUK.CNF says (ports 0 to 8, and the all-ports slot).
 struct Config {
   Text<6> bbs_call;
-  Text<10> port_names[10];
-  Text<10> port_labels[10];
+  Text<10> port_names[all_ports_slot + 1];
+  Text<10> port_labels[all_ports_slot + 1];
   bool direct_video = true;
 };
 
@@ -40,7 +30,6 @@ struct RunState {
   std::uint8_t current_port = 0;
   std::uint8_t port_count = 0;
   std::int32_t line_count = 0;
-  std::uint8_t scope = 0;
 };
 
 }  // namespace vk

@@ -15,7 +15,7 @@ DayFigures day_figures(std::string_view label, const std::uint16_t (&cells)[hour
   d.label = label;
   for (int h = 0; h < hours; ++h) {
     d.hours[h] = cells[h];
-    d.total = static_cast<std::uint16_t>(d.total + cells[h]);
+    add_wrapping(d.total, cells[h]);
   }
   return d;
 }
@@ -23,11 +23,11 @@ DayFigures day_figures(std::string_view label, const std::uint16_t (&cells)[hour
 GridFigures grid_figures(const Tables& t, const std::uint16_t (&grid)[day_overflow + 1][hours]) {
   GridFigures g;
   for (int d = 1; d <= t.day_count; ++d) {
-    g.days.push_back(day_figures(copy(t.day_table[d], 3, 2), grid[d]));
+    g.days.push_back(day_figures(day_label(t, d), grid[d]));
     g.days.back().date = period_date(t.day_table[d]);
   }
   if (days_overflowed(t)) {
-    g.days.push_back(day_figures("99", grid[day_overflow]));
+    g.days.push_back(day_figures(day_label(t, day_overflow), grid[day_overflow]));
     g.days.back().overflow = true;
   }
   for (int h = 0; h < hours; ++h) {
@@ -43,7 +43,7 @@ UserFigures user_figures(const ReportInput& in, int u) {
   f.call_sign = in.tables.user_table[u];
   f.overflow = u == user_overflow;
   f.minutes = s.user_time[u] / 60;
-  for (int k = 2; k <= 17; ++k) f.counters[k] = s.user_counters[u][k];
+  for (int k = first_counter; k <= last_counter; ++k) f.counters[k] = s.user_counters[u][k];
   return f;
 }
 
@@ -61,14 +61,6 @@ StationFigures station_figures(const ReportInput& in, int b) {
 }
 
 }  // namespace
-
-std::string_view counter_heading(int k, bool all_ports) {
-  static constexpr std::string_view headings[18] = {
-      "", "", "NbC", "X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L", "D.R", "D.E", "D.L",
-      "Y.E", "Y.L", "Y.R", "Y.C"};
-  if (k == xf_mk && all_ports) return "M.K";
-  return k >= 2 && k <= 17 ? headings[k] : std::string_view();
-}
 
 ReportFigures report_figures(const ReportInput& in) {
   const Tables& t = in.tables;

@@ -48,7 +48,7 @@ struct UserFigures {
   std::string call_sign;
   bool overflow = false;
   std::int32_t minutes = 0;
-  std::uint16_t counters[18] = {};  // counters 2..17 of the function table
+  std::uint16_t counters[last_counter + 1] = {};  // counters 2..17 of the function table
 };
 
 struct ReportFigures {
@@ -89,9 +89,6 @@ struct ReportFigures {
   bool users_overflowed = false;
   bool stations_overflowed = false;
 };
-
-// The heading of counter k (2..17) in a report's function table and its legend line.
-std::string_view counter_heading(int k, bool all_ports);
 
 ReportFigures report_figures(const ReportInput& in);
 

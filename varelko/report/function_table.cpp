@@ -1,6 +1,8 @@
 // The function usage table: one row per user who connected in the scope, the two
 // totals lines, the user overflow warning and the legend.
 
+#include <string>
+
 #include "layout.h"
 
 namespace vk {
@@ -13,14 +15,34 @@ void write_user_row(ReportFile& file, const ReportInput& in, int u) {
   for (std::size_t i = name.size(); i < 6; ++i) line.append(" ");
   std::int32_t minutes = s.user_time[u] / 60;
   line.append(minutes == 0 ? fit_right("<1", 7) : fit_right(minutes, 7));
-  for (int k = 2; k <= 17; ++k) line.append(cell_or_dot(s.user_counters[u][k], 4));
+  for (int k = first_counter; k <= last_counter; ++k) line.append(cell_or_dot(s.user_counters[u][k], 4));
   file.write_line(line);
 }
+
+// What each counter counts, as the legend says it; counter 8 of LOG.T counts the
+// messages killed.
+constexpr std::string_view counter_legends[last_counter + 1] = {
+    "", "", "Nb de connexions.", "Nb de deconnexions par BYE.", "Nb de deconnexions par DISCONNECT.",
+    "Nb de deconnexions par depassement de temps.", "Nb de deconnexions pour indicatif exclu.",
+    "Nb de deconnexions pour indicatif non autorise.", "Nb de deconnexions forcees par le SYSOP.",
+    "Nb de messages ecrits.", "Nb de messages lus.", "Nb de lectures du repertoire TUKDOS.",
+    "Nb d ecriture de fichiers dans TUKDOS.", "Nb de lecture de fichiers dans TUKDOS.",
+    "Nb d ecriture de fichiers sous YAPP.", "Nb de lecture de fichiers sous YAPP.",
+    "Nb de lecture du repertoire YAPP.", "Nb de lecture du fichier commentaire YAPP."};
+constexpr std::string_view killed_legend = "Nb de messages effaces.";
 
 constexpr std::string_view rule =
     "------  ----- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- ---";
 
 }  // namespace
+
+std::string_view counter_heading(int k, bool all_ports) {
+  static constexpr std::string_view headings[last_counter + 1] = {
+      "", "", "NbC", "X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L", "D.R", "D.E", "D.L",
+      "Y.E", "Y.L", "Y.R", "Y.C"};
+  if (k == xf_mk && all_ports) return "M.K";
+  return k >= first_counter && k <= last_counter ? headings[k] : std::string_view();
+}
 
 std::int32_t users_with_connections(const ReportInput& in) {
   std::int32_t users = 0;
@@ -37,9 +59,11 @@ void write_function_table(ReportFile& file, const ReportInput& in) {
 
   file.write_line("                    Principales fonctions utilisees.");
   write_spacer(file);
-  OutLine heading = "Util.   Temps NbC X.B X.D X.T X.E X.I ";
-  heading.append(in.all_ports() ? "M.K" : "X.F");
-  heading.append(" M.E M.L D.R D.E D.L Y.E Y.L Y.R Y.C");
+  OutLine heading = "Util.   Temps";
+  for (int k = first_counter; k <= last_counter; ++k) {
+    heading.append(" ");
+    heading.append(counter_heading(k, in.all_ports()));
+  }
   file.write_line(heading);
   file.write_line(rule);
   std::int32_t rows = 0;
@@ -53,11 +77,13 @@ void write_function_table(ReportFile& file, const ReportInput& in) {
 
   OutLine line = "Total:";
   line.append(fit_right(s.user_time[0] / 60, 7));
-  for (int k = 3; k <= 17; k += 2) line.append(fit_right(s.user_counters[0][k], 8));
+  // The totals of the counters stand staggered over two lines, under their columns:
+  // the second, fourth, ... on the first line, the first, third, ... on the second.
+  for (int k = first_counter + 1; k <= last_counter; k += 2) line.append(fit_right(s.user_counters[0][k], 8));
   file.write_line(line);
   line = fit_right(rows, 6);
   line.append("   ");
-  for (int k = 2; k <= 16; k += 2) line.append(fit_right(s.user_counters[0][k], 8));
+  for (int k = first_counter; k <= last_counter; k += 2) line.append(fit_right(s.user_counters[0][k], 8));
   file.write_line(line);
   write_spacer(file);
 
@@ -69,23 +95,13 @@ void write_function_table(ReportFile& file, const ReportInput& in) {
   file.write_line("Legende :");
   write_spacer(file);
   file.write_line("  Temps : Temps de connexion total.");
-  file.write_line("    NbC : Nb de connexions.");
-  file.write_line("    X.B : Nb de deconnexions par BYE.");
-  file.write_line("    X.D : Nb de deconnexions par DISCONNECT.");
-  file.write_line("    X.T : Nb de deconnexions par depassement de temps.");
-  file.write_line("    X.E : Nb de deconnexions pour indicatif exclu.");
-  file.write_line("    X.I : Nb de deconnexions pour indicatif non autorise.");
-  file.write_line(in.all_ports() ? "    M.K : Nb de messages effaces."
-                                 : "    X.F : Nb de deconnexions forcees par le SYSOP.");
-  file.write_line("    M.E : Nb de messages ecrits.");
-  file.write_line("    M.L : Nb de messages lus.");
-  file.write_line("    D.R : Nb de lectures du repertoire TUKDOS.");
-  file.write_line("    D.E : Nb d ecriture de fichiers dans TUKDOS.");
-  file.write_line("    D.L : Nb de lecture de fichiers dans TUKDOS.");
-  file.write_line("    Y.E : Nb d ecriture de fichiers sous YAPP.");
-  file.write_line("    Y.L : Nb de lecture de fichiers sous YAPP.");
-  file.write_line("    Y.R : Nb de lecture du repertoire YAPP.");
-  file.write_line("    Y.C : Nb de lecture du fichier commentaire YAPP.");
+  for (int k = first_counter; k <= last_counter; ++k) {
+    std::string legend = "    ";
+    legend += counter_heading(k, in.all_ports());
+    legend += " : ";
+    legend += k == xf_mk && in.all_ports() ? killed_legend : counter_legends[k];
+    file.write_line(legend);
+  }
   write_spacer(file);
 }
 

@@ -558,7 +558,7 @@ class Page {
     out_ += "\">";
     out_ += page::time_column;
     out_ += "</abbr></th>";
-    for (int k = 2; k <= 17; ++k) {
+    for (int k = first_counter; k <= last_counter; ++k) {
       out_ += "<th scope=\"col\"><abbr title=\"";
       out_ += legend_line(k, r.all_ports);
       out_ += "\">";
@@ -576,7 +576,7 @@ class Page {
       }
       out_ += ">" + escaped(u.call_sign) + "</th>";
       out_ += "<td>" + (u.minutes == 0 ? std::string("&lt;1") : number(u.minutes)) + "</td>";
-      for (int k = 2; k <= 17; ++k) out_ += "<td>" + cell_number(u.counters[k]) + "</td>";
+      for (int k = first_counter; k <= last_counter; ++k) out_ += "<td>" + cell_number(u.counters[k]) + "</td>";
       out_ += "</tr>\n";
     }
     out_ += "</tbody>\n<tfoot><tr><th scope=\"row\">";
@@ -584,7 +584,7 @@ class Page {
     out_ += " (" + number(r.user_row_count);
     out_ += r.user_row_count == 1 ? page::one_row_word : page::rows_word;
     out_ += ")</th><td>" + number(r.user_totals.minutes) + "</td>";
-    for (int k = 2; k <= 17; ++k) out_ += "<td>" + number(r.user_totals.counters[k]) + "</td>";
+    for (int k = first_counter; k <= last_counter; ++k) out_ += "<td>" + number(r.user_totals.counters[k]) + "</td>";
     out_ += "</tr></tfoot>\n</table>\n</div>\n";
 
     out_ += "<h4>";
@@ -598,7 +598,7 @@ class Page {
     out_ += "</th><td>";
     out_ += page::legend_time;
     out_ += "</td></tr>\n";
-    for (int k = 2; k <= 17; ++k) {
+    for (int k = first_counter; k <= last_counter; ++k) {
       out_ += "<tr><th scope=\"row\">";
       out_ += counter_heading(k, r.all_ports);
       out_ += "</th><td>";

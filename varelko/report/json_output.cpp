@@ -45,7 +45,7 @@ Json grid(const GridFigures& g) {
 
 Json counters(Json row, const UserFigures& u, bool all_ports) {
   row["minutes"] = u.minutes;
-  for (int k = 2; k <= 17; ++k) row[std::string(counter_heading(k, all_ports))] = u.counters[k];
+  for (int k = first_counter; k <= last_counter; ++k) row[std::string(counter_heading(k, all_ports))] = u.counters[k];
   return row;
 }
 

@@ -48,13 +48,13 @@ struct ReportInput {
 // More call signs, stations or days met than their table holds: the overflow row has
 // been filled.
 inline bool users_overflowed(const Tables& t) {
-  return t.user_count == user_rows && t.user_table[user_overflow] == "Autres";
+  return t.user_count == user_rows && t.user_table[user_overflow] == others;
 }
 inline bool bbs_overflowed(const Tables& t) {
-  return t.bbs_count == bbs_rows && t.bbs_table[bbs_overflow] == "Autres";
+  return t.bbs_count == bbs_rows && t.bbs_table[bbs_overflow] == others;
 }
 inline bool days_overflowed(const Tables& t) {
-  return t.day_count == day_rows && t.day_table[day_overflow] == "9999";
+  return t.day_count == day_rows && t.day_table[day_overflow] == overflow_day;
 }
 
 // The messages exchanged with the listed stations in a scope (the overflow row left
@@ -67,7 +67,9 @@ inline std::int32_t station_messages(const ScopeTables& s, const Tables& t) {
 
 // A station's row is written only when it exchanged messages in the scope.
 inline bool station_has_row(const ScopeTables& s, int b) {
-  return static_cast<std::uint16_t>(s.bbs_msgs[b][0] + s.bbs_msgs[b][1]) != 0;
+  std::uint16_t messages = s.bbs_msgs[b][0];
+  add_wrapping(messages, s.bbs_msgs[b][1]);
+  return messages != 0;
 }
 
 // Throughput of station b in bits per second over the whole connected time of its call
@@ -75,8 +77,15 @@ inline bool station_has_row(const ScopeTables& s, int b) {
 // user, that never was one, or that has no connected time.
 std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b);
 
+// The day of the month that labels day row d of a grid ("99" for the overflow row).
+inline std::string_view day_label(const Tables& t, int d) { return copy(t.day_table[d], 3, 2); }
+
 // The users with a connection in the scope, each of whom has a row in the function table.
 std::int32_t users_with_connections(const ReportInput& in);
+
+// The heading of counter k (first_counter to last_counter) in the function table and
+// its legend: counter 8 is "X.F" in a port report and "M.K" in LOG.T.
+std::string_view counter_heading(int k, bool all_ports);
 
 // Sections of the report, in the order write_report writes them.
 void write_title_block(ReportFile& file, const ReportInput& in);
@@ -85,7 +94,7 @@ void write_connection_summary(ReportFile& file, const ReportInput& in);
 void write_forward_block(ReportFile& file, const ReportInput& in);
 void write_function_table(ReportFile& file, const ReportInput& in);
 
-// A grid of connections or forwards: header, day rows, "99" row, rule, totals.
+// A grid of connections or forwards: header, day rows, overflow row, rule, totals.
 void write_grid(ReportFile& file, const ReportInput& in,
                 const std::uint16_t (&grid)[day_overflow + 1][hours]);
 

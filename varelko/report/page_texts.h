@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "stats/tables.h"
+
 namespace vk::page {
 
 inline constexpr std::string_view title = "Livre de Bord du BBS ";
@@ -65,7 +67,6 @@ inline constexpr std::string_view volume_column = "Volume échangé";
 inline constexpr std::string_view not_computed = "nc";
 inline constexpr std::string_view not_computed_note =
     "nc : non calculé (indicatif aussi utilisé comme utilisateur, ou sans temps de connexion).";
-inline constexpr std::string_view others = "Autres";
 inline constexpr std::string_view station_overflow = "Dépassement du nombre d’indicatifs forwardés enregistrable.";
 
 // The users.
@@ -88,7 +89,7 @@ inline constexpr std::string_view others_row = "toutes les connexions au-delà d
 // The legend, one line per column of the function table; the eighth differs between a
 // port's report and LOG.T.
 inline constexpr std::string_view legend_time = "Temps de connexion total, en minutes.";
-inline constexpr std::string_view legend_lines[18] = {
+inline constexpr std::string_view legend_lines[last_counter + 1] = {
     "", "",
     "Nb de connexions.",
     "Nb de déconnexions par BYE.",

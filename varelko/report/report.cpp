@@ -67,7 +67,7 @@ void write_grid_row(ReportFile& file, OutLine line, const std::uint16_t (&cells)
   std::uint16_t total = 0;
   for (int h = 0; h < hours; ++h) {
     line.append(cell_or_dot(cells[h], 3));
-    total = static_cast<std::uint16_t>(total + cells[h]);
+    add_wrapping(total, cells[h]);
   }
   line.append(fit_right(total, 5));
   file.write_line(line);
@@ -80,10 +80,10 @@ void write_grid(ReportFile& file, const ReportInput& in,
   const Tables& t = in.tables;
   file.write_line("Jr 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 Totl");
   for (int d = 1; d <= t.day_count; ++d) {
-    write_grid_row(file, OutLine(copy(t.day_table[d], 3, 2)), grid[d]);
+    write_grid_row(file, OutLine(day_label(t, d)), grid[d]);
   }
   if (days_overflowed(t)) {
-    write_grid_row(file, OutLine("99"), grid[day_overflow]);
+    write_grid_row(file, OutLine(day_label(t, day_overflow)), grid[day_overflow]);
   }
   file.write_line("-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ----");
   // The totals are staggered over two lines, so that every hour gets six characters

@@ -27,8 +27,8 @@ void read_port_line(std::string_view line, Config& config, int port) {
 }  // namespace
 
 void read_config(Console& console, Config& config, LineReader& reader) {
-  for (int p = 1; p <= 9; ++p) config.port_labels[p] = " ";
-  for (int p = 1; p <= 8; ++p) config.port_names[p] = std::string_view(&"12345678"[p - 1], 1);
+  for (int p = 1; p <= all_ports_slot; ++p) config.port_labels[p] = " ";
+  for (int p = 1; p <= max_port; ++p) config.port_names[p] = std::string_view(&"12345678"[p - 1], 1);
 
   const std::string name = "LOGTUK.CNF";
   if (!reader.open(files::look_up(name), name)) throw FatalError{5};
@@ -47,7 +47,7 @@ void read_config(Console& console, Config& config, LineReader& reader) {
     read_port_line(line, config, port);
     ++port;
     if (reader.at_input_end()) break;
-    if (port > 8) break;
+    if (port > max_port) break;
   }
 
   if (reader.at_input_end()) throw FatalError{6};

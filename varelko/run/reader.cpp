@@ -8,7 +8,6 @@
 
 #include "common/failure.h"
 #include "common/files.h"
-#include "common/number.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,42 +179,10 @@ bool LineReader::skip_to_next_line() {
   }
 }
 
-namespace {
-
-std::string_view piece(const char* p, std::size_t count) { return std::string_view(p, count); }
-
-}  // namespace
-
-void split_log_line(std::string_view raw, LogLine& line) {
-  // Every leading byte of code 0 to 32 goes, each drop keeping at most the next 250
-  // characters, so the first line of a pass (read without the end test) is split like
-  // the same line in the pre-scan.
-  while (!raw.empty() && static_cast<unsigned char>(raw[0]) <= 32) {
-    raw = raw.substr(1, 250);
-  }
-  const char* p = raw.data();
-  const std::size_t n = raw.size();
-  line.raw_line = raw.substr(0, 255);
-  line.stamp = piece(p, n < 10 ? n : 10);
-  line.channel = static_cast<std::uint8_t>(static_cast<std::uint32_t>(two_digit_number(copy(raw, 11, 2))) & 0xFFu);
-  // The code: at most four characters from column 13, up to the first blank; the text:
-  // at most 78 characters after that blank.
-  const std::size_t blank = index_of_either(std::string_view(p, n), ' ', ' ');
-  const std::size_t code_end = blank < n ? blank : n;
-  line.code = code_end > 12 ? piece(p + 12, std::min<std::size_t>(4, code_end - 12)) : std::string_view();
-  if (blank + 1 < n) {
-    line.text = piece(p + blank + 1, std::min<std::size_t>(78, n - blank - 1));
-  } else {
-    line.text = {};
-  }
-}
-
 std::string_view LineReader::read_raw_line() {
   read_line(kept_);
   last_ = kept_.view();
   return last_;
 }
-
-void read_log_line(LineReader& reader, LogLine& line) { split_log_line(reader.read_raw_line(), line); }
 
 }  // namespace vk

@@ -21,7 +21,6 @@
 #endif
 
 #include "common/text.h"
-#include "common/types.h"
 
 namespace vk {
 
@@ -46,7 +45,6 @@ class LineReader {
   bool open(const std::string& path, const std::string& name, LineEnds ends = LineEnds::not_looked);
   // Closes the file; a failed close is an input/output failure.
   void close();
-  bool is_open() const { return fd_ >= 0; }
   // The line ends of the file, known from its first read on.
   LineEnds line_ends() const { return ends_; }
 
@@ -192,11 +190,5 @@ void LineReader::each_line(OnLine&& on_line) {
     if (at_input_end()) return;
   }
 }
-
-// Reads the next log line and splits it into the fields of line.
-void read_log_line(LineReader& reader, LogLine& line);
-
-// Splits the line already in raw (as read) into the fields of line.
-void split_log_line(std::string_view raw, LogLine& line);
 
 }  // namespace vk

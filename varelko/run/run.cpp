@@ -9,6 +9,7 @@
 #include "config.h"
 #include "messages.h"
 #include "reader.h"
+#include "shown_count.h"
 #include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"
@@ -18,6 +19,21 @@ namespace vk {
 namespace {
 
 constexpr std::size_t log_name_capacity = 255;
+
+// Where the run writes on the 80x25 console: the title on row 1, the pre-scan's count
+// on row 4 after its text; the pass of port p names the port on row p + 6, shows its
+// count on row p + 8 after its text and its saving on row p + 10, so each pass writes
+// one row below the pass before and its done line stays; the total comes on the row
+// after the last port's done line.
+namespace screen {
+constexpr int prescan_row = 4;
+constexpr int prescan_count_col = 1 + static_cast<int>(msg::lines_read.size());
+constexpr int pass_count_col = 1 + static_cast<int>(msg::processing.size());
+constexpr int name_row(int port) { return port + 6; }
+constexpr int count_row(int port) { return port + 8; }
+constexpr int saving_row(int port) { return port + 10; }
+constexpr int total_row(int port_count) { return name_row(port_count) + 1; }
+}  // namespace screen
 
 // Everything one run holds.
 struct Run {
@@ -41,6 +57,13 @@ struct Run {
 
 void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
 
+// A progress count and the text after it, written at once.
+void write_count(Console& console, std::int32_t n, std::string_view after) {
+  std::string shown(decimal(n).view());
+  shown += after;
+  console.write_text(shown);
+}
+
 void open_log(Run& r, int argc, const char* const* argv) {
   r.options = leading_options(argc, argv);
   argc -= r.options.used;
@@ -59,159 +82,63 @@ void open_log(Run& r, int argc, const char* const* argv) {
   r.log_ends = r.reader.line_ends();
 }
 
-// Whether a stamp holds ten digits, the first eight tested at once, then the last two:
-// each byte is 0x30..0x3F, and stays below 0x40 with 6 added (no carry from byte to
-// byte then).
+// Whether a stamp holds ten digits: a stamp shorter than 10 characters fails.
 bool ten_digits(std::string_view stamp) {
   if (stamp.size() != 10) return false;
-  std::uint64_t v;
-  std::memcpy(&v, stamp.data(), 8);
-  std::uint16_t two;
-  std::memcpy(&two, stamp.data() + 8, 2);
-  const std::uint64_t w = two;
-  constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull;
-  constexpr std::uint64_t threes = 0x3030303030303030ull;
-  constexpr std::uint64_t six = 0x0606060606060606ull;
-  // Every byte must differ from a digit in nothing: the eight, then the last two.
-  return (((v & high) ^ threes) | (((v + six) & high) ^ threes) | ((w & 0xF0F0u) ^ 0x3030u) |
-          (((w + 0x0606u) & 0xF0F0u) ^ 0x3030u)) == 0;
+  for (char c : stamp) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
-// A line count as the progress shows it, a multiple of ten, followed by a fixed text.
-// The count's digits stand right-aligned in front of the rest, so each showing adds to
-// its tens in place, and the whole is written at once.
-class ShownCount {
- public:
-  explicit ShownCount(std::string_view after) {
-    text_[digits_end] = '0';
-    const std::size_t n = after.size() < sizeof text_ - digits_end - 1 ? after.size() : sizeof text_ - digits_end - 1;
-    std::memcpy(text_ + digits_end + 1, after.data(), n);
-    length_ = digits_end + 1 + n;
-  }
-  // Adds tens times ten (tens at most 9).
-  void add_tens(int tens) {
-    // Nearly always only the tens digit changes.
-    if (first_ < digits_end && text_[digits_end - 1] + tens <= '9') {
-      text_[digits_end - 1] = static_cast<char>(text_[digits_end - 1] + tens);
-      return;
-    }
-    std::size_t i = digits_end;
-    char carry = static_cast<char>(tens);
-    while (carry != 0) {
-      if (i == first_) {
-        // One digit more; a 32-bit count has at most ten.
-        if (first_ == 0) return;
-        text_[--first_] = '0';
-      }
-      --i;
-      text_[i] = static_cast<char>(text_[i] + carry);
-      carry = 0;
-      if (text_[i] > '9') {
-        text_[i] = static_cast<char>(text_[i] - 10);
-        carry = 1;
-      }
-    }
-  }
-  std::string_view view() const { return std::string_view(text_ + first_, length_ - first_); }
-
- private:
-  static constexpr std::size_t digits_end = 11;  // the tens and above, before the last "0"
-  char text_[64] = {};
-  std::size_t first_ = digits_end;  // no digit yet: the count is 0
-  std::size_t length_ = 0;
-};
-
-// Enters the call sign of a connection line (split in r.line) in the user table.
-void enter_user(Run& r, std::uint8_t& ports_seen) {
-  Tables& t = *r.tables;
-  Work& w = r.work;
-  std::string_view letter = copy(r.line.code, 2, 1);
-  std::size_t d = letter.empty() ? 1 : pos(letter, port_alphabet);
-  // Ports above H have no place in the tables: such a letter counts as unknown.
-  if (d > static_cast<std::size_t>(max_port + 1)) d = 0;
-  if (d > ports_seen) ports_seen = static_cast<std::uint8_t>(d);
-  if (letter == "@") {
-    w.call_sign = "SYSOP";
-  } else {
-    std::size_t dash = pos('-', r.line.text);
-    w.call_sign = dash == 0 ? std::string_view() : copy(r.line.text, 1, static_cast<long>(dash) - 1);
-  }
-  if (t.user_count == 0) {
-    t.user_table[1] = w.call_sign.view();
-    t.user_count = 1;
-  } else {
-    w.user_index = find_user(t, w.call_sign);
-    if (w.user_index == 0) {
-      if (t.user_count == user_rows) {
-        t.user_table[user_overflow] = "Autres";
-      } else {
-        ++t.user_count;
-        t.user_table[t.user_count] = w.call_sign.view();
-      }
-    }
-  }
-}
-
-// Enters the day of a stamp (its first four characters) in the day table.
-inline void enter_day(Run& r, std::string_view key) {
-  Tables& t = *r.tables;
-  Work& w = r.work;
-  if (t.day_count == 0) {
-    t.day_table[1] = key;
-    t.day_count = 1;
-    w.day_index = 1;
-  } else {
-    w.day_index = find_day(t, key);
-    if (w.day_index == 0) {
-      if (t.day_count == day_rows) {
-        t.day_table[day_overflow] = "9999";
-      } else {
-        ++t.day_count;
-        t.day_table[t.day_count] = key;
-        w.day_index = t.day_count;
-      }
-    }
-  }
+// The ports seen so far: the highest position in port_alphabet (1 for @) of a
+// connection line's port letter. Ports above H have no place in the tables: such a
+// letter counts as unknown.
+void note_port(std::uint8_t& ports_seen, const LogLine& line) {
+  const std::uint8_t port = port_of(port_letter(line));
+  if (port <= max_port && port + 1 > ports_seen) ports_seen = static_cast<std::uint8_t>(port + 1);
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-// Kept apart from the rest of the run, as read_pass_lines is.
-[[gnu::noinline]] void prescan_log(Run& r) {
+void prescan_log(Run& r) {
   Console& con = r.console;
+  Tables& t = *r.tables;
   std::uint8_t ports_seen = 0;
   r.state.line_count = 0;
-  con.go_to(1, 4);
+  con.go_to(1, screen::prescan_row);
   con.write_text(msg::lines_read);
   ShownCount shown(" ");
   int until_shown = 20;
   r.reader.each_line([&](std::string_view raw) {
     // A count of 32 bits that wraps past its highest value (a log of two thousand
     // million lines) rather than overflow.
-    r.state.line_count = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.state.line_count) + 1u);
+    add_wrapping(r.state.line_count, 1);
     if (--until_shown == 0) {
       until_shown = 20;
       shown.add_tens(2);
-      con.go_to(25, 4);
+      con.go_to(screen::prescan_count_col, screen::prescan_row);
       con.write_text(shown.view());
     }
-    // The usual line: no leading byte to drop, a stamp of ten digits, no blank in the
-    // channel, so the code starts at column 13. Only a connection needs the fields.
-    const auto* b = reinterpret_cast<const unsigned char*>(raw.data());
-    if (raw.size() >= 13 && b[0] > 32 && b[10] != ' ' && b[11] != ' ' && ten_digits(raw.substr(0, 10))) {
-      if (b[12] == 'C') {
+    // The usual line has its fields in place and a stamp of ten digits: only a
+    // connection needs the split.
+    if (fields_in_place(raw) && ten_digits(stamp_in_place(raw))) {
+      if (line_class(code_letter_in_place(raw)) == LineClass::connection) {
         split_log_line(raw, r.line);
-        enter_user(r, ports_seen);
+        note_port(ports_seen, r.line);
+        enter_user(t, r.work, r.line);
       }
-      enter_day(r, raw.substr(0, 4));
+      enter_day(t, r.work, stamp_in_place(raw).substr(0, 4));
       return;
     }
     split_log_line(raw, r.line);
-    const std::string_view stamp = r.line.stamp;
-    if (!ten_digits(stamp)) throw FatalError{7};
-    if (char_at(r.line.code, 1) == 'C') enter_user(r, ports_seen);
-    enter_day(r, copy(stamp, 1, 4));
+    if (!ten_digits(r.line.stamp)) throw FatalError{7};
+    if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
+      note_port(ports_seen, r.line);
+      enter_user(t, r.work, r.line);
+    }
+    enter_day(t, r.work, copy(r.line.stamp, 1, 4));
   });
-  con.go_to(25, 4);
+  con.go_to(screen::prescan_count_col, screen::prescan_row);
   write_number(con, r.state.line_count);
   con.write_text(msg::port_total);
   write_number(con, ports_seen);
@@ -221,38 +148,36 @@ inline void enter_day(Run& r, std::string_view key) {
 }
 
 void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
-  r.console.go_to(15, row);
-  write_number(r.console, counter);
-  r.console.write_text(of_total);
+  r.console.go_to(screen::pass_count_col, row);
+  write_count(r.console, counter, of_total);
 }
 
 // Reads the lines of the pass, shows their count every ten lines on row and hands
 // those that may count to process_line; gives the number of lines read. The first line
 // is read without the end test, so blank lines at the head of the log reach the pass
 // as one empty line. A line that cannot change the tables of this pass is counted but
-// not split. Kept apart from the rest of the pass so that the loop's values stay in
-// registers.
-[[gnu::noinline]] std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
-  Console& con = r.console;
+// not split.
+std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
   Tables& t = *r.tables;
   const std::uint8_t port = r.state.current_port;
   ShownCount shown(of_total);
   // Counted in 32 bits that wrap, as the line count is.
-  std::uint32_t counter = 0;
-  std::uint32_t next_shown = 10;
+  std::int32_t counter = 0;
+  std::int32_t next_shown = 10;
   r.reader.each_line([&](std::string_view raw) {
-    if (++counter == next_shown) {
-      next_shown += 10;
+    add_wrapping(counter, 1);
+    if (counter == next_shown) {
+      add_wrapping(next_shown, 10);
       shown.add_tens(1);
-      con.go_to(15, row);
-      con.write_text(shown.view());
+      r.console.go_to(screen::pass_count_col, row);
+      r.console.write_text(shown.view());
     }
     if (line_may_count(t, raw, port)) {
       split_log_line(raw, r.line);
       process_line(t, r.work, r.line, r.state);
     }
   });
-  return static_cast<std::int32_t>(counter);
+  return counter;
 }
 
 void port_pass(Run& r) {
@@ -260,29 +185,28 @@ void port_pass(Run& r) {
   const int p = r.state.current_port;
   const std::string_view name = r.config.port_names[p];
 
-  con.go_to(1, p + 6);
+  con.go_to(1, screen::name_row(p));
   con.write_text(msg::extraction);
   con.write_text(name);
   con.end_line();
   reset_scope(*r.tables, 1);
   if (!r.reader.open(r.log_path, r.log_name, r.log_ends)) throw IoFailure{r.log_name, errno};
-  con.go_to(1, p + 8);
+  con.go_to(1, screen::count_row(p));
   con.write_text(msg::processing);
   // " / " and the line count, the same at every showing of the pass.
   Text<40> of_total = msg::of_total;
   of_total.append(decimal(r.state.line_count));
-  const std::int32_t counter = read_pass_lines(r, p + 8, of_total);
-  show_pass_count(r, p + 8, counter, of_total);
+  const std::int32_t counter = read_pass_lines(r, screen::count_row(p), of_total);
+  show_pass_count(r, screen::count_row(p), counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
   split_log_line(r.reader.last_line(), r.line);
   r.reader.close();
   close_sessions(*r.tables, r.work, r.line.stamp, r.state);
-  r.state.scope = 1;
-  con.go_to(1, p + 10);
+  con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
   con.end_line();
   write_report(r.config, *r.tables, r.state, 1, r.figures_wanted());
-  con.go_to(1, p + 6);
+  con.go_to(1, screen::name_row(p));
   con.clear_to_end_of_row();
   con.write_text(msg::port_done_start);
   con.write_text(name);
@@ -290,9 +214,9 @@ void port_pass(Run& r) {
   con.write_text(port_alphabet.substr(static_cast<std::size_t>(p), 1));
   con.write_text(msg::port_done_end);
   con.end_line();
-  con.go_to(1, p + 8);
+  con.go_to(1, screen::count_row(p));
   con.clear_to_end_of_row();
-  con.go_to(1, p + 10);
+  con.go_to(1, screen::saving_row(p));
   con.clear_to_end_of_row();
 }
 
@@ -308,9 +232,8 @@ void run_all(Run& r, int argc, const char* const* argv) {
     r.state.current_port = static_cast<std::uint8_t>(p);
     port_pass(r);
   }
-  r.state.current_port = 9;
-  r.state.scope = 0;
-  const int row = r.state.port_count + 7;
+  r.state.current_port = all_ports_slot;
+  const int row = screen::total_row(r.state.port_count);
   con.go_to(1, row);
   con.write_text(msg::saving_total);
   con.end_line();

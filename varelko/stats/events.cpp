@@ -1,10 +1,5 @@
 #include "events.h"
 
-#include <bit>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "common/number.h"
 
 namespace vk {
@@ -24,18 +19,11 @@ void count(Tables& t, const Work& w, int k) {
   count_in_scope(t, w, k, 0);
 }
 
-// find_bbs for the call sign of the session open on channel (w.call_sign), kept per
-// channel while the BBS count stays the same: rows are only appended during a pass,
-// and sorted after it, when the slots are cleared.
+// find_bbs for the call sign of the session open on channel (w.call_sign), kept in
+// channel_bbs.
 std::uint16_t session_bbs_row(Tables& t, const Work& w, int channel) {
   if (t.channel_bbs_count[channel] == t.bbs_count + 1) {
-#ifdef VK_CHECK_INDEX
-    if (t.channel_bbs[channel] != find_bbs(t, w.call_sign)) {
-      std::fprintf(stderr, "channel %d: BBS row %u kept, the look-up gives %u\n", channel, t.channel_bbs[channel],
-                   find_bbs(t, w.call_sign));
-      std::abort();
-    }
-#endif
+    check_slot(t, channel);
     return t.channel_bbs[channel];
   }
   const std::uint16_t row = find_bbs(t, w.call_sign);
@@ -44,12 +32,8 @@ std::uint16_t session_bbs_row(Tables& t, const Work& w, int channel) {
   return row;
 }
 
-// count_forward for the session open on the line's channel.
-void count_session_forward(Tables& t, Work& w, const LogLine& line) {
-  w.bbs_index = t.bbs_count > 0 ? session_bbs_row(t, w, line.channel) : 0;
-  count_forward_of_row(t, w, line);
-}
-
+// Once its call sign has worked as an ordinary user, a station's throughput is not
+// computed.
 void mark_as_user(Tables& t, Work& w, int channel) {
   w.bbs_index = session_bbs_row(t, w, channel);
   if (w.bbs_index > 0) t.bbs_user_flag[w.bbs_index] = 0;
@@ -83,7 +67,7 @@ bool session_of_line(Tables& t, Work& w, const LogLine& line, const RunState& ru
   w.line_port = t.channel_port[line.channel];
   check_slot(t, line.channel);
   if (w.line_port != run.current_port) return false;
-  w.call_sign.assign_text(slot.slot_call);
+  w.call_sign = slot.slot_call.view();
   w.user_index = t.channel_user[line.channel];
   map_user_overflow(t, w);
   return true;
@@ -100,35 +84,28 @@ void add_session_time(Tables& t, Work& w, int channel, std::string_view stamp) {
 void free_slot(Tables& t, int channel) {
   t.channel_table[channel] = ChannelSlot{};
   t.channel_port[channel] = no_port;
-  t.channel_user[channel] = 0;
   t.channel_bbs_count[channel] = 0;
 }
 
-[[gnu::noinline]] void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  std::string_view letter = copy(line.code, 2, 1);
+void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+  const std::string_view letter = port_letter(line);
   if (port_of(letter) != run.current_port) return;
-  if (letter == "@") {
-    w.call_sign = "SYSOP";
-  } else {
-    std::size_t dash = pos('-', line.text);
-    w.call_sign = dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
-  }
+  w.call_sign = connection_call_sign(line);
   day_and_hour(t, w, line);
   grid_increment(&ScopeTables::conn_grid, t, w);
   ChannelSlot& slot = t.channel_table[line.channel];
   slot.slot_port = letter;
   slot.slot_stamp = line.stamp;
   slot.slot_call = w.call_sign.view();
+  t.channel_port[line.channel] = session_port(slot);
   w.user_index = find_user(t, w.call_sign);
-  t.channel_port[line.channel] = slot.slot_call.empty() ? no_port : port_of(letter);
-  // The slot's call sign is the line's, whole: it finds the same row.
   t.channel_user[line.channel] = w.user_index;
-  t.channel_bbs_count[line.channel] = 0;  // a new session: its station row is looked up anew
+  t.channel_bbs_count[line.channel] = 0;
   map_user_overflow(t, w);
   if (w.user_index != 0) count(t, w, nbc);
 }
 
-[[gnu::noinline]] void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   mark_as_user(t, w, line.channel);
   std::string_view sub = copy(line.code, 2, 3);
@@ -141,11 +118,13 @@ void free_slot(Tables& t, int channel) {
   }
 }
 
-[[gnu::noinline]] void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   day_and_hour(t, w, line);
-  char sub = char_at(line.code, 2);
-  switch (sub) {
+  // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
+  // never for port @.
+  const bool forwards = run.current_port != 0;
+  switch (char_at(line.code, 2)) {
     case 'L':
       mark_as_user(t, w, line.channel);
       break;
@@ -162,37 +141,37 @@ void free_slot(Tables& t, int channel) {
       count_in_scope(t, w, xf_mk, 0);
       mark_as_user(t, w, line.channel);
       break;
-    case 'W':
-    case 'N':
-    case '<':
-    case '>':
+    case 'W':  // received by forward
+      if (!forwards) break;
+      count(t, w, me);
+      for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
+      w.direction = 0;
+      count_forward(t, w, line);
+      break;
+    case 'N':  // refused as already received
+      if (!forwards) break;
+      for (ScopeTables& s : t.scopes) bump(s.msg_refused);
+      break;
+    case '<':  // received by reverse forward
+      if (!forwards) break;
+      for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
+      count(t, w, me);
+      w.direction = 0;
+      count_forward(t, w, line);
+      break;
+    case '>':  // forwarded to the station
     case 'F':
-      // Forwards are counted in the passes of the radio ports only, never for port @.
-      if (run.current_port == 0) break;
-      if (sub == 'W') {
-        count(t, w, me);
-        for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
-        w.direction = 0;
-        count_session_forward(t, w, line);
-      } else if (sub == 'N') {
-        for (ScopeTables& s : t.scopes) bump(s.msg_refused);
-      } else if (sub == '<') {
-        for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
-        count(t, w, me);
-        w.direction = 0;
-        count_session_forward(t, w, line);
-      } else {
-        for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
-        w.direction = 1;
-        count_session_forward(t, w, line);
-      }
+      if (!forwards) break;
+      for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
+      w.direction = 1;
+      count_forward(t, w, line);
       break;
     default:
       break;
   }
 }
 
-[[gnu::noinline]] void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   switch (char_at(line.code, 2)) {
     case 'B': count(t, w, xb); break;
@@ -207,7 +186,7 @@ void free_slot(Tables& t, int channel) {
   free_slot(t, line.channel);
 }
 
-[[gnu::noinline]] void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (!session_of_line(t, w, line, run)) return;
   mark_as_user(t, w, line.channel);
   char sub = char_at(line.code, 2);
@@ -221,23 +200,64 @@ void free_slot(Tables& t, int channel) {
   }
 }
 
-[[gnu::noinline]] void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
   if (copy(line.code, 1, 2) == "SQ") close_sessions(t, w, line.stamp, run);
   for (int c = 0; c < channel_slots; ++c) free_slot(t, c);
 }
 
 }  // namespace
 
-// Each kind of line has its own function, so that this one only chooses among them.
+// Each class of line has its own function, so that this one only chooses among them.
 void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  switch (char_at(line.code, 1)) {
-    case 'C': connection(t, w, line, run); break;
-    case 'D': file_area(t, w, line, run); break;
-    case 'M': message(t, w, line, run); break;
-    case 'S': system_line(t, w, line, run); break;
-    case 'X': disconnection(t, w, line, run); break;
-    case 'Y': yapp(t, w, line, run); break;
-    default: break;
+  switch (line_class(char_at(line.code, 1))) {
+    case LineClass::connection: connection(t, w, line, run); break;
+    case LineClass::file_area: file_area(t, w, line, run); break;
+    case LineClass::message: message(t, w, line, run); break;
+    case LineClass::system: system_line(t, w, line, run); break;
+    case LineClass::disconnection: disconnection(t, w, line, run); break;
+    case LineClass::yapp: yapp(t, w, line, run); break;
+    case LineClass::none: break;
+  }
+}
+
+std::string_view connection_call_sign(const LogLine& line) {
+  if (port_letter(line) == "@") return "SYSOP";
+  const std::size_t dash = pos('-', line.text);
+  return dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
+}
+
+void enter_user(Tables& t, Work& w, const LogLine& line) {
+  w.call_sign = connection_call_sign(line);
+  if (t.user_count == 0) {
+    t.user_table[1] = w.call_sign.view();
+    t.user_count = 1;
+    return;
+  }
+  w.user_index = find_user(t, w.call_sign);
+  if (w.user_index != 0) return;
+  if (t.user_count == user_rows) {
+    t.user_table[user_overflow] = others;
+  } else {
+    ++t.user_count;
+    t.user_table[t.user_count] = w.call_sign.view();
+  }
+}
+
+void enter_day(Tables& t, Work& w, std::string_view day) {
+  if (t.day_count == 0) {
+    t.day_table[1] = day;
+    t.day_count = 1;
+    w.day_index = 1;
+    return;
+  }
+  w.day_index = find_day(t, day);
+  if (w.day_index != 0) return;
+  if (t.day_count == day_rows) {
+    t.day_table[day_overflow] = overflow_day;
+  } else {
+    ++t.day_count;
+    t.day_table[t.day_count] = day;
+    w.day_index = t.day_count;
   }
 }
 
@@ -261,7 +281,7 @@ std::int32_t session_seconds(const Tables& t, int channel, std::string_view stam
 void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& run) {
   for (int c = 0; c < channel_slots; ++c) {
     const ChannelSlot& slot = t.channel_table[c];
-    w.line_port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
+    w.line_port = session_port(slot);
     if (w.line_port != run.current_port) continue;
     w.call_sign = slot.slot_call.view();
     w.user_index = find_user(t, w.call_sign);
@@ -272,29 +292,19 @@ void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& 
 }
 
 std::int32_t message_size_of(std::string_view text) {
-  // The first "[" must come before the first "]". Between them stand, nearly always,
-  // a few digits only: their value is what the number conversion gives them.
-  std::size_t open = index_of_either(text, '[', ']');
+  // The piece between the first "[" and the first "]", when that "]" comes after it:
+  // the first of the two met must be "[", and the first "]" after it ends the piece.
+  std::size_t open = 0;
+  while (open < text.size() && text[open] != '[' && text[open] != ']') ++open;
   if (open == text.size() || text[open] == ']') return 0;
-  std::int32_t value = 0;
-  std::size_t i = open + 1;
-  for (; i < text.size() && i - open <= 9; ++i) {
-    const unsigned digit = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-    if (digit > 9) break;
-    value = value * 10 + static_cast<std::int32_t>(digit);
-  }
-  if (i < text.size() && text[i] == ']' && i > open + 1) return value;
-  const std::size_t close = pos(']', text);
-  if (close == 0) return 0;
-  return to_number(copy(text, static_cast<long>(open) + 2, static_cast<long>(close - open) - 2));
+  std::size_t close = open + 1;
+  while (close < text.size() && text[close] != ']') ++close;
+  if (close == text.size()) return 0;
+  return to_number(text.substr(open + 1, close - open - 1));
 }
 
 void count_forward(Tables& t, Work& w, const LogLine& line) {
   w.bbs_index = t.bbs_count > 0 ? find_bbs(t, w.call_sign) : 0;
-  count_forward_of_row(t, w, line);
-}
-
-void count_forward_of_row(Tables& t, Work& w, const LogLine& line) {
   if (w.bbs_index == 0) {
     if (t.bbs_count < bbs_rows) {
       ++t.bbs_count;
@@ -302,7 +312,7 @@ void count_forward_of_row(Tables& t, Work& w, const LogLine& line) {
       t.bbs_table[w.bbs_index] = w.call_sign.view();
     } else {
       w.bbs_index = bbs_overflow;
-      t.bbs_table[bbs_overflow] = "Autres";
+      t.bbs_table[bbs_overflow] = others;
     }
   }
   grid_increment(&ScopeTables::fwd_grid, t, w);

@@ -28,7 +28,7 @@ void reset_all_tables(Tables& t, Config& config, RunState& run) {
   }
   for (Text<6>& user : t.user_table) user.clear();
   t.user_table[1] = "SYSOP";
-  config.port_names[9] = "TOTAL";
+  config.port_names[all_ports_slot] = "TOTAL";
   t.user_count = 0;
   t.bbs_count = 0;
   run.port_count = 0;
@@ -104,9 +104,10 @@ template class NameIndex<bbs_overflow, 128>;
 
 namespace {
 
-#ifdef VK_CHECK_INDEX
-// The test builds compare every indexed look-up with the plain scan of every row, in
-// which each equal row sets the answer, so the highest equal row wins.
+#ifdef VK_CHECK_CACHES
+// With VK_CHECK_CACHES (the sanitizer builds) every indexed look-up is compared with
+// the plain scan of every row, in which each equal row sets the answer, so the highest
+// equal row wins.
 template <std::size_t N>
 void check_against_scan(const Text<N>* names, int count, int last_row, std::string_view name, unsigned found,
                         const char* table) {
@@ -124,19 +125,23 @@ void check_against_scan(const Text<N>* names, int count, int last_row, std::stri
 
 }  // namespace
 
-#ifdef VK_CHECK_INDEX
+#ifdef VK_CHECK_CACHES
 void check_day(const Tables& t, std::string_view key, std::uint8_t kept) {
   check_against_scan(t.day_table, t.day_count, day_rows, key, kept, "day_table");
 }
 
 void check_slot(const Tables& t, int channel) {
   const ChannelSlot& slot = t.channel_table[channel];
-  const int port = slot.slot_call.empty() ? no_port : port_of(slot.slot_port);
-  // The user row of a free slot is never read.
-  const int user = slot.slot_call.empty() ? t.channel_user[channel] : find_user(t, slot.slot_call);
-  if (t.channel_port[channel] != port || t.channel_user[channel] != user) {
-    std::fprintf(stderr, "channel %d: port %u and user %u kept, the slot gives %d and %d\n", channel,
-                 t.channel_port[channel], t.channel_user[channel], port, user);
+  const int port = session_port(slot);
+  // The rows of a free slot are never read.
+  if (port == no_port && t.channel_port[channel] == no_port) return;
+  const int user = find_user(t, slot.slot_call);
+  const bool bbs_kept = t.channel_bbs_count[channel] == t.bbs_count + 1;
+  if (t.channel_port[channel] != port || t.channel_user[channel] != user ||
+      (bbs_kept && t.channel_bbs[channel] != find_bbs(t, slot.slot_call))) {
+    std::fprintf(stderr, "channel %d: port %u, user %u and station %u kept, the slot gives %d, %d and %u\n", channel,
+                 t.channel_port[channel], t.channel_user[channel], bbs_kept ? t.channel_bbs[channel] : 0u, port, user,
+                 bbs_kept ? find_bbs(t, slot.slot_call) : 0u);
     std::abort();
   }
 }
@@ -144,7 +149,7 @@ void check_slot(const Tables& t, int channel) {
 
 std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
   std::uint16_t found = t.user_names.find(t.user_table, t.user_count, call_sign);
-#ifdef VK_CHECK_INDEX
+#ifdef VK_CHECK_CACHES
   check_against_scan(t.user_table, t.user_count, user_overflow, call_sign, found, "user_table");
 #endif
   return found;
@@ -152,7 +157,7 @@ std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
 
 std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
   std::uint16_t found = t.bbs_names.find(t.bbs_table, t.bbs_count, call_sign);
-#ifdef VK_CHECK_INDEX
+#ifdef VK_CHECK_CACHES
   check_against_scan(t.bbs_table, t.bbs_count, bbs_overflow, call_sign, found, "bbs_table");
 #endif
   return found;
@@ -163,7 +168,7 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
 // nearly always the latest one entered.
 std::uint8_t find_day_in_table(const Tables& t, std::string_view key) {
   if (key.size() == 4) {
-    // Month and day, the key of every stamp: four bytes compared at once.
+    // Four bytes compared at once, and the row found kept for the next look-up.
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
     for (int d = t.day_count; d >= 1; --d) {
@@ -179,7 +184,7 @@ std::uint8_t find_day_in_table(const Tables& t, std::string_view key) {
     return 0;
   }
   for (int d = t.day_count; d >= 1; --d) {
-    if (t.day_table[d].view() == key) return static_cast<std::uint8_t>(d);
+    if (t.day_table[d] == key) return static_cast<std::uint8_t>(d);
   }
   return 0;
 }

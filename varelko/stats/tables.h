@@ -1,8 +1,8 @@
 #pragma once
 // The statistics tables of a run. Every figure is held twice: scope 1 is the port pass
 // being run, scope 0 all ports together. Row 0 of the per-user tables and day 0 of the
-// grids are totals; user row 300 ("Autres"), day row 37 ("9999") and BBS row 40
-// ("Autres") take what no longer fits.
+// grids are totals; user row 300, day row 37 and BBS row 40 take what no longer fits,
+// under the overflow names below.
 
 #include <bit>
 #include <cstdint>
@@ -11,16 +11,6 @@
 
 #include "common/text.h"
 #include "common/types.h"
-
-// The test builds (with the address sanitizer) check every look-up index and every
-// value kept beside the tables against what it stands for.
-#if defined(__SANITIZE_ADDRESS__)
-#define VK_CHECK_INDEX 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VK_CHECK_INDEX 1
-#endif
-#endif
 
 namespace vk {
 
@@ -34,6 +24,11 @@ inline constexpr int channel_slots = 256;  // every 8-bit channel has its slot
 inline constexpr int hours = 24;
 inline constexpr int no_port = 20;
 
+// The names of the overflow rows, given when a row is first used: user row 300 and BBS
+// row 40 are "Autres", day row 37 "9999" (the report shows its day of the month, 99).
+inline constexpr std::string_view others = "Autres";
+inline constexpr std::string_view overflow_day = "9999";
+
 // Port index of a port letter; an empty letter is port @, anything outside the
 // alphabet is no_port.
 inline std::uint8_t port_of(std::string_view letter) {
@@ -43,18 +38,19 @@ inline std::uint8_t port_of(std::string_view letter) {
   return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c - 'A' + 1) : no_port;
 }
 
-// Counter numbers of user_counters (2..17); 8 counts forced disconnections in scope 1
-// and killed messages in scope 0.
+// Counter numbers of user_counters (2..17), each a column of the function table in this
+// order; 8 counts forced disconnections in scope 1 and killed messages in scope 0.
 enum Counter : int {
   nbc = 2, xb = 3, xd = 4, xt = 5, xe = 6, xi = 7, xf_mk = 8, me = 9, ml = 10,
-  dr = 11, de = 12, dl = 13, ye = 14, yl = 15, yr = 16, yc = 17
+  dr = 11, de = 12, dl = 13, ye = 14, yl = 15, yr = 16, yc = 17,
+  first_counter = nbc, last_counter = yc
 };
 
 // One slice of every per-scope table.
 struct ScopeTables {
   std::uint16_t conn_grid[day_overflow + 1][hours];
   std::uint16_t fwd_grid[day_overflow + 1][hours];
-  std::uint16_t user_counters[user_overflow + 1][18];
+  std::uint16_t user_counters[user_overflow + 1][last_counter + 1];
   std::int32_t user_time[user_overflow + 1];
   std::uint16_t msg_killed;
   std::uint16_t msg_forwarded;
@@ -71,6 +67,11 @@ struct ChannelSlot {
   Text<10> slot_stamp;
   Text<10> slot_call;
 };
+
+// The port of the session open in a slot; no_port when the slot counts as free.
+inline std::uint8_t session_port(const ChannelSlot& slot) {
+  return slot.slot_call.empty() ? static_cast<std::uint8_t>(no_port) : port_of(slot.slot_port);
+}
 
 // A hash index of the call signs of one name table, so that a look-up costs a few steps
 // instead of a scan of every row. It answers as the scan does (the highest equal row
@@ -98,7 +99,7 @@ class NameIndex {
   }
   void add(int row, std::uint64_t key);
   // Brings the index to rows 1..count: the rows appended since, or all of them anew.
-  [[gnu::noinline]] void catch_up(const Text<6>* names, int count);
+  void catch_up(const Text<6>* names, int count);
 
   int indexed_ = 0;                        // rows 1..indexed_ are in the index
   std::uint16_t slots_[Slots] = {};        // row numbers, 0 = an empty slot
@@ -115,20 +116,26 @@ struct Tables {
   std::uint16_t bbs_count = 0;
   std::uint8_t bbs_user_flag[bbs_overflow + 1];
   ChannelSlot channel_table[channel_slots];
-  // What the pass loop needs of each slot, kept in step with channel_table by the
-  // connections, the frees and the resets: the port of the session open on the
-  // channel (no_port when the slot is free), and the user row of its call sign as
-  // find_user gave it at the connection (the user rows do not change during a pass).
+  // The session's rows, kept per channel: what the passes ask of the session open on
+  // a channel at nearly every line, looked up once per session instead. channel_port
+  // is session_port of the slot (the pass filter asks it of every line of every pass);
+  // channel_user is find_user of its call sign, taken at the connection (the user rows
+  // do not change during the passes); channel_bbs is find_bbs of its call sign, taken
+  // at its first use and kept while channel_bbs_count holds the BBS count then plus one
+  // (rows are only appended during a pass; 0: not looked up). The connections, the
+  // frees and the resets keep them in step with channel_table; together they save the
+  // run about three instructions per byte of the log. With VK_CHECK_CACHES every use
+  // is compared with the plain look-up (check_slot).
   std::uint8_t channel_port[channel_slots];
   std::uint16_t channel_user[channel_slots];
-  // find_bbs of the session's call sign, looked up at its first use and kept while
-  // channel_bbs_count holds the BBS count then plus one (0: not looked up).
   std::uint16_t channel_bbs[channel_slots];
   std::uint16_t channel_bbs_count[channel_slots];
   std::int32_t port_time[max_port + 1];
-  // The last day found by find_day: its key, the day count then, and the row found.
-  // Rows 1..day_count change only by being appended, which changes the count, or by
-  // the reset, which clears this; the test builds compare every answer with the scan.
+  // The day found last by find_day: its key (the four bytes of a stamp's month and
+  // day), the day count then and its row. The lines of a day come together, so this is
+  // nearly always the day asked for; it saves the run between three and four
+  // instructions per byte of the log. Rows 1..day_count change only by being appended,
+  // which changes the count, or by the reset, which clears this.
   mutable std::uint32_t day_found_key = 0;
   mutable std::uint8_t day_found_count = 0;
   mutable std::uint8_t day_found_row = 0;
@@ -152,12 +159,16 @@ struct Work {
   std::int32_t message_size = 0;
 };
 
-// Fixed-width arithmetic: counters wrap at 65536, totals at 2^32, without undefined
-// behaviour.
-inline void bump(std::uint16_t& counter) { counter = static_cast<std::uint16_t>(counter + 1u); }
+// Fixed-width arithmetic, one helper per width: 16-bit counters and sums wrap at 65536,
+// 32-bit totals at 2^32, without undefined behaviour.
+inline void add_wrapping(std::uint16_t& total, std::uint16_t value) {
+  total = static_cast<std::uint16_t>(total + value);
+}
 inline void add_wrapping(std::int32_t& total, std::int32_t value) {
   total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(value));
 }
+// One more event counted.
+inline void bump(std::uint16_t& counter) { add_wrapping(counter, 1); }
 
 void reset_all_tables(Tables& t, Config& config, RunState& run);
 void reset_scope(Tables& t, int scope);
@@ -168,20 +179,22 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign);
 inline void map_user_overflow(Tables& t, Work& w) {
   if (w.user_index == 0 && t.user_count == user_rows) {
     w.user_index = user_overflow;
-    t.user_table[user_overflow] = "Autres";
+    t.user_table[user_overflow] = others;
   }
 }
 inline void map_day_overflow(Tables& t, Work& w) {
   if (w.day_index == 0 && t.day_count == day_rows) {
     w.day_index = day_overflow;
-    t.day_table[day_overflow] = "9999";
+    t.day_table[day_overflow] = overflow_day;
   }
 }
-// Test build checks, nothing in other builds: each stops the program when a value kept
-// beside the tables disagrees with what it stands for. check_slot: channel_port and
-// channel_user of the channel against its slot; check_day: the day row kept for key
-// against the scan of the day table.
-#ifdef VK_CHECK_INDEX
+// The highest day row equal to the day given (the first four characters of a stamp);
+// 0 if none.
+// With VK_CHECK_CACHES (the sanitizer builds) the values kept beside the tables are
+// compared with the plain look-ups at every use, and a difference stops the program:
+// check_slot the session's rows of a channel against its slot, check_day the day row
+// kept for a key against the scan. Other builds check nothing.
+#ifdef VK_CHECK_CACHES
 void check_slot(const Tables& t, int channel);
 void check_day(const Tables& t, std::string_view key, std::uint8_t kept);
 #else
@@ -189,11 +202,10 @@ inline void check_slot(const Tables&, int) {}
 inline void check_day(const Tables&, std::string_view, std::uint8_t) {}
 #endif
 
-// The highest day row equal to the first four characters of the stamp; 0 if none.
+// The highest day row equal to key (the first four characters of a stamp); 0 if none:
+// the day found last, or the scan.
 std::uint8_t find_day_in_table(const Tables& t, std::string_view key);
 inline std::uint8_t find_day(const Tables& t, std::string_view key) {
-  // Month and day, the key of every stamp: the lines of a day come together, so the
-  // day found last is nearly always the one asked for.
   if (key.size() == 4 && t.day_found_row != 0 && t.day_count == t.day_found_count) {
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
