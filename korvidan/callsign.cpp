@@ -4,6 +4,7 @@
 #include <new>
 
 #include "messages.h"
+#include "wrapping.h"
 
 namespace kv {
 
@@ -18,10 +19,6 @@ long failing_allocation = 0;
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-std::int16_t plus_one(std::int16_t counter) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(counter) + 1U);
-}
 
 }  // namespace
 

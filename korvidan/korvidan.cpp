@@ -14,6 +14,7 @@
 #include "files.h"
 #include "messages.h"
 #include "record.h"
+#include "wrapping.h"
 
 namespace kv {
 
@@ -26,10 +27,6 @@ constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 
 // INF.SYS as opened: INF.NEW gets its permission bits, owner and group.
 struct stat fichi_status {};
-
-std::int32_t plus_one(std::int32_t value) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) + 1U);
-}
 
 // The first argument holding a byte above the blank, less its blanks and control
 // bytes at both ends: the word the operator typed.
@@ -193,21 +190,20 @@ int run(const Settings& settings, Console& out) {
     if (got != static_cast<ssize_t>(buffer.size())) break;
 
     // An overflow of the difference wraps, as on the BBS.
-    const auto age = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                               static_cast<std::uint32_t>(time_of_last_use(buffer)));
+    const std::int32_t age = wrapping_difference(now, time_of_last_use(buffer));
     if (age > age_limit) {
       // An old record is rejected before its call sign is looked at: it shows as read.
       out.text(msg::reject_open);
       out.data(call_sign_text(buffer));
       out.text(msg::not_used);
-      rejet = static_cast<std::int16_t>(static_cast<std::uint16_t>(rejet) + 1U);
+      rejet = plus_one(rejet);
     } else if (find(buffer) == 1) {
       insere(out, call_sign_text(buffer), record_number);
     } else {
       out.text(msg::reject_open);
       out.data(call_sign_text(buffer));
       out.text(msg::incorrect);
-      rejet = static_cast<std::int16_t>(static_cast<std::uint16_t>(rejet) + 1U);
+      rejet = plus_one(rejet);
     }
     record_number = plus_one(record_number);
   }
