@@ -357,18 +357,9 @@ TEST(FinalScreenTerminal, Error5OnA23RowTerminal) {
 // counts change far faster than the 25 drawings a second, and the last drawing is the
 // last screen.
 TEST(LiveTerminal, BytesStayBoundedWhateverTheLogSize) {
-  // The sanitizer build reads a smaller log: the whole run there takes ten times longer.
-#if defined(__SANITIZE_ADDRESS__)
-  const char* const large = "300000";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  const char* const large = "300000";
-#else
-  const char* const large = "1000000";
-#endif
-#else
-  const char* const large = "1000000";
-#endif
+  // The build says how large: the sanitizer tree reads a smaller log, since the whole run
+  // there takes ten times longer.
+  const char* const large = LIVE_LOG_LINES;
   const std::string bin = VARELKO_BIN;
   const std::string loggen = bin.substr(0, bin.rfind('/')) + "/loggen";
   ASSERT_EQ(::access(loggen.c_str(), X_OK), 0) << loggen << " is not built";
