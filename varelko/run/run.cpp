@@ -328,17 +328,21 @@ int io_failure(Run& r, const IoFailure& failure) {
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// An argument less its leading and trailing bytes of code 32 or less: the word typed.
+std::string_view word_of(std::string_view a) {
+  std::size_t start = 0;
+  while (start < a.size() && is_blank(a[start])) ++start;
+  std::size_t end = a.size();
+  while (end > start && is_blank(a[end - 1])) --end;
+  return a.substr(start, end - start);
+}
+
 }  // namespace
 
 Options leading_options(int argc, const char* const* argv) {
   Options o;
   for (; o.used < argc; ++o.used) {
-    std::string_view a = argv[o.used];
-    std::size_t start = 0;
-    while (start < a.size() && is_blank(a[start])) ++start;
-    std::size_t end = a.size();
-    while (end > start && is_blank(a[end - 1])) --end;
-    const std::string_view word = a.substr(start, end - start);
+    const std::string_view word = word_of(argv[o.used]);
     if (word == "--html") {
       o.html = true;
     } else if (word == "--json") {
@@ -352,13 +356,8 @@ Options leading_options(int argc, const char* const* argv) {
 
 std::string first_argument(int argc, const char* const* argv) {
   for (int i = 0; i < argc; ++i) {
-    std::string_view a = argv[i];
-    std::size_t start = 0;
-    while (start < a.size() && is_blank(a[start])) ++start;
-    if (start == a.size()) continue;
-    std::size_t end = a.size();
-    while (end > start && is_blank(a[end - 1])) --end;
-    return std::string(a.substr(start, end - start));
+    const std::string_view word = word_of(argv[i]);
+    if (!word.empty()) return std::string(word);
   }
   return {};
 }
