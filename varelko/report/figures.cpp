@@ -3,13 +3,6 @@
 namespace vk {
 namespace {
 
-std::string period_date(std::string_view day) {
-  std::string date(copy(day, 3, 2));
-  date += '-';
-  date += copy(day, 1, 2);
-  return date;
-}
-
 DayFigures day_figures(std::string_view label, const std::uint16_t (&cells)[hours]) {
   DayFigures d;
   d.label = label;
@@ -96,7 +89,7 @@ ReportFigures report_figures(const ReportInput& in) {
   f.minutes_per_user = f.users == 0 ? 0 : f.minutes / f.users;
   f.messages_killed = s.msg_killed;
   f.messages_read = s.user_counters[0][ml];
-  f.users_marked = f.all_ports && f.users == user_rows && f.users_overflowed;
+  f.users_marked = users_count_marked(in, f.users);
   f.lines = in.run.line_count;
 
   // The forward block.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/number.h"
@@ -80,8 +81,23 @@ std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b);
 // The day of the month that labels day row d of a grid ("99" for the overflow row).
 inline std::string_view day_label(const Tables& t, int d) { return copy(t.day_table[d], 3, 2); }
 
+// A day of the period as the title block writes it, day then month ("14-12"), from its
+// key in day_table (month then day, "1214").
+inline std::string period_date(std::string_view day) {
+  std::string date(copy(day, 3, 2));
+  date += '-';
+  date += copy(day, 1, 2);
+  return date;
+}
+
 // The users with a connection in the scope, each of whom has a row in the function table.
 std::int32_t users_with_connections(const ReportInput& in);
+
+// Whether LOG.T marks its count of users with ">": more users connected than the user
+// table holds.
+inline bool users_count_marked(const ReportInput& in, std::int32_t active_users) {
+  return in.all_ports() && active_users == user_rows && users_overflowed(in.tables);
+}
 
 // The heading of counter k (first_counter to last_counter) in the function table and
 // its legend: counter 8 is "X.F" in a port report and "M.K" in LOG.T.

@@ -49,13 +49,9 @@ void write_title_block(ReportFile& file, const ReportInput& in) {
   std::string_view first = t.day_table[1];
   std::string_view last = t.day_table[t.day_count];
   line = "                   Pour la periode du ";
-  line.append(copy(first, 3, 2));
-  line.append("-");
-  line.append(copy(first, 1, 2));
+  line.append(period_date(first));
   line.append(" au ");
-  line.append(copy(last, 3, 2));
-  line.append("-");
-  line.append(copy(last, 1, 2));
+  line.append(period_date(last));
   line.append(".");
   file.write_line(line);
   write_spacer(file);
@@ -157,9 +153,7 @@ void write_connection_summary(ReportFile& file, const ReportInput& in) {
 
   // More users connected than the table holds: LOG.T marks the count with ">".
   Text<20> users;
-  if (in.all_ports() && active_users == user_rows && users_overflowed(t)) {
-    users = ">";
-  }
+  if (users_count_marked(in, active_users)) users = ">";
   users.append(decimal(active_users));
   line = "  Nombre d utilisateurs            : ";
   line.append(fit_right(users, 6));
