@@ -1,8 +1,9 @@
 #pragma once
 // KORVIDAN's small file layer: every open, read, seek, write, permission and owner
-// change, sync, close and rename of INF.SYS and INF.NEW goes through it, as plain POSIX calls, so a failure keeps its
-// error number. Only a regular file can be opened for reading (a directory, FIFO,
-// device or socket counts as a file that cannot be opened) and the open never blocks.
+// change, sync, close and rename of INF.SYS and INF.NEW goes through it, as plain POSIX
+// calls, so a failure keeps its error number. Only a regular file can be opened for
+// reading (a directory, FIFO, device or socket counts as a file that cannot be opened)
+// and the open never blocks.
 //
 // Tests can make the n-th call of the layer fail. A run starts counting anew.
 
