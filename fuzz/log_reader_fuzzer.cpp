@@ -152,6 +152,31 @@ std::string filler(std::size_t length, bool unix_style) {
   return s;
 }
 
+// A pass through each_line, the file opened with the line ends given (not_looked: found
+// in its first bytes): every line the model reads, in order, then the end; the line read
+// last kept, and the line ends those of the model.
+void each_line_pass(const std::string& path, std::string_view bytes, vk::LineEnds open_with,
+                    vk::LineEnds model_ends) {
+  vk::LineReader reader;
+  FUZZ_CHECK(reader.open(path, "TUKLOG.12", open_with));
+  ModelReader model(bytes);
+  bool first = true;
+  std::string last;
+  reader.each_line([&](std::string_view raw) {
+    // Another line means the end test after the one before said no.
+    if (!first) FUZZ_CHECK(!model.at_end());
+    first = false;
+    vk::LogLine line;
+    vk::split_log_line(raw, line);
+    compare(line, model_split(model.line()));
+    last = std::string(raw);
+  });
+  FUZZ_CHECK(model.at_end());
+  FUZZ_CHECK(reader.last_line() == last);
+  FUZZ_CHECK(reader.line_ends() == model_ends);
+  reader.close();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -210,45 +235,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.close();
   }
 
-  // The same pass through each_line: every line the model reads, in order, then the
-  // end; the line read last kept.
-  {
-    vk::LineReader reader;
-    FUZZ_CHECK(reader.open(path, "TUKLOG.12"));
-    ModelReader model(bytes);
-    bool first = true;
-    std::string last;
-    reader.each_line([&](std::string_view raw) {
-      // Another line means the end test after the one before said no.
-      if (!first) FUZZ_CHECK(!model.at_end());
-      first = false;
-      vk::LogLine line;
-      vk::split_log_line(raw, line);
-      compare(line, model_split(model.line()));
-      last = std::string(raw);
-    });
-    FUZZ_CHECK(model.at_end());
-    FUZZ_CHECK(reader.last_line() == last);
-    FUZZ_CHECK(reader.line_ends() == model_ends);
-    reader.close();
-  }
-
-  // A later pass, opened with the line ends the first reading found: the same lines.
-  {
-    vk::LineReader reader;
-    FUZZ_CHECK(reader.open(path, "TUKLOG.12", model_ends));
-    ModelReader model(bytes);
-    bool first = true;
-    reader.each_line([&](std::string_view raw) {
-      if (!first) FUZZ_CHECK(!model.at_end());
-      first = false;
-      vk::LogLine line;
-      vk::split_log_line(raw, line);
-      compare(line, model_split(model.line()));
-    });
-    FUZZ_CHECK(model.at_end());
-    reader.close();
-  }
+  // The same pass through each_line, then a later pass opened with the line ends the
+  // first reading found: the same lines.
+  each_line_pass(path, bytes, vk::LineEnds::not_looked, model_ends);
+  each_line_pass(path, bytes, model_ends, model_ends);
   vk::files::limit_reads(0);
   return 0;
 }
