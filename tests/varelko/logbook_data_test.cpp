@@ -5,7 +5,6 @@
 // checked to be the JSON's; one the text cuts to its field, to agree with what it shows.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -272,8 +271,6 @@ TEST(LogbookData, FixturesAndSampleWeek) {
 // days and stations than the tables hold; one busy day whose hourly cells are cut to
 // their fields.
 TEST(LogbookData, GeneratedLogsOfEveryShape) {
-  const std::string loggen = std::string(VARELKO_BIN).substr(0, std::string(VARELKO_BIN).rfind('/')) + "/loggen";
-  ASSERT_EQ(::access(loggen.c_str(), X_OK), 0) << loggen << " is not built";
   const std::string config =
       "Q9BBS\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\nUHF,430\r\nHF,14.105\r\nP4,quatre\r\nP5,cinq\r\n"
       "P6,six\r\nP7,sept\r\nP8,huit\r\nOUI\r\n";
@@ -295,7 +292,7 @@ TEST(LogbookData, GeneratedLogsOfEveryShape) {
     std::vector<std::string> args{"log"};
     args.insert(args.end(), shape.begin(), shape.end());
     args.insert(args.end(), {"-o", "TUKLOG.12"});
-    const ProgramResult made = run_program(loggen, args, w.dir.path());
+    const ProgramResult made = run_program(LOGGEN_BIN, args, w.dir.path());
     ASSERT_EQ(made.status, 0) << made.err;
     w.dir.write("LOGTUK.CNF", config);
     run_week(w, "TUKLOG.12");

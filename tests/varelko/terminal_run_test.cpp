@@ -360,12 +360,9 @@ TEST(LiveTerminal, BytesStayBoundedWhateverTheLogSize) {
   // The build says how large: the sanitizer tree reads a smaller log, since the whole run
   // there takes ten times longer.
   const char* const large = LIVE_LOG_LINES;
-  const std::string bin = VARELKO_BIN;
-  const std::string loggen = bin.substr(0, bin.rfind('/')) + "/loggen";
-  ASSERT_EQ(::access(loggen.c_str(), X_OK), 0) << loggen << " is not built";
   for (const std::string lines : {"20000", large}) {
     TempDir dir;
-    const ProgramResult made = run_program(loggen, {"log", "--lines", lines, "--seed", "3", "-o", "TUKLOG.12"}, dir.path());
+    const ProgramResult made = run_program(LOGGEN_BIN, {"log", "--lines", lines, "--seed", "3", "-o", "TUKLOG.12"}, dir.path());
     ASSERT_EQ(made.status, 0) << made.err;
     dir.write("LOGTUK.CNF", config_3_ports);
     const ProgramResult piped = run_program(VARELKO_BIN, {"TUKLOG.12"}, dir.path());
