@@ -31,6 +31,12 @@ const std::string log_3_ports =
     "121412000003CB Q2DEF-2\r\n"
     "121412300003XD Q2DEF\r\n";
 
+// A BBS directory holding the three-port configuration and log.
+void write_3_ports(const TempDir& dir) {
+  dir.write("LOGTUK.CNF", config_3_ports);
+  dir.write("TUKLOG.12", log_3_ports);
+}
+
 const std::string title = "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO.\n";
 
 // The lines fatal_error writes after its message (trailing blanks trimmed).
@@ -56,8 +62,7 @@ const std::string screen_3_ports = title +
 
 TEST(RunScreen, CompleteRunOverThreePorts) {
   TempDir dir;
-  dir.write("LOGTUK.CNF", config_3_ports);
-  dir.write("TUKLOG.12", log_3_ports);
+  write_3_ports(dir);
   ProgramResult r = varelko(dir, {"tuklog.12"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
@@ -406,8 +411,7 @@ TEST(Configurations, PortLinesNameThePorts) {
 // written gets its line on the final screen, and the reports are those of a plain run.
 TEST(CommandLine, PageAndDataOptions) {
   TempDir plain;
-  plain.write("LOGTUK.CNF", config_3_ports);
-  plain.write("TUKLOG.12", log_3_ports);
+  write_3_ports(plain);
   ASSERT_EQ(varelko(plain, {"TUKLOG.12"}).status, 0);
   const std::string& head = screen_3_ports;
   const std::string page = "Page web enregistr\x82" "e (LOG.html).\n";
@@ -429,8 +433,7 @@ TEST(CommandLine, PageAndDataOptions) {
     for (const std::string& a : c.args) name += "[" + a + "]";
     SCOPED_TRACE(name);
     TempDir dir;
-    dir.write("LOGTUK.CNF", config_3_ports);
-    dir.write("TUKLOG.12", log_3_ports);
+    write_3_ports(dir);
     ProgramResult r = varelko(dir, c.args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
@@ -459,8 +462,7 @@ TEST(CommandLine, PageAndDataOptions) {
 // failure names it, the text reports are complete, and no LOG.json is written.
 TEST(CommandLine, PageThatCannotBeWritten) {
   TempDir dir;
-  dir.write("LOGTUK.CNF", config_3_ports);
-  dir.write("TUKLOG.12", log_3_ports);
+  write_3_ports(dir);
   ASSERT_EQ(::mkdir(dir.file("LOG.html").c_str(), 0755), 0);
   ProgramResult r = varelko(dir, {"--html", "--json", "TUKLOG.12"});
   EXPECT_EQ(r.status, EISDIR);
@@ -472,8 +474,7 @@ TEST(CommandLine, PageThatCannotBeWritten) {
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
   EXPECT_FALSE(dir.exists("LOG.json"));
   TempDir plain;
-  plain.write("LOGTUK.CNF", config_3_ports);
-  plain.write("TUKLOG.12", log_3_ports);
+  write_3_ports(plain);
   ASSERT_EQ(varelko(plain, {"TUKLOG.12"}).status, 0);
   EXPECT_EQ(dir.read("LOG.T"), plain.read("LOG.T"));
 }
