@@ -14,4 +14,8 @@ inline const std::string config_3_ports =
     "***\r\n"
     "OUI\r\n";
 
+// Three ports, @, A and B, shown on the console, under another BBS.
+inline const std::string sound_config =
+    "Q9BBS Livre de bord\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\nUHF,430 MHz\r\n***\r\nOUI\r\n";
+
 }  // namespace testing_configs

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "configs.h"
 #include "pty_runner.h"
 #include "run/console.h"
 #include "run/glyphs.h"
@@ -33,7 +34,7 @@ extern char** environ;
 namespace {
 
 using testing_reports::expect_sound_reports;
-using testing_reports::sound_config;
+using testing_configs::sound_config;
 using testing_support::ProgramResult;
 using testing_support::PtyOptions;
 using testing_support::run_in_pty;

@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
+#include "configs.h"
 #include "sound_reports.h"
 #include "test_support.h"
 
 namespace {
 
 using testing_reports::expect_sound_reports;
-using testing_reports::sound_config;
+using testing_configs::sound_config;
 using testing_support::ProgramResult;
 using testing_support::report_lines;
 using testing_support::run_program;

@@ -11,10 +11,6 @@
 
 namespace testing_reports {
 
-// A configuration of three ports, @, A and B, shown on the console.
-inline const std::string sound_config =
-    "Q9BBS Livre de bord\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\nUHF,430 MHz\r\n***\r\nOUI\r\n";
-
 // The reports of a complete run in dir, whose other entries are inputs: LOG.@ up to the
 // highest port, and LOG.T; every line at most 79 characters and ended by CR LF.
 inline void expect_sound_reports(const testing_support::TempDir& dir, const std::set<std::string>& inputs) {
