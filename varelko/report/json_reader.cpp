@@ -1,0 +1,260 @@
+#include "json_reader.h"
+
+namespace vk {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+void JsonReader::fail(std::string_view cause) const { throw JsonFault{std::string(cause), at_}; }
+
+void JsonReader::blanks() {
+  while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
+}
+
+bool JsonReader::take(char c) {
+  if (at_ < text_.size() && text_[at_] == c) {
+    ++at_;
+    return true;
+  }
+  return false;
+}
+
+void JsonReader::expect(char c) {
+  if (at_ >= text_.size()) fail("document coup\x82");
+  if (!take(c)) fail("JSON mal form\x82");
+}
+
+void JsonReader::enter() {
+  if (++depth_ > max_depth) fail("imbrication trop profonde");
+}
+
+char JsonReader::next_kind() {
+  blanks();
+  if (at_ >= text_.size()) fail("document coup\x82");
+  switch (text_[at_]) {
+    case '{': return 'o';
+    case '[': return 'a';
+    case '"': return 's';
+    case 't':
+    case 'f': return 'b';
+    case 'n': return 'z';
+    default:
+      if (text_[at_] == '-' || is_digit(text_[at_])) return 'n';
+      fail("JSON mal form\x82");
+  }
+}
+
+std::size_t JsonReader::read_string(std::string* out) {
+  ++at_;  // the opening quote
+  std::size_t chars = 0;
+  for (;;) {
+    if (at_ >= text_.size()) fail("document coup\x82");
+    const auto c = static_cast<unsigned char>(text_[at_]);
+    if (c == '"') {
+      ++at_;
+      return chars;
+    }
+    ++chars;
+    if (c < 0x20) fail("caract\x8Are de contr\x93le dans un texte");
+    if (c == '\\') {
+      if (at_ + 1 >= text_.size()) fail("document coup\x82");
+      const char e = text_[at_ + 1];
+      at_ += 2;
+      char plain = 0;
+      switch (e) {
+        case '"': plain = '"'; break;
+        case '\\': plain = '\\'; break;
+        case '/': plain = '/'; break;
+        case 'b': plain = '\b'; break;
+        case 'f': plain = '\f'; break;
+        case 'n': plain = '\n'; break;
+        case 'r': plain = '\r'; break;
+        case 't': plain = '\t'; break;
+        case 'u': break;
+        default: fail("\x82" "chappement inconnu");
+      }
+      if (plain != 0) {
+        if (out) *out += plain;
+        continue;
+      }
+      auto four = [this]() {
+        if (at_ + 4 > text_.size()) fail("document coup\x82");
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) {
+          const int h = hex_value(text_[at_ + static_cast<std::size_t>(i)]);
+          if (h < 0) fail("\x82" "chappement inconnu");
+          v = v * 16 + static_cast<std::uint32_t>(h);
+        }
+        at_ += 4;
+        return v;
+      };
+      std::uint32_t cp = four();
+      if (cp >= 0xDC00 && cp <= 0xDFFF) fail("UTF-16 mal form\x82");
+      if (cp >= 0xD800 && cp <= 0xDBFF) {
+        if (at_ + 2 > text_.size() || text_[at_] != '\\' || text_[at_ + 1] != 'u') fail("UTF-16 mal form\x82");
+        at_ += 2;
+        const std::uint32_t low = four();
+        if (low < 0xDC00 || low > 0xDFFF) fail("UTF-16 mal form\x82");
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      }
+      if (out) append_utf8(*out, cp);
+      continue;
+    }
+    if (c < 0x80) {
+      if (out) *out += static_cast<char>(c);
+      ++at_;
+      continue;
+    }
+    // A UTF-8 sequence, as RFC 3629 has it: no overlong form, no surrogate, nothing
+    // above U+10FFFF, nothing cut.
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      n = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 4;
+      cp = c & 0x07;
+    } else {
+      fail("UTF-8 mal form\x82");
+    }
+    if (at_ + n > text_.size()) fail("document coup\x82");
+    for (std::size_t i = 1; i < n; ++i) {
+      const auto t = static_cast<unsigned char>(text_[at_ + i]);
+      if ((t & 0xC0) != 0x80) fail("UTF-8 mal form\x82");
+      cp = (cp << 6) | (t & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      fail("UTF-8 mal form\x82");
+    }
+    if (out) out->append(text_.data() + at_, n);
+    at_ += n;
+  }
+}
+
+std::string JsonReader::string(std::size_t max_chars) {
+  if (next_kind() != 's') fail("texte attendu");
+  const std::size_t start = at_;
+  std::string out;
+  if (read_string(&out) > max_chars) {
+    at_ = start;
+    fail("texte trop long");
+  }
+  return out;
+}
+
+void JsonReader::skip_number() {
+  take('-');
+  if (take('0')) {
+  } else if (at_ < text_.size() && is_digit(text_[at_])) {
+    while (at_ < text_.size() && is_digit(text_[at_])) ++at_;
+  } else {
+    fail("nombre mal form\x82");
+  }
+  if (take('.')) {
+    if (at_ >= text_.size() || !is_digit(text_[at_])) fail("nombre mal form\x82");
+    while (at_ < text_.size() && is_digit(text_[at_])) ++at_;
+  }
+  if (take('e') || take('E')) {
+    if (!take('+')) take('-');
+    if (at_ >= text_.size() || !is_digit(text_[at_])) fail("nombre mal form\x82");
+    while (at_ < text_.size() && is_digit(text_[at_])) ++at_;
+  }
+}
+
+std::int64_t JsonReader::integer(std::int64_t lo, std::int64_t hi) {
+  if (next_kind() != 'n') fail("nombre attendu");
+  const std::size_t start = at_;
+  skip_number();
+  std::string_view written = text_.substr(start, at_ - start);
+  at_ = start;
+  const bool negative = !written.empty() && written[0] == '-';
+  std::string_view digits = written.substr(negative ? 1 : 0);
+  for (char c : digits) {
+    if (!is_digit(c)) fail("nombre non entier");
+  }
+  // Eighteen digits fit in 64 bits whatever they are; no figure of ours has as many.
+  if (digits.size() > 18) fail("nombre hors limites");
+  std::int64_t v = 0;
+  for (char c : digits) v = v * 10 + (c - '0');
+  if (negative) v = -v;
+  if (v < lo || v > hi) fail("nombre hors limites");
+  at_ = start + written.size();
+  return v;
+}
+
+bool JsonReader::boolean() {
+  if (next_kind() != 'b') fail("vrai ou faux attendu");
+  if (text_[at_] == 't') {
+    literal("true");
+    return true;
+  }
+  literal("false");
+  return false;
+}
+
+bool JsonReader::null_here() {
+  if (next_kind() != 'z') return false;
+  literal("null");
+  return true;
+}
+
+void JsonReader::literal(std::string_view word) {
+  if (text_.substr(at_, word.size()) != word) {
+    if (text_.size() - at_ < word.size() && word.substr(0, text_.size() - at_) == text_.substr(at_)) {
+      at_ = text_.size();
+      fail("document coup\x82");
+    }
+    fail("JSON mal form\x82");
+  }
+  at_ += word.size();
+}
+
+void JsonReader::skip() {
+  switch (next_kind()) {
+    case 'o': object([this](std::string_view) { skip(); }); break;
+    case 'a': array([this](std::size_t) { skip(); }); break;
+    case 's': read_string(nullptr); break;
+    case 'n': skip_number(); break;
+    case 'b': boolean(); break;
+    default: literal("null"); break;
+  }
+}
+
+void JsonReader::end() {
+  blanks();
+  if (at_ != text_.size()) fail("donn\x82" "es apr\x8As le document");
+}
+
+}  // namespace vk
