@@ -103,9 +103,25 @@ ExecVectors::ExecVectors(const std::string& exe, const std::vector<std::string>&
   envp_.push_back(nullptr);
 }
 
+namespace {
+bool names_the_locale(const std::string& entry) {
+  for (const char* name : {"LANG=", "LC_ALL=", "LC_CTYPE="}) {
+    if (entry.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  // The programs' console text follows the locale: a test runs them under the C locale
+  // unless it names one, whatever the locale of the machine.
+  for (char** e = environ; *e; ++e) {
+    if (!names_the_locale(*e)) env.emplace_back(*e);
+  }
+  bool locale_given = false;
+  for (const std::string& e : extra) locale_given = locale_given || names_the_locale(e);
+  if (!locale_given) env.emplace_back("LANG=C");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }

@@ -70,6 +70,18 @@ int open_regular_file(const std::string& path) {
 
 }  // namespace
 
+bool counts_as_missing(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENXIO:
+    case ELOOP:
+    case ENAMETOOLONG: return true;
+    default: return false;
+  }
+}
+
 int open_read(const std::string& path) {
   if (injected_failure(CallKind::open_read, -1, path)) return -1;
   int fd = open_regular_file(path);

@@ -26,6 +26,11 @@ int close(int fd);
 // order when several do). Returns the path to open, or the name itself when none fits.
 std::string look_up(const std::string& name);
 
+// Whether an open that failed with error_number found no file to read: none of that
+// name, or something that is not a regular file. Any other failure (permission
+// refused, too many files open) is a failure of a file that is there.
+bool counts_as_missing(int error_number);
+
 // Test hooks: the number of calls made so far, and the call (from 1) that must fail
 // with the given error number; 0 turns the failure off. reset_calls starts counting anew.
 long calls();

@@ -33,6 +33,7 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   fd_ = fd;
   name_ = name;
   pos_ = end_ = limit_ = 0;
+  consumed_ = line_start_ = 0;
   at_end_ = false;
   ends_ = ends;
   after_cr_ = false;
@@ -58,6 +59,7 @@ void LineReader::refill() {
     kept_ = last_;
     last_ = kept_.view();
   }
+  consumed_ += end_;
   pos_ = end_ = 0;
   // The first read of a file whose line ends are not known goes on until it holds the
   // bytes that tell them: the whole look, or fewer when the file, a Ctrl-Z or a
@@ -146,6 +148,8 @@ void LineReader::read_line(Text<255>& line) {
   char kept[255];
   std::size_t n = 0;
   bool ended_by_cr = false;
+  line_start_ = consumed_ + pos_;
+  if (peek() >= 0) line_start_ = consumed_ + pos_;
   for (;;) {
     if (peek() < 0) break;
     // Take a run of bytes up to the next carriage return or Ctrl-Z in one go.
@@ -177,6 +181,37 @@ bool LineReader::skip_to_next_line() {
     if (c > 32) return false;
     ++pos_;
   }
+}
+
+std::uint64_t LineReader::offset_of(std::string_view line) const {
+  if (buf_ != nullptr && line.data() >= buf_ && line.data() <= buf_ + end_) {
+    return consumed_ + static_cast<std::uint64_t>(line.data() - buf_);
+  }
+  return line_start_;
+}
+
+std::uint64_t line_number_at(const std::string& path, std::uint64_t offset, LineEnds ends) {
+  const int fd = files::open_read(path);
+  if (fd < 0) return 0;
+  std::uint64_t number = 1;
+  bool after_cr = false;
+  char chunk[1 << 14];
+  while (offset > 0) {
+    const std::size_t want = offset < sizeof chunk ? static_cast<std::size_t>(offset) : sizeof chunk;
+    const ssize_t got = files::read(fd, chunk, want);
+    if (got <= 0) {
+      number = 0;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = chunk[i];
+      if (c == cr || (c == lf && ends == LineEnds::unix_style && !after_cr)) ++number;
+      after_cr = c == cr;
+    }
+    offset -= static_cast<std::uint64_t>(got);
+  }
+  files::close(fd);
+  return number;
 }
 
 std::string_view LineReader::read_raw_line() {

@@ -76,6 +76,10 @@ class LineReader {
   // split every line still finds the last one here.
   std::string_view last_line() const { return last_; }
 
+  // Where in the file a line handed out last (by read_raw_line or each_line) starts:
+  // the number of bytes before it.
+  std::uint64_t offset_of(std::string_view line) const;
+
  private:
   // The end test past its usual case.
   bool skip_to_next_line();
@@ -104,6 +108,8 @@ class LineReader {
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
   bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
+  std::uint64_t consumed_ = 0;    // the bytes of the file before the buffer's first
+  std::uint64_t line_start_ = 0;  // where the line read by read_line starts
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
@@ -190,5 +196,10 @@ void LineReader::each_line(OnLine&& on_line) {
     if (at_input_end()) return;
   }
 }
+
+// The number, counted from 1 as an editor counts, of the line of the file at path that
+// starts offset bytes in: one more than the line ends before it (carriage returns, and
+// in a Unix file the line feeds that follow none). 0 when the file cannot be read.
+std::uint64_t line_number_at(const std::string& path, std::uint64_t offset, LineEnds ends);
 
 }  // namespace vk

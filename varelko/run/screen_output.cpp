@@ -1,6 +1,7 @@
 #include "screen_output.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,24 +20,39 @@ void write_all_ignoring_errors(int fd, std::string_view bytes) {
 }
 
 void write_final_screen(const Console& console, int fd) {
-  if (!::isatty(fd)) {
+  const bool terminal = ::isatty(fd) != 0;
+  const bool utf8 = locale_is_utf8();
+  if (!terminal && !utf8) {
     write_all_ignoring_errors(fd, console.final_screen());
     return;
   }
-  // On a terminal every cell shows as its glyph, a line feed of the data included: the
-  // rows are taken from the grid, so only the program's own line ends end them.
-  const bool utf8 = locale_is_utf8();
+  // Every cell shows as its glyph, a line feed of the data included: the rows are taken
+  // from the grid, so only the program's own line ends end them. A terminal gets them
+  // with a carriage return, as the live view draws them.
   int last = Console::rows;
   while (last > 0 && console.row_length(last) == 0) --last;
   std::string out;
   for (int r = 1; r <= last; ++r) {
-    for (int c = 1; c <= console.row_length(r); ++c) {
-      const char cell = console.cell(c, r);
-      append_for_terminal(out, std::string_view(&cell, 1), utf8);
-    }
-    out.append("\r\n");
+    append_for_terminal(out, std::string_view(console.row_cells(r), static_cast<std::size_t>(console.row_length(r))),
+                        utf8);
+    out.append(terminal ? "\r\n" : "\n");
   }
   write_all_ignoring_errors(fd, out);
+}
+
+std::string text_for(int fd, std::string_view text) {
+  const bool utf8 = locale_is_utf8();
+  if (!utf8 && ::isatty(fd) == 0) return std::string(text);
+  std::string out;
+  append_text_for_terminal(out, text, utf8);
+  return out;
+}
+
+bool same_terminal(int a, int b) {
+  if (::isatty(a) == 0 || ::isatty(b) == 0) return false;
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_rdev == sb.st_rdev && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace vk
