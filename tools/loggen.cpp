@@ -9,6 +9,8 @@
 //   loggen inf [--records N] [--idle N] [--malformed N] [--duplicates N]
 //              [--seed S] [--now SECONDS] [-o FILE]
 //   loggen inf-list FILE
+//   loggen weeks [--weeks N] [--seed S] [--calls N] [--stations N] [--ports LETTERS]
+//                [--first YYYY-MM-DD] [--missing N] -o DIR
 
 #include <cerrno>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -56,6 +59,8 @@ class Random {
                "       loggen inf [--records N] [--idle N] [--malformed N] [--duplicates N]\n"
                "                  [--seed S] [--now SECONDS] [-o FILE]\n"
                "       loggen inf-list FILE\n"
+               "       loggen weeks [--weeks N] [--seed S] [--calls N] [--stations N]\n"
+               "                    [--ports LETTERS] [--first YYYY-MM-DD] [--missing N] -o DIR\n"
                "log: N lines of a BBS log (CR LF line ends), default 10000 lines, seed 1,\n"
                "     250 user call signs, 7 days from --start (default 1214), 30 forwarding\n"
                "     stations, ports @ABCDEFGH (@ is the SYSOP's console).\n"
@@ -64,7 +69,11 @@ class Random {
                "     current time); then --idle records last used 181 to 380 days before,\n"
                "     --malformed records with call signs of refused shapes and --duplicates\n"
                "     records repeating a call sign in lower case, each at a random place.\n"
-               "inf-list: one line per record of a user file: call sign, day of last use.\n",
+               "inf-list: one line per record of a user file: call sign, day of last use.\n"
+               "weeks: N stored weeks of the history (default 520) in DIR, each a LOG.json of\n"
+               "     version 2 named by its first day and a small page beside it, one a week\n"
+               "     from --first (default 2017-01-02), --missing of them left out (not the\n"
+               "     first nor the last); 250 users, 30 stations, ports @ABCDEFGH.\n",
                why);
   std::exit(2);
 }
@@ -453,6 +462,270 @@ int list_inf(const char* path) {
   return failed ? 1 : 0;
 }
 
+
+// ---- Stored weeks of the history ---------------------------------------------------
+
+// Days since 1970-01-01 and back, for the weeks' dates.
+long long days_from_civil(long long y, long long m, long long d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
+}
+
+std::string civil(long long z) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long d = doy - (153 * mp + 2) / 5 + 1;
+  const long long m = mp + (mp < 10 ? 3 : -9);
+  const long long y = yoe + era * 400 + (m <= 2);
+  char b[64];
+  std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld", y, m, d);
+  return b;
+}
+
+// A JSON document written as VARELKO writes LOG.json: one space of indent per level,
+// one value per line.
+class JsonText {
+ public:
+  void open(char c, const char* key = nullptr) { start(key); out_ += c; ++depth_; first_ = true; }
+  void close(char c) { --depth_; out_ += '\n'; indent(); out_ += c; first_ = false; }
+  void num(const char* key, long long v) { start(key); out_ += std::to_string(v); first_ = false; }
+  void str(const char* key, const std::string& v) { start(key); out_ += '"' + v + '"'; first_ = false; }
+  void raw(const char* key, const char* v) { start(key); out_ += v; first_ = false; }
+  std::string& text() { return out_; }
+
+ private:
+  void indent() { out_.append(static_cast<std::size_t>(depth_), ' '); }
+  void start(const char* key) {
+    if (depth_ > 0) {
+      if (!first_) out_ += ',';
+      out_ += '\n';
+      indent();
+    }
+    if (key != nullptr) {
+      out_ += '"';
+      out_ += key;
+      out_ += "\": ";
+    }
+  }
+  std::string out_;
+  int depth_ = 0;
+  bool first_ = true;
+};
+
+struct WeekOptions {
+  long long weeks = 520;
+  std::uint64_t seed = 1;
+  long long calls = 250;
+  long long stations = 30;
+  std::string ports = "@ABCDEFGH";
+  long long first = days_from_civil(2017, 1, 2);
+  long long missing = 0;
+  std::string dir;
+};
+
+// One report's figures, made up: connections per day and hour, and the rest from them.
+struct MadeReport {
+  long long grid[7][24] = {};
+  long long fwd[7][24] = {};
+};
+
+void write_grid(JsonText& j, const char* key, const long long (&g)[7][24], long long first_day) {
+  j.open('{', key);
+  j.open('[', "days");
+  long long hours[24] = {}, total = 0;
+  for (int d = 0; d < 7; ++d) {
+    const std::string date = civil(first_day + d);
+    j.open('{');
+    j.str("day", date.substr(8, 2));
+    j.str("date", date.substr(8, 2) + "-" + date.substr(5, 2));
+    j.str("iso_date", date);
+    j.raw("overflow", "false");
+    j.open('[', "hours");
+    long long row = 0;
+    for (int h = 0; h < 24; ++h) {
+      j.num(nullptr, g[d][h]);
+      row += g[d][h];
+      hours[h] += g[d][h];
+    }
+    j.close(']');
+    j.num("total", row);
+    j.close('}');
+    total += row;
+  }
+  j.close(']');
+  j.open('[', "hours");
+  for (long long v : hours) j.num(nullptr, v);
+  j.close(']');
+  j.num("total", total);
+}
+
+int write_weeks(const WeekOptions& o) {
+  if (o.dir.empty()) usage("weeks needs -o DIR");
+  if (::mkdir(o.dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "loggen: cannot make %s: %s\n", o.dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  Random rng(o.seed);
+  std::unordered_set<std::string> seen;
+  const std::vector<std::string> users = distinct_calls(rng, static_cast<std::size_t>(o.calls), seen);
+  const std::vector<std::string> stations = distinct_calls(rng, static_cast<std::size_t>(o.stations), seen);
+  std::unordered_set<long long> left_out;
+  while (static_cast<long long>(left_out.size()) < o.missing && o.weeks > 2) {
+    left_out.insert(1 + static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.weeks - 2))));
+  }
+  static const char* counters[] = {"X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L",
+                                   "D.R", "D.E", "D.L", "Y.E", "Y.L", "Y.R", "Y.C"};
+  for (long long w = 0; w < o.weeks; ++w) {
+    if (left_out.count(w) != 0) continue;
+    const long long first = o.first + 7 * w;
+    const std::string first_date = civil(first), last_date = civil(first + 6);
+    JsonText j;
+    j.open('{');
+    j.str("format", "varelko-logbook");
+    j.num("version", 2);
+    j.str("program", "VARELKO 2.06");
+    j.str("generated", civil(first + 7) + "T06:00:00Z");
+    j.str("bbs", "Q1BBS");
+    j.str("log", "TUKLOG." + first_date.substr(8, 2));
+    j.num("lines", 20000 + static_cast<long long>(rng.below(20000)));
+    j.open('[', "reports");
+    std::string all_ports = o.ports + "T";
+    for (char port : all_ports) {
+      const bool total = port == 'T';
+      MadeReport m;
+      for (int d = 0; d < 7; ++d) {
+        for (int h = 0; h < 24; ++h) {
+          m.grid[d][h] = static_cast<long long>(rng.below(h >= 8 && h <= 22 ? 12 : 3)) * (total ? 6 : 1);
+          m.fwd[d][h] = static_cast<long long>(rng.below(4)) * (total ? 6 : 1);
+        }
+      }
+      const std::string file = std::string("LOG.") + port;
+      j.open('{');
+      j.str("file", file);
+      j.str("port", std::string(1, port));
+      if (total) {
+        j.raw("name", "null");
+        j.raw("label", "null");
+      } else {
+        j.str("name", std::string("Port ") + port);
+        j.str("label", "144.650 MH");
+      }
+      j.open('{', "period");
+      j.str("from", first_date.substr(8, 2) + "-" + first_date.substr(5, 2));
+      j.str("to", last_date.substr(8, 2) + "-" + last_date.substr(5, 2));
+      j.str("first", first_date);
+      j.str("last", last_date);
+      j.close('}');
+      write_grid(j, "connections", m.grid, first);
+      const long long minutes = static_cast<long long>(rng.below(20000));
+      j.num("minutes", minutes);
+      j.num("minutes_per_connection", 1 + static_cast<long long>(rng.below(30)));
+      j.num("minutes_per_user", 1 + static_cast<long long>(rng.below(90)));
+      j.num("messages_killed", static_cast<long long>(rng.below(200)));
+      j.num("messages_read", static_cast<long long>(rng.below(3000)));
+      j.num("users", static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.calls) + 1)));
+      if (total) j.num("lines", 30000);
+      j.close('}');
+      write_grid(j, "forwards", m.fwd, first);
+      j.num("forwarded", static_cast<long long>(rng.below(2000)));
+      j.num("received", static_cast<long long>(rng.below(2000)));
+      j.num("reverse_received", static_cast<long long>(rng.below(300)));
+      j.num("refused", static_cast<long long>(rng.below(100)));
+      j.close('}');
+      j.open('[', "stations");
+      for (const std::string& s : stations) {
+        j.open('{');
+        j.str("call_sign", s);
+        j.raw("overflow", "false");
+        j.open('{', "received");
+        j.num("messages", static_cast<long long>(rng.below(100)));
+        j.num("bytes", static_cast<long long>(rng.below(100000)));
+        j.close('}');
+        j.open('{', "sent");
+        j.num("messages", static_cast<long long>(rng.below(100)));
+        j.num("bytes", static_cast<long long>(rng.below(100000)));
+        j.close('}');
+        j.raw("bits_per_second", "null");
+        j.close('}');
+      }
+      j.close(']');
+      j.open('[', "users");
+      std::vector<std::string> rows(users.begin(), users.end());
+      rows.insert(rows.end(), stations.begin(), stations.end());
+      for (const std::string& u : rows) {
+        // Not every user comes every week, and most come by one or two ports.
+        if (rng.chance(total ? 0.3 : 0.8)) continue;
+        j.open('{');
+        j.str("call_sign", u);
+        j.raw("overflow", "false");
+        j.num("minutes", static_cast<long long>(rng.below(600)));
+        j.num("NbC", 1 + static_cast<long long>(rng.below(40)));
+        for (const char* c : counters) j.num(c, static_cast<long long>(rng.below(10)));
+        j.close('}');
+      }
+      j.close(']');
+      j.open('{', "user_totals");
+      j.num("rows", 0);
+      j.close('}');
+      j.open('{', "overflow");
+      j.raw("days", "false");
+      j.raw("users", "false");
+      j.raw("stations", "false");
+      j.close('}');
+      j.close('}');
+    }
+    j.close(']');
+    j.close('}');
+    j.text() += '\n';
+    const std::string base = o.dir + "/" + first_date;
+    Output json(base + ".json");
+    json.put(j.text());
+    json.finish();
+    Output page(base + ".html");
+    page.put("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + first_date +
+             "</title></head><body><p>" + first_date + "</p></body></html>\n");
+    page.finish();
+  }
+  return 0;
+}
+
+int weeks_mode(int argc, char** argv) {
+  WeekOptions o;
+  for (int i = 2; i < argc; i += 2) {
+    std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--weeks") o.weeks = number_arg("--weeks", v, 1, 100000);
+    else if (a == "--seed") o.seed = static_cast<std::uint64_t>(number_arg("--seed", v, 0, INT64_MAX));
+    else if (a == "--calls") o.calls = number_arg("--calls", v, 0, 269);
+    else if (a == "--stations") o.stations = number_arg("--stations", v, 0, 30);
+    else if (a == "--missing") o.missing = number_arg("--missing", v, 0, 100000);
+    else if (a == "--ports") {
+      if (v == nullptr || *v == '\0') usage("--ports needs letters");
+      o.ports = v;
+      for (char c : o.ports) {
+        if (std::string_view("@ABCDEFGH").find(c) == std::string_view::npos) usage("--ports takes letters of @ABCDEFGH");
+      }
+    } else if (a == "--first") {
+      if (v == nullptr || std::strlen(v) != 10 || v[4] != '-' || v[7] != '-') usage("--first is YYYY-MM-DD");
+      o.first = days_from_civil(std::atoi(v), std::atoi(v + 5), std::atoi(v + 8));
+    } else if (a == "-o") {
+      if (v == nullptr) usage("missing value");
+      o.dir = v;
+    } else {
+      usage(("unknown option " + a).c_str());
+    }
+  }
+  if (o.missing > 0 && o.missing > o.weeks - 2) usage("--missing leaves the first and last weeks");
+  return write_weeks(o);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -463,7 +736,8 @@ int main(int argc, char** argv) {
     if (argc != 3) usage("inf-list takes one file");
     return list_inf(argv[2]);
   }
-  if (mode != "log" && mode != "inf") usage("the mode is log, inf or inf-list");
+  if (mode == "weeks") return weeks_mode(argc, argv);
+  if (mode != "log" && mode != "inf") usage("the mode is log, inf, inf-list or weeks");
   LogOptions o;
   InfOptions inf;
   long long now = static_cast<long long>(std::time(nullptr));

@@ -455,7 +455,16 @@ void make_dir_when_missing(const std::string& dir) {
 
 std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week) {
   make_dir_when_missing(dir);
+  std::vector<SetAside> aside;
   if (week != nullptr) {
+    std::string first;
+    try {
+      first = week_first_day(week->json);
+    } catch (const JsonFault& fault) {
+      aside.push_back(SetAside{"LOG.json", fault.cause});
+    }
+  }
+  if (week != nullptr && aside.empty()) {
     const std::string first = week_first_day(week->json);
     // The page first: a stored week's link is to a page that is there.
     write_history_file(dir, first + ".html", week->html);
@@ -464,7 +473,8 @@ std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week
   Archive archive = load_archive(dir);
   write_history_file(dir, "semaines.csv", weeks_csv(archive));
   write_history_file(dir, "index.html", index_html(archive));
-  return std::move(archive.set_aside);
+  aside.insert(aside.end(), archive.set_aside.begin(), archive.set_aside.end());
+  return aside;
 }
 
 std::int64_t day_number(std::string_view date) {

@@ -76,6 +76,18 @@ std::size_t JsonReader::read_string(std::string* out) {
   ++at_;  // the opening quote
   std::size_t chars = 0;
   for (;;) {
+    // A run of plain characters, as nearly every text of ours is, is taken at once.
+    std::size_t plain_end = at_;
+    while (plain_end < text_.size()) {
+      const auto p = static_cast<unsigned char>(text_[plain_end]);
+      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
+      ++plain_end;
+    }
+    if (plain_end != at_) {
+      chars += plain_end - at_;
+      if (out) out->append(text_.data() + at_, plain_end - at_);
+      at_ = plain_end;
+    }
     if (at_ >= text_.size()) fail("document coup\x82");
     const auto c = static_cast<unsigned char>(text_[at_]);
     if (c == '"') {
@@ -243,7 +255,28 @@ void JsonReader::literal(std::string_view word) {
 
 void JsonReader::skip() {
   switch (next_kind()) {
-    case 'o': object([this](std::string_view) { skip(); }); break;
+    case 'o': {
+      // As object(), without keeping the keys.
+      expect('{');
+      enter();
+      blanks();
+      if (!take('}')) {
+        for (;;) {
+          blanks();
+          if (at_ >= text_.size() || text_[at_] != '"') fail("cl\x82 attendue");
+          read_string(nullptr);
+          blanks();
+          expect(':');
+          skip();
+          blanks();
+          if (take(',')) continue;
+          expect('}');
+          break;
+        }
+      }
+      leave();
+      break;
+    }
     case 'a': array([this](std::size_t) { skip(); }); break;
     case 's': read_string(nullptr); break;
     case 'n': skip_number(); break;

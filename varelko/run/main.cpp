@@ -44,14 +44,16 @@ int main(int argc, char** argv) {
     mirror.emplace(console, STDOUT_FILENO, vk::locale_is_utf8(), *rows);
     console.set_view(&*mirror);
   }
-  std::string diagnostic;
-  const int status = vk::run_varelko(options, console, &diagnostic);
+  std::string diagnostic, notes;
+  const int status = vk::run_varelko(options, console, &diagnostic, &notes);
   if (mirror) {
     mirror->finish();
     console.set_view(nullptr);
   } else {
     vk::write_final_screen(console, STDOUT_FILENO);
   }
+  // The files of the history left out are named on standard error only.
+  if (!notes.empty()) vk::write_all_ignoring_errors(STDERR_FILENO, vk::text_for(STDERR_FILENO, notes));
   // A run that ends on an error says why on standard error too, for whoever reads only
   // that (cron's mail, a redirected output); a terminal that shows both has it already.
   if (!diagnostic.empty() && !vk::same_terminal(STDOUT_FILENO, STDERR_FILENO)) {

@@ -25,6 +25,9 @@ inline constexpr std::string_view saving_total = " Enregistrement du total des L
 inline constexpr std::string_view total_done = "Total des LOGs enregistr\x82" " (LOG.T).";
 inline constexpr std::string_view page_done = "Page web enregistr\x82" "e (LOG.html).";
 inline constexpr std::string_view data_done = "Donn\x82" "es enregistr\x82" "es (LOG.json).";
+// "Historique mis \x85 jour (" + DIR + "/index.html)."
+inline constexpr std::string_view history_done_start = "Historique mis \x85 jour (";
+inline constexpr std::string_view history_done_end = "/index.html).";
 inline constexpr std::string_view finished = " C est fini.";
 
 // fatal_error

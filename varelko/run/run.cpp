@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "reader.h"
 #include "shown_count.h"
+#include "report/history.h"
 #include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"
@@ -55,6 +56,7 @@ struct Run {
   std::vector<ReportFigures>* figures_wanted() {
     return options.html || options.json ? &figures : nullptr;
   }
+  std::string notes;  // the stored files of the history left out, for standard error
   LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
 };
 
@@ -227,6 +229,28 @@ void port_pass(Run& r) {
   con.clear_to_end_of_row();
 }
 
+// Stores the week (when there is one) in the history's folder and rebuilds its index;
+// each stored file left out is named on standard error.
+void update_history(Run& r, const history::NewWeek* week) {
+  const std::string& dir = *r.options.history_dir;
+  for (const history::SetAside& s : history::update_history(dir, week)) {
+    r.notes += msg::diag_start;
+    r.notes += dir;
+    if (dir.empty() || dir.back() != '/') r.notes += '/';
+    r.notes += s.file;
+    r.notes += msg::diag_colon;
+    r.notes += s.cause;
+    r.notes += msg::diag_end;
+  }
+}
+
+void show_history_done(Run& r) {
+  r.console.write_text(msg::history_done_start);
+  r.console.write_text(*r.options.history_dir);
+  r.console.write_text(msg::history_done_end);
+  r.console.end_line();
+}
+
 void run_all(Run& r) {
   Console& con = r.console;
   read_config(con, r.config, r.reader);
@@ -256,17 +280,27 @@ void run_all(Run& r) {
     heading.bbs_call = r.config.bbs_call;
     heading.log_name = r.log_name;
     heading.lines = r.state.line_count;
+    std::string page, data;
     if (r.options.html) {
-      write_output_file("LOG.html", logbook_html(heading, r.figures));
+      page = logbook_html(heading, r.figures);
+      write_output_file("LOG.html", page);
       con.go_to(1, next_row++);
       con.write_text(msg::page_done);
       con.end_line();
     }
     if (r.options.json) {
-      write_output_file("LOG.json", logbook_json(heading, r.figures));
+      data = logbook_json(heading, r.figures);
+      write_output_file("LOG.json", data);
       con.go_to(1, next_row++);
       con.write_text(msg::data_done);
       con.end_line();
+    }
+    if (r.options.history_dir) {
+      // The week stored is the very LOG.json and LOG.html just written.
+      const history::NewWeek week{data, page};
+      update_history(r, &week);
+      con.go_to(1, next_row++);
+      show_history_done(r);
     }
   }
   con.go_to(1, next_row);
@@ -403,23 +437,26 @@ std::string io_diagnostic(const IoFailure& e) {
 
 }  // namespace
 
-int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic) {
+int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic, std::string* notes) {
   const Options options = parse_command_line(argc, argv);
   if (!options.usage_error.empty()) return exit_usage;
-  return run_varelko(options, console, diagnostic);
+  return run_varelko(options, console, diagnostic, notes);
 }
 
-int run_varelko(const Options& options, Console& console, std::string* diagnostic) {
+int run_varelko(const Options& options, Console& console, std::string* diagnostic, std::string* notes) {
   Run r(console);
   r.options = options;
   try {
     if (r.options.history_dir && r.options.log_word.empty()) {
       // --history without a log name: only the archive's index is rebuilt, from the
       // archive alone; nothing else is read.
-      // TODO(history): rebuild the index of *r.options.history_dir here.
+      update_history(r, nullptr);
+      show_history_done(r);
+      if (notes != nullptr) *notes = r.notes;
       return 0;
     }
     run_all(r);
+    if (notes != nullptr) *notes = r.notes;
     return 0;
   } catch (const FatalError& e) {
     fatal_error(r, e.number);

@@ -14,8 +14,12 @@ namespace vk {
 // 64 for a command line that cannot be run (main shows why; nothing is read). The
 // console then holds the last screen. When the run ends on an error, *diagnostic (when
 // given) receives the line for standard error, code page 437, its line feed included.
-int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic = nullptr);
-int run_varelko(const Options& options, Console& console, std::string* diagnostic = nullptr);
+// A run that succeeds may still have left out files of the history's folder: *notes
+// (when given) then receives one such line for each, for standard error too.
+int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic = nullptr,
+                std::string* notes = nullptr);
+int run_varelko(const Options& options, Console& console, std::string* diagnostic = nullptr,
+                std::string* notes = nullptr);
 
 // The exit status of a command line that cannot be run.
 inline constexpr int exit_usage = 64;
