@@ -327,8 +327,8 @@ Week read_week(std::string_view document) {
                         std::string(text::version_end),
                     0};
   }
-  if (!has_reports) r.fail(std::string(text::missing_field) + "reports");
-  if (!has_generated) r.fail(std::string(text::missing_field) + "generated");
+  if (!has_reports) throw JsonFault{std::string(text::missing_field) + "reports", 0};
+  if (!has_generated) throw JsonFault{std::string(text::missing_field) + "generated", 0};
   if (reports_later) {
     JsonReader again(document, reports_at);
     read_reports(again, week);

@@ -33,7 +33,10 @@ void append_utf8(std::string& out, std::uint32_t cp) {
 
 }  // namespace
 
-void JsonReader::fail(std::string_view cause) const { throw JsonFault{std::string(cause), at_}; }
+// Whatever was expected, a text that ends there is a document cut short.
+void JsonReader::fail(std::string_view cause) const {
+  throw JsonFault{at_ >= text_.size() ? std::string("document coup\x82") : std::string(cause), at_};
+}
 
 void JsonReader::blanks() {
   while (at_ < text_.size() && is_blank(text_[at_])) ++at_;

@@ -1,0 +1,477 @@
+// The history of the weeks: the strict reader of the stored documents, a stored week's
+// figures, the files of the folder that are set aside, which of two weeks of one first
+// day stands, semaines.csv, and the index's week rows and gaps.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "common/failure.h"
+#include "report/history.h"
+#include "report/json_reader.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using Json = nlohmann::ordered_json;
+namespace history = vk::history;
+
+// ---- The reader against a reference parser ------------------------------------------
+
+struct TextCase {
+  const char* name;
+  std::string text;
+};
+
+std::vector<TextCase> reader_cases() {
+  return {
+      {"object", R"({"a": [1, -2, 3.5e-2, true, false, null, "x"], "b": {}})"},
+      {"empty array", "[]"},
+      {"blanks around", " \t\r\n{ } \n"},
+      {"minus zero", "-0"},
+      {"exponent", "[1E+5, 2e-0]"},
+      {"leading zero", "01"},
+      {"bare point", "[1.]"},
+      {"point first", "[.5]"},
+      {"bare minus", "[-]"},
+      {"escapes", R"(["\" \\ \/ \b \f \n \r \t \u00e9 \ud83d\ude00"])"},
+      {"lone high surrogate", R"(["\ud800"])"},
+      {"lone low surrogate", R"(["\udc00"])"},
+      {"unknown escape", R"(["\x41"])"},
+      {"short unicode escape", R"(["\u12"])"},
+      {"raw control", "[\"a\x01" "b\"]"},
+      {"utf8 two and four bytes", "[\"\xC3\xA9\xF0\x9F\x98\x80\"]"},
+      {"overlong", "[\"\xC0\x80\"]"},
+      {"encoded surrogate", "[\"\xED\xA0\x80\"]"},
+      {"above U+10FFFF", "[\"\xF4\x90\x80\x80\"]"},
+      {"cut sequence", "[\"\xE2\x82\"]"},
+      {"lone continuation", "[\"\x80\"]"},
+      {"cut in a string", "{\"a\": \"abc"},
+      {"cut after a comma", "[1,"},
+      {"trailing comma", "[1,]"},
+      {"two documents", "{} {}"},
+      {"cut literal", "[tru"},
+      {"wrong literal", "[nul1]"},
+      {"empty", ""},
+      {"key not a string", "{1: 2}"},
+      {"missing colon", "{\"a\" 2}"},
+      {"single quotes", "['a']"},
+  };
+}
+
+class ReaderAgrees : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(ReaderAgrees, AcceptsExactlyWhatJsonAccepts) {
+  const TextCase& c = GetParam();
+  bool ours = true;
+  try {
+    vk::JsonReader r(c.text);
+    r.skip();
+    r.end();
+  } catch (const vk::JsonFault&) {
+    ours = false;
+  }
+  EXPECT_EQ(ours, nlohmann::json::accept(c.text)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ReaderAgrees, ::testing::ValuesIn(reader_cases()),
+                         testing_support::named_by([](const TextCase& c) { return std::string(c.name); }));
+
+TEST(JsonReader, NestingDeeperThanOursIsRefusedWithoutRecursingFurther) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  vk::JsonReader r(deep);
+  try {
+    r.skip();
+    FAIL() << "a document nested 100000 deep was read";
+  } catch (const vk::JsonFault& f) {
+    EXPECT_EQ(f.cause, "imbrication trop profonde");
+    EXPECT_EQ(f.offset, static_cast<std::size_t>(vk::JsonReader::max_depth) + 1);
+  }
+}
+
+TEST(JsonReader, IntegersAreCheckedForForm) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int64_t value;
+  };
+  for (const Case& c : {Case{"65535", true, 65535}, Case{"0", true, 0}, Case{"-0", true, 0}, Case{"65536", false, 0},
+                        Case{"-1", false, 0}, Case{"1.0", false, 0}, Case{"1e2", false, 0},
+                        Case{"123456789012345678901234567890", false, 0}, Case{"\"7\"", false, 0}}) {
+    vk::JsonReader r(c.text);
+    try {
+      EXPECT_EQ(r.integer(0, 65535), c.value) << c.text;
+      EXPECT_TRUE(c.ok) << c.text;
+    } catch (const vk::JsonFault&) {
+      EXPECT_FALSE(c.ok) << c.text;
+    }
+  }
+}
+
+// ---- Stored weeks, built by hand ------------------------------------------------------
+
+// A report of a stored week as LOG.json of version 2 writes it; the figures from seed.
+Json report_json(char port, const std::string& first, const std::string& last, int seed) {
+  Json hours = Json::array();
+  std::int64_t total = 0;
+  for (int h = 0; h < 24; ++h) {
+    hours.push_back((h * 7 + seed) % 5);
+    total += (h * 7 + seed) % 5;
+  }
+  Json day = {{"day", first.substr(8, 2)}, {"date", first.substr(8, 2) + "-" + first.substr(5, 2)},
+              {"iso_date", first}, {"overflow", false}, {"hours", hours}, {"total", total}};
+  const bool all = port == 'T';
+  Json r;
+  r["file"] = std::string("LOG.") + port;
+  r["port"] = std::string(1, port);
+  r["name"] = all ? Json() : Json(std::string("VHF") + port);
+  r["label"] = all ? Json() : Json("144.650 MH");
+  r["period"] = {{"from", first.substr(8, 2) + "-" + first.substr(5, 2)},
+                 {"to", last.substr(8, 2) + "-" + last.substr(5, 2)},
+                 {"first", first},
+                 {"last", last}};
+  r["connections"] = {{"days", Json::array({day})},
+                      {"hours", hours},
+                      {"total", total + seed},
+                      {"minutes", 100 * seed + 7},
+                      {"minutes_per_connection", 3},
+                      {"minutes_per_user", 9},
+                      {"messages_killed", seed},
+                      {"messages_read", 10 + seed},
+                      {"users", 4 + seed},
+                      {"lines", 300}};
+  r["forwards"] = {{"days", Json::array()}, {"hours", hours}, {"total", total},
+                   {"forwarded", 20 + seed}, {"received", 30 + seed}, {"reverse_received", 2}, {"refused", 1}};
+  r["stations"] = Json::array({{{"call_sign", "Q1BBX"}, {"overflow", false},
+                                {"received", {{"messages", 1}, {"bytes", 100}}},
+                                {"sent", {{"messages", 1}, {"bytes", 100}}},
+                                {"bits_per_second", nullptr}},
+                               {{"call_sign", "Autres"}, {"overflow", true},
+                                {"received", {{"messages", 1}, {"bytes", 100}}},
+                                {"sent", {{"messages", 1}, {"bytes", 100}}},
+                                {"bits_per_second", nullptr}}});
+  r["users"] = Json::array({{{"call_sign", "Q1ABC"}, {"overflow", false}, {"minutes", 50 + seed}, {"NbC", 5 + seed}},
+                            {{"call_sign", "Q1BBX"}, {"overflow", false}, {"minutes", 8}, {"NbC", 2}},
+                            {{"call_sign", "Autres"}, {"overflow", true}, {"minutes", 1}, {"NbC", 1}}});
+  r["user_totals"] = {{"rows", 2}};
+  r["overflow"] = {{"days", false}, {"users", false}, {"stations", false}};
+  return r;
+}
+
+Json week_json(const std::string& first, const std::string& last, const std::string& generated, int seed = 1,
+               const std::string& ports = "@A") {
+  Json doc;
+  doc["format"] = "varelko-logbook";
+  doc["version"] = 2;
+  doc["program"] = "VARELKO 2.06";
+  doc["generated"] = generated;
+  doc["bbs"] = "Q1BBS";
+  doc["log"] = "TUKLOG.51";
+  doc["lines"] = 362;
+  Json reports = Json::array();
+  for (char p : ports) reports.push_back(report_json(p, first, last, seed));
+  reports.push_back(report_json('T', first, last, seed + 1));
+  doc["reports"] = reports;
+  return doc;
+}
+
+std::string text_of(const Json& j) { return j.dump(1) + "\n"; }
+
+TEST(StoredWeek, FiguresAreTheDocumentsAndTheOverflowRowsAreLeftOut) {
+  const Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 3);
+  const history::Week w = history::read_week(text_of(doc));
+  EXPECT_EQ(w.first_day, "2026-12-14");
+  EXPECT_EQ(w.last_day, "2026-12-20");
+  EXPECT_EQ(w.generated, "2026-12-21T06:00:00Z");
+  ASSERT_EQ(w.reports.size(), 3u);
+  EXPECT_EQ(w.all_ports, 2u);
+  const Json& t = doc["reports"][2];
+  EXPECT_EQ(w.total().connections, t["connections"]["total"].get<std::int64_t>());
+  EXPECT_EQ(w.total().minutes, t["connections"]["minutes"].get<std::int64_t>());
+  EXPECT_EQ(w.total().fwd_received, t["forwards"]["received"].get<std::int64_t>());
+  for (int h = 0; h < 24; ++h) EXPECT_EQ(w.total().hours[h], t["connections"]["hours"][h].get<std::int64_t>());
+  EXPECT_EQ(w.reports[1].name, "VHFA");
+  ASSERT_EQ(w.users.size(), 2u);
+  EXPECT_EQ(w.users[0].call_sign, "Q1ABC");
+  EXPECT_EQ(w.users[0].connections, t["users"][0]["NbC"].get<std::int64_t>());
+  EXPECT_EQ(w.stations, std::vector<std::string>{"Q1BBX"});
+}
+
+TEST(StoredWeek, MembersInAnotherOrderReadTheSame) {
+  const Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z");
+  Json turned;
+  turned["reports"] = doc["reports"];
+  for (auto it = doc.begin(); it != doc.end(); ++it) {
+    if (it.key() != "reports") turned[it.key()] = it.value();
+  }
+  const history::Week a = history::read_week(text_of(doc)), b = history::read_week(text_of(turned));
+  EXPECT_EQ(a.first_day, b.first_day);
+  EXPECT_EQ(a.total().connections, b.total().connections);
+  EXPECT_EQ(a.users.size(), b.users.size());
+}
+
+// A stored document that is not a week of ours, and why it is refused.
+struct Hostile {
+  const char* name;
+  std::function<std::string()> text;
+  std::string cause;
+};
+
+std::string good() { return text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z")); }
+std::string with(const std::function<void(Json&)>& change) {
+  Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z");
+  change(doc);
+  return text_of(doc);
+}
+Json& total_of(Json& doc) { return doc["reports"][doc["reports"].size() - 1]; }
+
+std::vector<Hostile> hostile_documents() {
+  return {
+      {"another format", [] { return with([](Json& d) { d["format"] = "geojson"; }); },
+       "ce n'est pas un fichier de donn\x82" "es de VARELKO"},
+      {"no format", [] { return std::string(R"({"version": 2, "reports": []})"); },
+       "ce n'est pas un fichier de donn\x82" "es de VARELKO"},
+      {"a JSON array", [] { return std::string("[1, 2]"); }, "JSON mal form\x82"},
+      {"version 1", [] { return with([](Json& d) { d["version"] = 1; }); }, "version 1 non lue par ce programme"},
+      {"version 3", [] { return with([](Json& d) { d["version"] = 3; }); }, "version 3 non lue par ce programme"},
+      {"version as text", [] { return with([](Json& d) { d["version"] = "2"; }); }, "version ? non lue par ce programme"},
+      {"cut in half", [] { const std::string t = good(); return t.substr(0, t.size() / 2); }, "document coup\x82"},
+      {"cut at its last brace", [] { const std::string t = good(); return t.substr(0, t.rfind('}')); },
+       "document coup\x82"},
+      {"huge integer", [] { return with([](Json& d) { total_of(d)["connections"]["total"] = 99999999999LL; }); },
+       "nombre hors limites"},
+      {"thirty digits", [] {
+         std::string t = with([](Json& d) { total_of(d)["connections"]["minutes"] = 424242; });
+         return t.replace(t.find("424242"), 6, "123456789012345678901234567890");
+       }, "nombre hors limites"},
+      {"float", [] { return with([](Json& d) { total_of(d)["connections"]["messages_read"] = 1.5; }); },
+       "nombre non entier"},
+      {"counter above 16 bits", [] { return with([](Json& d) { total_of(d)["forwards"]["refused"] = 65536; }); },
+       "nombre hors limites"},
+      {"negative hour", [] { return with([](Json& d) { total_of(d)["connections"]["hours"][3] = -1; }); },
+       "nombre hors limites"},
+      {"25 hours", [] { return with([](Json& d) { total_of(d)["connections"]["hours"].push_back(1); }); },
+       "il faut 24 heures"},
+      {"ten megabyte name", [] { return with([](Json& d) { d["bbs"] = std::string(10u << 20, 'A'); }); },
+       "texte trop long"},
+      {"long call sign", [] { return with([](Json& d) { total_of(d)["users"][0]["call_sign"] = "Q1ABCDE"; }); },
+       "texte trop long"},
+      {"no all-ports report", [] { return with([](Json& d) { d["reports"].erase(d["reports"].size() - 1); }); },
+       "pas de rapport LOG.T"},
+      {"port twice", [] { return with([](Json& d) { d["reports"][1] = d["reports"][0]; }); }, "port invalide"},
+      {"unknown port", [] { return with([](Json& d) { d["reports"][0]["port"] = "Z"; d["reports"][0]["file"] = "LOG.Z"; }); },
+       "port invalide"},
+      {"no such day", [] { return with([](Json& d) { total_of(d)["period"]["first"] = "2026-02-30"; }); },
+       "date invalide"},
+      {"period backwards", [] { return with([](Json& d) { total_of(d)["period"]["last"] = "2026-12-01"; }); },
+       "p\x82riode invalide"},
+      {"no generation time", [] { return with([](Json& d) { d.erase("generated"); }); }, "champ absent : generated"},
+      {"no connections' total", [] { return with([](Json& d) { total_of(d)["connections"].erase("total"); }); },
+       "champ absent : total"},
+      {"deep nesting", [] {
+         std::string t = good();
+         return t.insert(1, "\"x\": " + std::string(5000, '[') + std::string(5000, ']') + ",");
+       }, "imbrication trop profonde"},
+      {"ill-formed UTF-8", [] {
+         std::string t = with([](Json& d) { d["reports"][0]["name"] = "VHFQ"; });
+         return t.replace(t.find("VHFQ"), 4, "VH\xC3(");
+       }, "UTF-8 mal form\x82"},
+      {"bytes after the document", [] { return good() + "<script>"; }, "donn\x82" "es apr\x8As le document"},
+  };
+}
+
+class HostileDocument : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileDocument, IsRefusedWithItsCause) {
+  const std::string text = GetParam().text();
+  try {
+    history::read_week(text);
+    FAIL() << "read";
+  } catch (const vk::JsonFault& f) {
+    EXPECT_EQ(f.cause, GetParam().cause);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, HostileDocument, ::testing::ValuesIn(hostile_documents()),
+                         testing_support::named_by([](const Hostile& h) { return std::string(h.name); }));
+
+TEST(StoredWeek, MarkupInNamesIsReadAsTheTextItIs) {
+  const std::string t = with([](Json& d) {
+    d["bbs"] = "<script>alert(1)</script>";
+    d["reports"][0]["name"] = "</td>&amp;";
+    total_of(d)["users"][0]["call_sign"] = "<a&b>";
+  });
+  const history::Week w = history::read_week(t);
+  EXPECT_EQ(w.bbs, "<script>alert(1)</script>");
+  EXPECT_EQ(w.reports[0].name, "</td>&amp;");
+  EXPECT_EQ(w.users[0].call_sign, "<a&b>");
+  history::Archive a;
+  a.weeks.push_back(w);
+  const std::string page = history::index_html(a);
+  EXPECT_EQ(page.find("<script>"), std::string::npos);
+  EXPECT_EQ(page.find("<a&b>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;a&amp;b&gt;"), std::string::npos);
+}
+
+// ---- The folder ---------------------------------------------------------------------
+
+TEST(Archive, FilesThatAreNotWeeksOfOursAreSetAsideAndNothingElseIsTouched) {
+  TempDir dir;
+  dir.write("2026-12-07.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z")));
+  dir.write("2026-12-07.html", "<!DOCTYPE html>\n");
+  dir.write("2026-12-14.json", text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z")));
+  dir.write("other.json", "{\"type\": \"FeatureCollection\"}");
+  dir.write("cut.json", good().substr(0, 1000));
+  dir.write("v3.json", with([](Json& d) { d["version"] = 3; }));
+  dir.write("huge.json", std::string(history::max_document_bytes + 1, ' '));
+  dir.write(".hidden.json", "not read");
+  dir.write("notes.txt", "kept");
+  ASSERT_EQ(::mkdir(dir.file("folder.json").c_str(), 0777), 0);
+  ASSERT_EQ(::mkfifo(dir.file("pipe.json").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("/nonexistent/target", dir.file("dangling.json").c_str()), 0);
+  std::vector<std::string> before_names = dir.entries();
+  std::vector<std::string> before_bytes;
+  // The pipe is never opened here: a read of it would wait for a writer.
+  auto bytes_of = [&dir](const std::string& n) {
+    return n == "pipe.json" ? std::string() : testing_support::read_file(dir.file(n));
+  };
+  for (const std::string& n : before_names) before_bytes.push_back(bytes_of(n));
+
+  const std::vector<history::SetAside> aside = history::update_history(dir.path(), nullptr);
+  std::vector<std::string> names;
+  for (const history::SetAside& s : aside) names.push_back(s.file + ": " + s.cause);
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       "cut.json: document coup\x82",
+                       "dangling.json: fichier illisible (erreur 2)",
+                       "folder.json: fichier illisible (erreur 21)",
+                       "huge.json: fichier trop grand",
+                       "other.json: ce n'est pas un fichier de donn\x82" "es de VARELKO",
+                       "pipe.json: fichier illisible (erreur 6)",
+                       "v3.json: version 3 non lue par ce programme",
+                   }));
+  std::vector<std::string> after = dir.entries();
+  std::vector<std::string> expected = before_names;
+  expected.push_back("index.html");
+  expected.push_back("semaines.csv");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(after, expected);
+  for (std::size_t i = 0; i < before_names.size(); ++i) {
+    EXPECT_EQ(bytes_of(before_names[i]), before_bytes[i]) << before_names[i];
+  }
+  const history::Archive a = history::load_archive(dir.path());
+  ASSERT_EQ(a.weeks.size(), 2u);
+  EXPECT_EQ(a.weeks[0].page, "2026-12-07.html");
+  EXPECT_EQ(a.weeks[1].page, "");  // no page stored beside it: no link
+}
+
+TEST(Archive, OfTwoWeeksWithOneFirstDayTheOneGeneratedLaterStands) {
+  TempDir dir;
+  // The later run's week under the name that sorts first, and a tie broken by the name.
+  dir.write("a.json", text_of(week_json("2026-12-14", "2026-12-20", "2026-12-22T06:00:00Z", 7)));
+  dir.write("b.json", text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1)));
+  dir.write("c.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", 1)));
+  dir.write("d.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", 5)));
+  const history::Archive a = history::load_archive(dir.path());
+  ASSERT_EQ(a.weeks.size(), 2u);
+  EXPECT_EQ(a.weeks[0].source, "d.json");
+  EXPECT_EQ(a.weeks[1].source, "a.json");
+  EXPECT_TRUE(a.set_aside.empty());
+}
+
+TEST(Archive, AFolderMissingIsMadeAndOneThatCannotBeListedIsAFailureNamingIt) {
+  TempDir dir;
+  const std::string made = dir.file("historique");
+  EXPECT_TRUE(history::update_history(made, nullptr).empty());
+  EXPECT_TRUE(dir.exists("historique/index.html"));
+  EXPECT_TRUE(dir.exists("historique/semaines.csv"));
+  dir.write("file", "x");
+  try {
+    history::update_history(dir.file("file"), nullptr);
+    FAIL() << "a file taken for a folder";
+  } catch (const vk::IoFailure& f) {
+    EXPECT_EQ(f.file, dir.file("file"));
+    EXPECT_EQ(f.error_number, ENOTDIR);
+  }
+}
+
+TEST(Archive, TheRunsWeekIsStoredUnderItsFirstDayAndReplacesAnEarlierCopy) {
+  TempDir dir;
+  const std::string first = text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1));
+  const std::string again = text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T07:00:00Z", 2));
+  history::NewWeek w1{first, "<p>one</p>"};
+  history::update_history(dir.path(), &w1);
+  history::NewWeek w2{again, "<p>two</p>"};
+  history::update_history(dir.path(), &w2);
+  EXPECT_EQ(dir.read("2026-12-14.json"), again);
+  EXPECT_EQ(dir.read("2026-12-14.html"), "<p>two</p>");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"2026-12-14.html", "2026-12-14.json", "index.html", "semaines.csv"}));
+}
+
+// ---- semaines.csv ---------------------------------------------------------------------
+
+TEST(WeeksCsv, OneRowPerWeekAndReportQuotedAsRfc4180) {
+  history::Week w;
+  w.source = "2026-12-14.json";
+  w.first_day = "2026-12-14";
+  w.last_day = "2026-12-20";
+  w.bbs = "Q1BBS";
+  w.log = "TUKLOG.51";
+  history::ReportWeek a;
+  a.file = "LOG.A";
+  a.port = 'A';
+  a.name = "VHF, \"haut\"";
+  a.label = "144.650 MH";
+  a.connections = 12;
+  a.minutes = 345;
+  a.minutes_per_connection = 28;
+  a.minutes_per_user = 86;
+  a.users = 4;
+  a.messages_read = 1;
+  a.messages_killed = 2;
+  a.forwarded = 3;
+  a.fwd_received = 4;
+  a.rev_received = 5;
+  a.refused = 6;
+  history::ReportWeek t = a;
+  t.file = "LOG.T";
+  t.port = 'T';
+  t.name = t.label = "";
+  t.connections = 70000;
+  w.reports = {a, t};
+  w.all_ports = 1;
+  history::Archive archive;
+  archive.weeks.push_back(w);
+  EXPECT_EQ(history::weeks_csv(archive),
+            "premier_jour,dernier_jour,rapport,port,nom,libelle,connexions,minutes,minutes_par_connexion,"
+            "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
+            "reverse_recus,refuses,bbs,journal,fichier\r\n"
+            "2026-12-14,2026-12-20,LOG.A,A,\"VHF, \"\"haut\"\"\",144.650 MH,12,345,28,86,4,1,2,3,4,5,6,Q1BBS,"
+            "TUKLOG.51,2026-12-14.json\r\n"
+            "2026-12-14,2026-12-20,LOG.T,T,,,70000,345,28,86,4,1,2,3,4,5,6,Q1BBS,TUKLOG.51,2026-12-14.json\r\n");
+}
+
+// ---- The index's weeks --------------------------------------------------------------
+
+TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
+  history::Archive a;
+  for (const char* first : {"2026-11-16", "2026-12-07", "2026-12-14"}) {
+    a.weeks.push_back(history::read_week(text_of(week_json(first, first, "2026-12-21T06:00:00Z"))));
+  }
+  const std::string page = history::index_html(a);
+  // 16 November to 7 December: the weeks of 23 and 30 November are missing.
+  EXPECT_NE(page.find("2 semaines manquantes (du 23/11/2026 au 06/12/2026)"), std::string::npos);
+  EXPECT_EQ(page.find("1 semaine manquante"), std::string::npos);
+}
+
+TEST(Dates, DayNumbersRoundTrip) {
+  EXPECT_EQ(history::day_number("1970-01-01"), 0);
+  EXPECT_EQ(history::day_number("2000-03-01") - history::day_number("2000-02-28"), 2);
+  EXPECT_EQ(history::day_number("2100-03-01") - history::day_number("2100-02-28"), 1);
+  for (std::int64_t d = -719000; d < 2900000; d += 997) EXPECT_EQ(history::day_number(history::date_of_day(d)), d);
+}
+
+}  // namespace
