@@ -103,6 +103,12 @@ ExecVectors::ExecVectors(const std::string& exe, const std::vector<std::string>&
   envp_.push_back(nullptr);
 }
 
+bool is_one_diagnostic(const std::string& err, const std::string& program) {
+  const std::string start = program + " : ";
+  return err.size() > start.size() && err.compare(0, start.size(), start) == 0 && err.back() == '\n' &&
+         err.find('\n') == err.size() - 1;
+}
+
 namespace {
 bool names_the_locale(const std::string& entry) {
   for (const char* name : {"LANG=", "LC_ALL=", "LC_CTYPE="}) {

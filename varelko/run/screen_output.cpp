@@ -48,6 +48,22 @@ std::string text_for(int fd, std::string_view text) {
   return out;
 }
 
+std::string diagnostic_for(int fd, std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  const bool utf8 = locale_is_utf8();
+  std::string out;
+  if (!utf8 && ::isatty(fd) == 0) {
+    for (char c : line) {
+      const auto b = static_cast<unsigned char>(c);
+      out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+    }
+  } else {
+    append_for_terminal(out, line, utf8);
+  }
+  out.push_back('\n');
+  return out;
+}
+
 bool same_terminal(int a, int b) {
   if (::isatty(a) == 0 || ::isatty(b) == 0) return false;
   struct stat sa, sb;
