@@ -71,8 +71,8 @@ bool locale_is_utf8() {
 }
 
 Output output_for(int fd) {
-  if (::isatty(fd) == 0) return Output::bytes;
-  return locale_is_utf8() ? Output::utf8_terminal : Output::ascii_terminal;
+  if (locale_is_utf8()) return Output::utf8;
+  return ::isatty(fd) != 0 ? Output::ascii : Output::bytes;
 }
 
 void write_all_ignoring_errors(int fd, std::string_view bytes) {
@@ -102,7 +102,7 @@ void Console::put(std::string_view bytes, bool own) {
     const auto b = static_cast<unsigned char>(c);
     if (mode_ == Output::bytes || (own && (c == '\n' || c == '\r'))) {
       append(c);
-    } else if (mode_ == Output::ascii_terminal) {
+    } else if (mode_ == Output::ascii) {
       append(b >= 0x20 && b < 0x7F ? c : '?');
     } else {
       const char32_t g = glyphs[b];
@@ -123,7 +123,7 @@ void Console::put(std::string_view bytes, bool own) {
 void Console::text(std::string_view own) {
   put(own, true);
   // The operator watches a terminal as the run goes; a pipe or a file gets whole blocks.
-  if (mode_ != Output::bytes) flush();
+  if (live_) flush();
 }
 void Console::data(std::string_view bytes) { put(bytes, false); }
 

@@ -28,17 +28,37 @@ constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 // INF.SYS as opened: INF.NEW gets its permission bits, owner and group.
 struct stat fichi_status {};
 
-// The first argument holding a byte above the blank, less its blanks and control
-// bytes at both ends: the word the operator typed.
-std::string_view first_word(int argc, const char* const* argv) {
+// The command line: options anywhere until "--"; any other argument is ignored.
+struct Options {
+  bool check = false;    // --check: the scan and the summary, no question, no INF.NEW
+  bool help = false;     // -h, --help, /?
+  bool version = false;  // --version
+  std::string unknown;   // the first argument taken for an option that is none
+};
+
+Options parse_options(int argc, const char* const* argv) {
+  Options o;
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
+    // The word typed: the argument less its blanks and control bytes at both ends.
     std::string_view a(argv[i] != nullptr ? argv[i] : "");
     auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!a.empty() && low(a.front())) a.remove_prefix(1);
     while (!a.empty() && low(a.back())) a.remove_suffix(1);
-    if (!a.empty()) return a;
+    if (a.empty() || options_end || (a[0] != '-' && a != "/?")) continue;
+    if (a == "--") {
+      options_end = true;
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a == "-h" || a == "--help" || a == "/?") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (o.unknown.empty()) {
+      o.unknown = std::string(a);
+    }
   }
-  return {};
+  return o;
 }
 
 void reset_state() {
@@ -166,7 +186,7 @@ void summary(Console& out, bool created) {
   out.text(msg::dashes);
 }
 
-int run(const Settings& settings, Console& out) {
+int run(const Settings& settings, Console& out, bool check_only) {
   std::int32_t record_number = 0;
   const std::int64_t clock_now = settings.clock ? settings.clock() : std::time(nullptr);
   // Signed 32-bit seconds, as the times stored in INF.SYS.
@@ -213,6 +233,10 @@ int run(const Settings& settings, Console& out) {
   if (read_failed) {
     out.text(msg::read_error);
     status = exit_failed;
+  } else if (check_only) {
+    // Nothing is asked and nothing written: the status tells whether a rewrite would
+    // leave records out.
+    if (rejet != 0) status = exit_rejections;
   } else {
     const bool yes = ask(out, settings.in_fd);
     out.text(msg::line_end);
@@ -239,22 +263,31 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
 }
 
 int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
-  const std::string_view word = first_word(argc, argv);
-  if (word == "-h" || word == "--help" || word == "/?") {
-    // Shown as every other text of the run: code page 437 bytes, glyphs on a terminal.
+  const Options options = parse_options(argc, argv);
+  if (!options.unknown.empty()) {
+    // Nothing is read or written: what is wrong, then how to write it.
+    Console err(settings.err_fd, output_for(settings.err_fd));
+    err.text(msg::usage_unknown_start);
+    err.data(options.unknown);
+    err.text(msg::usage_unknown_end);
+    err.text(msg::usage);
+    return exit_usage;
+  }
+  if (options.help) {
+    // Shown as every other text of the run.
     Console out(settings.out_fd, output_for(settings.out_fd));
     out.text(msg::usage);
     return exit_ok;
   }
-  if (word == "--version") {
+  if (options.version) {
     write_all_ignoring_errors(settings.out_fd, msg::version);
     return exit_ok;
   }
 
   reset_state();
-  Console out(settings.out_fd, output_for(settings.out_fd));
+  Console out(settings.out_fd, output_for(settings.out_fd), ::isatty(settings.out_fd) != 0);
   try {
-    return run(settings, out);
+    return run(settings, out, options.check);
   } catch (const OutOfMemory&) {
   } catch (const std::bad_alloc&) {
   }

@@ -185,7 +185,7 @@ TEST(Program, HelpAndVersionUnderBothNames) {
     EXPECT_EQ(r.out, "KORVIDAN 1.2\n");
     r = run_program(exe, {"/?"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U);
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
   }
 }
 

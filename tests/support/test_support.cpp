@@ -103,6 +103,17 @@ ExecVectors::ExecVectors(const std::string& exe, const std::vector<std::string>&
   envp_.push_back(nullptr);
 }
 
+namespace {
+// The programs' console text follows the locale: a test process, and what it runs in
+// itself, is under the C locale unless a test names another, whatever the machine's.
+const bool c_locale = [] {
+  ::setenv("LANG", "C", 1);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_CTYPE");
+  return true;
+}();
+}  // namespace
+
 bool is_one_diagnostic(const std::string& err, const std::string& program) {
   const std::string start = program + " : ";
   return err.size() > start.size() && err.compare(0, start.size(), start) == 0 && err.back() == '\n' &&
