@@ -15,12 +15,6 @@ enum class Output { bytes, utf8_terminal, ascii_terminal };
 // What standard output is: a terminal (and which kind) or anything else.
 Output output_for(int fd);
 
-// True when the first non-empty of LC_ALL, LC_CTYPE and LANG names UTF-8.
-bool locale_is_utf8();
-
-// The code point of the code page 437 glyph of a byte (0x00 and 0xFF show as a blank).
-char32_t cp437_glyph(unsigned char byte);
-
 class Console {
  public:
   Console(int fd, Output mode) : fd_(fd), mode_(mode) {}

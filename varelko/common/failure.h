@@ -11,10 +11,15 @@ struct FatalError {
   int number;
 };
 
-// Any other input or output failure: the file's name and the system's error number.
+// Any other input or output failure: the file's name and the system's error number,
+// and the text that says what went wrong when it is not the system's text for it.
 struct IoFailure {
   std::string file;
   int error_number;
+  std::string description = std::string();
 };
+
+// Another VARELKO holds the directory: nothing may be read or written.
+struct DirectoryBusy {};
 
 }  // namespace vk

@@ -1,7 +1,7 @@
 #include "config.h"
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "platform/files.h"
 #include "messages.h"
 
 namespace vk {
@@ -31,7 +31,7 @@ void read_config(Console& console, Config& config, LineReader& reader) {
   for (int p = 1; p <= max_port; ++p) config.port_names[p] = std::string_view(&"12345678"[p - 1], 1);
 
   const std::string name = "LOGTUK.CNF";
-  if (!reader.open(files::look_up(name), name)) throw FatalError{5};
+  if (!reader.open(platform::look_up(name), name)) throw FatalError{5};
 
   Text<255> line;
   if (reader.at_input_end()) throw FatalError{6};

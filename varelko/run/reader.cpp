@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "messages.h"
+#include "platform/files.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,18 +22,20 @@ constexpr char lf = 10;
 }  // namespace
 
 LineReader::~LineReader() {
-  if (fd_ >= 0) ::vk::files::close(fd_);
+  if (fd_ >= 0) platform::close(fd_);
   delete[] buf_;
 }
 
 bool LineReader::open(const std::string& path, const std::string& name, LineEnds ends) {
   if (fd_ >= 0) close();
-  int fd = files::open_read(path);
+  int fd = platform::open_read(path);
   if (fd < 0) return false;
   if (buf_ == nullptr) buf_ = new char[buffer_size + search_margin]();
   fd_ = fd;
   name_ = name;
   pos_ = end_ = limit_ = 0;
+  base_ = 0;
+  bounded_ = false;
   at_end_ = false;
   ends_ = ends;
   after_cr_ = false;
@@ -40,11 +43,26 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   return true;
 }
 
+std::uint64_t LineReader::bytes_taken() const {
+  return limit_ < end_ ? base_ + limit_ + 1 : base_ + end_;
+}
+
+void LineReader::rewind(std::uint64_t bytes) {
+  if (platform::seek(fd_, 0) < 0) fail(errno);
+  pos_ = end_ = limit_ = 0;
+  base_ = 0;
+  bounded_ = true;
+  budget_ = bytes;
+  at_end_ = false;
+  after_cr_ = false;
+  last_ = {};
+}
+
 void LineReader::close() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (files::close(fd) != 0) fail(errno);
+  if (platform::close(fd) != 0) fail(errno);
 }
 
 void LineReader::fail(int error_number) const { throw IoFailure{name_, error_number}; }
@@ -58,6 +76,7 @@ void LineReader::refill() {
     kept_ = last_;
     last_ = kept_.view();
   }
+  base_ += end_;
   pos_ = end_ = 0;
   // The first read of a file whose line ends are not known goes on until it holds the
   // bytes that tell them: the whole look, or fewer when the file, a Ctrl-Z or a
@@ -68,9 +87,19 @@ void LineReader::refill() {
            std::memchr(buf_, cr, end_) == nullptr;
   };
   do {
-    const ssize_t got = files::read(fd_, buf_ + end_, buffer_size - end_);
+    std::size_t want = buffer_size - end_;
+    if (bounded_) {
+      const std::uint64_t left = budget_ - base_ - end_;
+      if (left == 0) {
+        at_end_ = true;
+        break;
+      }
+      if (left < want) want = static_cast<std::size_t>(left);
+    }
+    const ssize_t got = platform::read(fd_, buf_ + end_, want);
     if (got < 0) fail(errno);
     if (got == 0) {
+      if (bounded_) throw IoFailure{name_, EIO, std::string(msg::log_shortened)};
       at_end_ = true;
       break;
     }

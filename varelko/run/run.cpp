@@ -1,10 +1,11 @@
 #include "run.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "platform/files.h"
 #include "common/number.h"
 #include "config.h"
 #include "messages.h"
@@ -46,7 +47,8 @@ struct Run {
   LogLine line;
   LineReader reader;
   std::string log_name;  // as messages show it
-  std::string log_path;  // the file found for it, reopened by every pass
+  std::string log_path;  // the file found for it
+  std::uint64_t log_bytes = 0;  // what the pre-scan read of it, and every pass reads
   Options options;
   std::vector<ReportFigures> figures;  // of every report written, for LOG.html and LOG.json
   std::vector<ReportFigures>* figures_wanted() {
@@ -75,7 +77,7 @@ void open_log(Run& r, int argc, const char* const* argv) {
     r.log_name.resize(log_name_capacity);
     throw FatalError{2};
   }
-  r.log_path = files::look_up(r.log_name);
+  r.log_path = platform::look_up(r.log_name);
   if (!r.reader.open(r.log_path, r.log_name)) throw FatalError{2};
   if (r.reader.at_input_end()) throw FatalError{3};
   // Every pass reads the log with the line ends found now.
@@ -190,7 +192,10 @@ void port_pass(Run& r) {
   con.write_text(name);
   con.end_line();
   reset_scope(*r.tables, 1);
-  if (!r.reader.open(r.log_path, r.log_name, r.log_ends)) throw IoFailure{r.log_name, errno};
+  // The log stays open from the pre-scan on, and each pass reads again the very bytes
+  // the pre-scan read: the reports of every port are made from one snapshot, whatever
+  // is done to the file meanwhile.
+  r.reader.rewind(r.log_bytes);
   con.go_to(1, screen::count_row(p));
   con.write_text(msg::processing);
   // " / " and the line count, the same at every showing of the pass.
@@ -200,7 +205,6 @@ void port_pass(Run& r) {
   show_pass_count(r, screen::count_row(p), counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
   split_log_line(r.reader.last_line(), r.line);
-  r.reader.close();
   close_sessions(*r.tables, r.work, r.line.stamp, r.state);
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
@@ -226,12 +230,13 @@ void run_all(Run& r, int argc, const char* const* argv) {
   reset_all_tables(*r.tables, r.config, r.state);
   open_log(r, argc, argv);
   prescan_log(r);
-  r.reader.close();
+  r.log_bytes = r.reader.bytes_taken();
   sort_users(*r.tables);
   for (int p = 0; p <= r.state.port_count; ++p) {
     r.state.current_port = static_cast<std::uint8_t>(p);
     port_pass(r);
   }
+  r.reader.close();
   r.state.current_port = all_ports_slot;
   const int row = screen::total_row(r.state.port_count);
   con.go_to(1, row);
@@ -262,6 +267,9 @@ void run_all(Run& r, int argc, const char* const* argv) {
       con.end_line();
     }
   }
+  // The new names of the reports reach the disk too.
+  std::string renamed;
+  if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
   con.go_to(1, next_row);
   con.write_text(msg::finished);
   con.bell();
@@ -317,8 +325,11 @@ int io_failure(Run& r, const IoFailure& failure) {
   con.write_text(msg::io_file);
   con.write_text(failure.file);
   con.write_text(msg::io_colon);
-  const char* description = std::strerror(failure.error_number);
-  con.write_text(description);
+  if (failure.description.empty()) {
+    con.write_text(std::strerror(failure.error_number));
+  } else {
+    con.write_text(failure.description);
+  }
   con.write_text(".");
   con.end_line();
   con.write_text(msg::stopped);
@@ -376,11 +387,52 @@ std::string normalise_log_name(int argc, const char* const* argv) {
   return dir + name;
 }
 
+namespace {
+
+// The lock on the current directory, held for the whole run, so that two runs never
+// write the same reports at once.
+class DirectoryLock {
+ public:
+  DirectoryLock() : fd_(platform::lock_directory(".")) {
+    if (fd_ < 0) {
+      if (errno == EWOULDBLOCK) throw DirectoryBusy{};
+      throw IoFailure{".", errno};
+    }
+  }
+  ~DirectoryLock() { platform::unlock_directory(fd_); }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+int directory_busy(Run& r) {
+  Console& con = r.console;
+  con.write_text(msg::directory_busy);
+  con.end_line();
+  con.write_text(msg::stopped);
+  con.end_line();
+  return 75;
+}
+
+}  // namespace
+
 int run_varelko(int argc, const char* const* argv, Console& console) {
   Run r(console);
   try {
-    run_all(r, argc, argv);
+    const DirectoryLock lock;
+    try {
+      run_all(r, argc, argv);
+    } catch (...) {
+      // A run that stops early still puts on the disk the names of the reports it
+      // finished.
+      platform::sync_directories();
+      throw;
+    }
     return 0;
+  } catch (const DirectoryBusy&) {
+    return directory_busy(r);
   } catch (const FatalError& e) {
     fatal_error(r, e.number);
     return 1;
