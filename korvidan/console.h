@@ -17,12 +17,6 @@ enum class Output { bytes, utf8, ascii };
 // The form of the text written to fd, by the locale and whether fd is a terminal.
 Output output_for(int fd);
 
-// True when the first non-empty of LC_ALL, LC_CTYPE and LANG names UTF-8.
-bool locale_is_utf8();
-
-// The code point of the code page 437 glyph of a byte (0x00 and 0xFF show as a blank).
-char32_t cp437_glyph(unsigned char byte);
-
 class Console {
  public:
   // A live console (a terminal) gets each text at once; any other, whole blocks.

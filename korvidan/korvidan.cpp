@@ -6,12 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <string_view>
 
 #include "callsign.h"
-#include "files.h"
+#include "platform/files.h"
 #include "messages.h"
 #include "record.h"
 #include "wrapping.h"
@@ -25,8 +26,10 @@ namespace {
 
 constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 
-// INF.SYS as opened: INF.NEW gets its permission bits, owner and group.
+// INF.SYS as opened: INF.NEW gets its permission bits, owner and group, and the name
+// must still lead to this very file, unchanged, when INF.NEW is written.
 struct stat fichi_status {};
+std::string fichi_path;
 
 // The command line: options anywhere until "--"; any other argument is ignored.
 struct Options {
@@ -68,14 +71,15 @@ void reset_state() {
   fichi = -1;
   ficho = -1;
   fichi_status = {};
-  files::reset_calls();
+  fichi_path.clear();
+  platform::reset_calls();
   reset_allocations();
 }
 
 void close_input() {
   if (fichi >= 0) {
     // INF.SYS was only read: a failed close loses nothing and changes nothing.
-    files::close(fichi);
+    platform::close(fichi);
     fichi = -1;
   }
 }
@@ -118,35 +122,64 @@ bool ask(Console& out, int in_fd) {
   return yes;
 }
 
+// Whether the name INF.SYS still leads to the file that was scanned, as it was then: the
+// same file (device and inode), the same size and the same time of its last change.
+bool scanned_file_unchanged() {
+  struct stat now {};
+  if (platform::status(fichi_path, now) != 0) return false;
+  return now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
+         now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
+         now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+}
+
+// Whether a record read back holds the call sign kept for it (the record as read, its
+// letters upper-cased as find does).
+bool holds_call_sign(const inf_record& buffer, const call_node& node) {
+  const std::string_view text = call_sign_text(buffer);
+  const std::size_t length = std::strlen(node.call_sign);
+  if (text.size() != length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != node.call_sign[i]) return false;
+  }
+  return true;
+}
+
 // Writes the kept records in call-sign order, each read again from INF.SYS and
 // repaired, into a temporary file that becomes INF.NEW only once all are written, so
-// a failure never leaves a short INF.NEW nor spoils the one already there.
+// a failure never leaves a short INF.NEW nor spoils the one already there. What goes
+// into INF.NEW is what the scan checked: INF.SYS must be the file scanned, unchanged,
+// before and after the records are copied, and each record read back must hold the
+// call sign kept for it.
 bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
-  const std::string final_path = files::join(dir, "INF.NEW");
-  std::string temp_path;
-  temp_path.reserve(final_path.size() + 8);
-  ficho = files::create_temporary(final_path, temp_path);
-  if (ficho < 0) {
-    ficho = -1;
+  const std::string final_path = platform::join(dir, "INF.NEW");
+  platform::Replacement temporary;
+  bool ok = scanned_file_unchanged();
+  if (ok && temporary.create(final_path, 0600) != 0) {
     out.text(msg::cannot_create);
     return false;
   }
+  ficho = temporary.fd();
   // INF.NEW is never more open than INF.SYS: the temporary file is its owner's alone
   // until it has INF.SYS's owner and group (where the process may give them), then
   // INF.SYS's permission bits, all before a record goes into it.
-  files::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
-  bool ok = files::set_mode(ficho, fichi_status.st_mode) == 0;
+  if (ok) {
+    platform::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
+    ok = platform::set_mode(ficho, fichi_status.st_mode) == 0;
+  }
   std::int32_t written = 0;
   for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
-    if (files::seek(fichi, offset) < 0 ||
-        files::read(fichi, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) {
+    if (platform::seek(fichi, offset) < 0 ||
+        platform::read_full(fichi, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()) ||
+        !holds_call_sign(buffer, *node)) {
       ok = false;
       break;
     }
     check(buffer);
-    if (files::write(ficho, buffer.data(), buffer.size()) < 0) {
+    if (temporary.write(buffer.data(), buffer.size()) != 0) {
       ok = false;
       break;
     }
@@ -158,20 +191,19 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
       out.flush();
     }
   }
-  // The records are on the disk before the new name points at them.
-  if (ok && files::sync(ficho) != 0) ok = false;
-  if (files::close(ficho) != 0) ok = false;
+  if (ok) ok = scanned_file_unchanged();
+  // The records reach the disk before the new name points at them.
+  if (ok && temporary.commit() != 0) ok = false;
   ficho = -1;
-  if (ok && files::rename(temp_path, final_path) != 0) ok = false;
   if (!ok) {
-    files::remove(temp_path);
+    temporary.abandon();
     out.text(msg::carriage_return);
     out.text(msg::cannot_create);
     return false;
   }
-  // And so is the new name; INF.NEW is complete either way, so a failure here changes
+  // And so does the new name; INF.NEW is complete either way, so a failure here changes
   // nothing the operator can act on.
-  files::sync_directory(dir);
+  platform::sync_directories();
   out.text(msg::carriage_return);
   return true;
 }
@@ -201,7 +233,7 @@ int run(const Settings& settings, Console& out, bool check_only) {
   inf_record buffer{};
   bool read_failed = false;
   for (;;) {
-    const ssize_t got = files::read(fichi, buffer.data(), buffer.size());
+    const ssize_t got = platform::read_full(fichi, buffer.data(), buffer.size());
     if (got < 0) {
       read_failed = true;
       break;
@@ -253,7 +285,8 @@ int run(const Settings& settings, Console& out, bool check_only) {
 }  // namespace
 
 bool ouvre_nomenc(Console& out, const std::string& dir) {
-  fichi = files::open_read(files::look_up(dir, "INF.SYS"), &fichi_status);
+  fichi_path = platform::look_up(dir, "INF.SYS");
+  fichi = platform::open_read(fichi_path, &fichi_status);
   if (fichi < 0) {
     fichi = -1;
     out.text(msg::open_error);

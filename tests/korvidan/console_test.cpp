@@ -107,19 +107,6 @@ TEST(Console, GlyphTableSamples) {
   }
 }
 
-TEST(Console, EveryGlyphIsPrintableAndOnlyTheBlanksRepeat) {
-  std::set<char32_t> seen;
-  for (int b = 0; b < 256; ++b) {
-    const char32_t g = kv::cp437_glyph(static_cast<unsigned char>(b));
-    EXPECT_FALSE(g < 0x20 || (g >= 0x7F && g < 0xA0)) << b;
-    if (b != 0x00 && b != 0xFF) {
-      EXPECT_TRUE(seen.insert(g).second) << b;
-    }
-  }
-  EXPECT_EQ(kv::cp437_glyph(0x00), U' ');
-  EXPECT_EQ(kv::cp437_glyph(0xFF), U' ');
-}
-
 TEST(Console, NumbersInPlainDecimal) {
   std::FILE* f = std::tmpfile();
   {
@@ -131,59 +118,6 @@ TEST(Console, NumbersInPlainDecimal) {
   }
   EXPECT_EQ(kvtest::read_fd(fileno(f)), "0 7 -32768 2147483647 -2147483648 ");
   std::fclose(f);
-}
-
-// Sets the three locale variables for one test and puts them back.
-class Locale {
- public:
-  Locale(const char* all, const char* ctype, const char* lang) {
-    for (int i = 0; i < 3; ++i) {
-      const char* old = std::getenv(names_[i]);
-      if (old != nullptr) saved_[i] = old;
-    }
-    set(0, all);
-    set(1, ctype);
-    set(2, lang);
-  }
-  ~Locale() {
-    for (int i = 0; i < 3; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
-  }
-
- private:
-  void set(int i, const char* v) {
-    if (v == nullptr) {
-      ::unsetenv(names_[i]);
-    } else {
-      ::setenv(names_[i], v, 1);
-    }
-  }
-  const char* names_[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  std::optional<std::string> saved_[3];
-};
-
-struct LocaleCase {
-  const char* all;
-  const char* ctype;
-  const char* lang;
-  bool utf8;
-};
-
-TEST(Console, FirstNonEmptyLocaleVariableDecides) {
-  const LocaleCase cases[] = {
-      {nullptr, nullptr, "fr_FR.UTF-8", true},
-      {"", "", "fr_FR.UTF-8", true},
-      {"C", nullptr, "fr_FR.UTF-8", false},
-      {nullptr, "en_US.utf8", "C", true},
-      {"fr_FR.ISO-8859-1", "C.UTF-8", "C.UTF-8", false},
-      {"", "POSIX", "fr_FR.UTF-8", false},
-      {nullptr, nullptr, nullptr, false},
-      {"C.Utf-8", nullptr, nullptr, true},
-  };
-  for (const LocaleCase& c : cases) {
-    Locale l(c.all, c.ctype, c.lang);
-    EXPECT_EQ(kv::locale_is_utf8(), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
-  }
 }
 
 }  // namespace

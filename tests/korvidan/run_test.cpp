@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -17,7 +19,7 @@
 #include <vector>
 
 #include "callsign.h"
-#include "files.h"
+#include "platform/files.h"
 #include "kv_test_util.h"
 #include "test_support.h"
 
@@ -45,7 +47,7 @@ using Names = std::vector<std::string>;
 class Run : public ::testing::Test {
  protected:
   void TearDown() override {
-    kv::files::fail_at(0);
+    platform::fail_at(0);
     kv::fail_allocation_at(0);
   }
   TempDir dir;
@@ -278,15 +280,21 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   const std::string tail = "\n\r10 indicatifs \r" + summary(12, 1, true);
   ASSERT_EQ(clean.out, title + messages + question + tail);
   ASSERT_EQ(dir.read("INF.NEW"), inf_new);
-  // open, 14 reads of the scan (the last one short), the temporary file, its owner and
-  // group, its permissions, seek, read and write for each of the 12 records, its sync,
-  // its close, the rename, the sync of the directory, the close of INF.SYS.
-  const long total = 1 + 14 + 1 + 1 + 1 + 3 * 12 + 1 + 1 + 1 + 1 + 1;
-  ASSERT_EQ(kv::files::calls(), total);
-  // Calls whose failure loses nothing: the owner and group, which the process may not be
-  // allowed to give; the sync of the directory, after INF.NEW is complete under its
-  // name; the close of INF.SYS, which was only read.
-  auto harmless = [&](long n) { return n == 17 || n == total - 1 || n == total; };
+  // The calls of the clean run, from the file layer's own record: a new call is walked
+  // with no change here.
+  std::vector<platform::CallRecord> trace;
+  platform::record_calls(&trace);
+  ASSERT_EQ(run_in_process(dir.path(), "o", now).status, 0);
+  platform::record_calls(nullptr);
+  const long total = static_cast<long>(trace.size());
+  ASSERT_EQ(trace.front().kind, platform::CallKind::open_read);
+  const int sys_fd = trace.front().fd;
+  // Where the question comes: the first look at INF.SYS's name before the rewrite.
+  long first_status = 0;
+  for (long i = 0; i < total && first_status == 0; ++i) {
+    if (trace[static_cast<std::size_t>(i)].kind == platform::CallKind::status) first_status = i + 1;
+  }
+  ASSERT_GT(first_status, 14);
 
   const std::vector<std::string> shown = [&] {
     std::vector<std::string> v{title};
@@ -294,43 +302,53 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     v.push_back(incorrect("BAD"));
     return v;
   }();
+  long writes_before = 0;
   for (long n = 1; n <= total; ++n) {
+    const platform::CallRecord& call = trace[static_cast<std::size_t>(n - 1)];
     dir.write("INF.NEW", "ancien INF.NEW");
-    kv::files::fail_at(n);
+    platform::fail_at(n);
     const auto r = run_in_process(dir.path(), "o", now);
-    kv::files::fail_at(0);
+    platform::fail_at(0);
+    // Calls whose failure loses nothing: the owner and group, which the process may not
+    // be allowed to give; the sync of the directory, after INF.NEW is complete under its
+    // name; the close of INF.SYS, which was only read.
+    const bool harmless = call.kind == platform::CallKind::set_owner ||
+                          call.kind == platform::CallKind::sync_directory ||
+                          (call.kind == platform::CallKind::close && call.fd == sys_fd);
     std::string expected;
     int status = 2;
     if (n == 1) {
       expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
-    } else if (n <= 15) {
+    } else if (n < first_status) {
+      // A read of the scan: the records read before it are shown.
       const int records = static_cast<int>(n - 2);
       for (int i = 0; i <= records; ++i) expected += shown[static_cast<std::size_t>(i)];
       expected += "Erreur lecture INF.SYS\n" +
                   summary(records < 12 ? records : 12, records == 13 ? 1 : 0, false);
-    } else if (n == 16) {
-      expected = title + messages + question + "\nImpossible de creer INF.NEW\n" +
-                 summary(12, 1, false);
-    } else if (harmless(n)) {
+    } else if (call.kind == platform::CallKind::create) {
+      expected = title + messages + question + "\nImpossible de creer INF.NEW\n" + summary(12, 1, false);
+    } else if (harmless) {
       expected = clean.out;
       status = 0;
     } else {
-      // The permissions (call 18), a record's seek, read or write (19 to 54), the sync of
-      // INF.NEW, its close, the rename.
-      const long written = n < 19 ? 0 : n <= 54 ? (n - 19) / 3 : 12;
-      expected = title + messages + question + "\n" + (written >= 10 ? "\r10 indicatifs " : "") +
+      // The looks at INF.SYS's name, the permissions, a record's seek, read or write, the
+      // sync of INF.NEW, its close, the rename: the records written before are counted.
+      expected = title + messages + question + "\n" + (writes_before >= 10 ? "\r10 indicatifs " : "") +
                  "\rImpossible de creer INF.NEW\n" + summary(12, 1, false);
     }
+    if (call.kind == platform::CallKind::write) ++writes_before;
+    SCOPED_TRACE("call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(call.kind)));
     EXPECT_EQ(r.status, status) << "call " << n;
     EXPECT_EQ(r.out, expected) << "call " << n;
     EXPECT_EQ(r.err, "") << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
-    EXPECT_EQ(dir.read("INF.NEW"), harmless(n) ? inf_new : "ancien INF.NEW") << "call " << n;
+    EXPECT_EQ(dir.read("INF.NEW"), harmless ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
     EXPECT_EQ(kv::fichi, -1);
     EXPECT_EQ(kv::ficho, -1);
   }
+  std::cout << "[ walked  ] " << total << " file calls\n";
 }
 
 TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {

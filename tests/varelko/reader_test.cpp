@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "platform/files.h"
 #include "common/log_line.h"
 #include "run/reader.h"
 #include "test_support.h"
@@ -23,14 +23,14 @@ std::vector<std::string> lines_of(const std::string& bytes, std::size_t read_lim
   dir.write("LOG", bytes);
   LineReader reader;
   EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG", ends));
-  files::limit_reads(read_limit);
+  platform::limit_reads(read_limit);
   std::vector<std::string> lines;
   Text<255> line;
   while (!reader.at_input_end()) {
     reader.read_line(line);
     lines.emplace_back(line.view());
   }
-  files::limit_reads(0);
+  platform::limit_reads(0);
   reader.close();
   return lines;
 }
@@ -140,14 +140,14 @@ TEST(LineReader, ReadFailureIsAnInputOutputFailure) {
   dir.write("LOG", "ab\r\n");
   LineReader reader;
   ASSERT_TRUE(reader.open(dir.file("LOG"), "TUKLOG.12"));
-  files::reset_calls();
-  files::fail_at(1, 5);
+  platform::reset_calls();
+  platform::fail_at(1, 5);
   try {
     reader.at_input_end();
-    files::fail_at(0);
+    platform::fail_at(0);
     FAIL() << "no failure";
   } catch (const IoFailure& e) {
-    files::fail_at(0);
+    platform::fail_at(0);
     EXPECT_EQ(e.file, "TUKLOG.12");
     EXPECT_EQ(e.error_number, 5);
   }

@@ -141,13 +141,21 @@ TEST(ReportFailure, ReportThatCannotBeCreated) {
   expect_stopped_at_log_a(dir, r, EISDIR, "c'est un r\x82pertoire");
 }
 
-TEST(ReportFailure, ReportOnAFullDisk) {
+// A link at a report's name, even to a device that refuses every write, is replaced by
+// the report: the device is never opened. (A disk that fills up is the fault walk's.)
+TEST(ReportFailure, LinkToAFullDeviceIsReplacedNotFollowed) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const Fixture f{"logbook", "TUKLOG.50"};
   TempDir dir;
-  set_up_run(dir, {"logbook", "TUKLOG.50"});
+  set_up_run(dir, f);
   ASSERT_EQ(::symlink("/dev/full", dir.file("LOG.A").c_str()), 0);
   ProgramResult r = run_program(VARELKO_BIN, {"TUKLOG.50"}, dir.path());
-  expect_stopped_at_log_a(dir, r, ENOSPC, "plus de place sur le disque");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.err, "");
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.file("LOG.A").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(dir.read("LOG.A"), fixture_file(f, "LOG.A"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "outputs.h"
 #include "page_texts.h"
 
@@ -124,7 +124,7 @@ std::string escaped(std::string_view cp437) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      default: out += cp437_glyph(static_cast<unsigned char>(c));
+      default: out += platform::cp437_glyph(static_cast<unsigned char>(c));
     }
   }
   return out;

@@ -45,6 +45,14 @@ class LineReader {
   bool open(const std::string& path, const std::string& name, LineEnds ends = LineEnds::not_looked);
   // Closes the file; a failed close is an input/output failure.
   void close();
+  // The bytes the reading has taken from the file so far: up to and with its first
+  // Ctrl-Z, or to its end. After a whole reading, the bytes every later reading reads.
+  std::uint64_t bytes_taken() const;
+  // Starts reading the open file again from its start, through the same descriptor, with
+  // the same line ends, and taking exactly bytes from it: lines added to the file since
+  // are never read. A file that now gives fewer is an input/output failure (number 5,
+  // "fichier raccourci pendant le traitement").
+  void rewind(std::uint64_t bytes);
   // The line ends of the file, known from its first read on.
   LineEnds line_ends() const { return ends_; }
 
@@ -103,12 +111,14 @@ class LineReader {
   char* buf_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t base_ = 0;   // the place in the file of buf_[0]
+  bool bounded_ = false;     // only the first budget_ bytes of the file are read
+  std::uint64_t budget_ = 0;
   // The first Ctrl-Z of the buffer, or end_: the fast paths never look at or past it.
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
   bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
-  std::uint64_t consumed_ = 0;    // the bytes of the file before the buffer's first
   std::uint64_t line_start_ = 0;  // where the line read by read_line starts
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer

@@ -1,6 +1,8 @@
 #include "cp437.h"
 
-namespace vk {
+#include <cstdlib>
+
+namespace platform {
 namespace {
 
 // Code page 437 glyphs in UTF-8; the control codes have their screen glyphs too.
@@ -39,6 +41,18 @@ constexpr const char* glyph_table[256] = {
     "\xC2\xB0", "\xE2\x88\x99", "\xC2\xB7", "\xE2\x88\x9A", "\xE2\x81\xBF", "\xC2\xB2", "\xE2\x96\xA0", " ",  // 0xF8
 };
 
+bool names_utf8(std::string_view value) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  for (std::string_view word : {std::string_view("utf-8"), std::string_view("utf8")}) {
+    for (std::size_t i = 0; i + word.size() <= value.size(); ++i) {
+      std::size_t k = 0;
+      while (k < word.size() && lower(value[i + k]) == word[k]) ++k;
+      if (k == word.size()) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string_view cp437_glyph(unsigned char byte) { return glyph_table[byte]; }
@@ -56,4 +70,12 @@ void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
   }
 }
 
-}  // namespace vk
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return names_utf8(value);
+  }
+  return false;
+}
+
+}  // namespace platform
