@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "callsign.h"
+#include "platform/causes.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "messages.h"
 #include "record.h"
 #include "wrapping.h"
@@ -30,6 +32,22 @@ constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 // must still lead to this very file, unchanged, when INF.NEW is written.
 struct stat fichi_status {};
 std::string fichi_path;
+
+// Why the run ends on an error, for its line on standard error: the file concerned and
+// the cause, in French (code page 437). Empty while nothing has failed.
+struct Why {
+  std::string_view file;
+  std::string cause;
+};
+Why why;
+
+void failed(std::string_view file, std::string_view cause) {
+  why.file = file;
+  why.cause = std::string(cause);
+}
+void failed(std::string_view file, int error_number) {
+  failed(file, error_number == ENXIO ? msg::cause_not_regular : platform::french_cause(error_number));
+}
 
 // The command line: options anywhere until "--"; any other argument is ignored.
 struct Options {
@@ -71,6 +89,7 @@ void reset_state() {
   fichi = -1;
   ficho = -1;
   fichi_status = {};
+  why = {};
   fichi_path.clear();
   platform::reset_calls();
   reset_allocations();
@@ -124,12 +143,18 @@ bool ask(Console& out, int in_fd) {
 
 // Whether the name INF.SYS still leads to the file that was scanned, as it was then: the
 // same file (device and inode), the same size and the same time of its last change.
+// When not, why is noted.
 bool scanned_file_unchanged() {
   struct stat now {};
-  if (platform::status(fichi_path, now) != 0) return false;
-  return now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
-         now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+  if (platform::status(fichi_path, now) != 0) {
+    failed(msg::sys_name, errno);
+    return false;
+  }
+  const bool same = now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
+                    now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+  if (!same) failed(msg::sys_name, msg::cause_changed);
+  return same;
 }
 
 // Whether a record read back holds the call sign kept for it (the record as read, its
@@ -156,9 +181,12 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
   const std::string final_path = platform::join(dir, "INF.NEW");
   platform::Replacement temporary;
   bool ok = scanned_file_unchanged();
-  if (ok && temporary.create(final_path, 0600) != 0) {
-    out.text(msg::cannot_create);
-    return false;
+  if (ok) {
+    if (const int e = temporary.create(final_path, 0600); e != 0) {
+      failed(msg::new_name, e);
+      out.text(msg::cannot_create);
+      return false;
+    }
   }
   ficho = temporary.fd();
   // INF.NEW is never more open than INF.SYS: the temporary file is its owner's alone
@@ -167,19 +195,26 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
   if (ok) {
     platform::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
     ok = platform::set_mode(ficho, fichi_status.st_mode) == 0;
+    if (!ok) failed(msg::new_name, errno);
   }
   std::int32_t written = 0;
   for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
-    if (platform::seek(fichi, offset) < 0 ||
-        platform::read_full(fichi, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()) ||
-        !holds_call_sign(buffer, *node)) {
+    ssize_t got = -1;
+    if (platform::seek(fichi, offset) < 0 || (got = platform::read_full(fichi, buffer.data(), buffer.size())) < 0) {
+      failed(msg::sys_name, errno);
+      ok = false;
+      break;
+    }
+    if (got != static_cast<ssize_t>(buffer.size()) || !holds_call_sign(buffer, *node)) {
+      failed(msg::sys_name, msg::cause_changed);
       ok = false;
       break;
     }
     check(buffer);
-    if (temporary.write(buffer.data(), buffer.size()) != 0) {
+    if (const int e = temporary.write(buffer.data(), buffer.size()); e != 0) {
+      failed(msg::new_name, e);
       ok = false;
       break;
     }
@@ -193,7 +228,12 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
   }
   if (ok) ok = scanned_file_unchanged();
   // The records reach the disk before the new name points at them.
-  if (ok && temporary.commit() != 0) ok = false;
+  if (ok) {
+    if (const int e = temporary.commit(); e != 0) {
+      failed(msg::new_name, e);
+      ok = false;
+    }
+  }
   ficho = -1;
   if (!ok) {
     temporary.abandon();
@@ -235,6 +275,7 @@ int run(const Settings& settings, Console& out, bool check_only) {
   for (;;) {
     const ssize_t got = platform::read_full(fichi, buffer.data(), buffer.size());
     if (got < 0) {
+      failed(msg::sys_name, errno);
       read_failed = true;
       break;
     }
@@ -288,6 +329,7 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
   fichi_path = platform::look_up(dir, "INF.SYS");
   fichi = platform::open_read(fichi_path, &fichi_status);
   if (fichi < 0) {
+    failed(msg::sys_name, errno);
     fichi = -1;
     out.text(msg::open_error);
     return false;
@@ -320,7 +362,20 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
   reset_state();
   Console out(settings.out_fd, output_for(settings.out_fd), ::isatty(settings.out_fd) != 0);
   try {
-    return run(settings, out, options.check);
+    const int status = run(settings, out, options.check);
+    // A run that ends on an error says why on standard error too, for whoever reads only
+    // that (cron's mail, a redirected output); a terminal that shows both has it already.
+    if ((status == exit_fatal || status == exit_failed) && !why.cause.empty() &&
+        !platform::same_terminal(settings.out_fd, settings.err_fd)) {
+      out.flush();
+      Console err(settings.err_fd, output_for(settings.err_fd));
+      err.text(msg::diag_start);
+      err.text(why.file);
+      err.text(msg::diag_colon);
+      err.text(why.cause);
+      err.text(msg::line_end);
+    }
+    return status;
   } catch (const OutOfMemory&) {
   } catch (const std::bad_alloc&) {
   }

@@ -35,6 +35,17 @@ inline constexpr std::string_view reboot =
 inline constexpr std::string_view dashes =
     "-----------------------------------------------------------\n\n";
 
+// The line on standard error of a run that ends on an error: "korvidan : ", the file,
+// " : ", the cause and a line feed. The causes are the system's, in French, or these:
+// "n'est pas un fichier ordinaire" and "modifié pendant le traitement" (INF.SYS is no
+// longer the file that was scanned, or a record no longer holds its call sign).
+inline constexpr std::string_view diag_start = "korvidan : ";
+inline constexpr std::string_view diag_colon = " : ";
+inline constexpr std::string_view sys_name = "INF.SYS";
+inline constexpr std::string_view new_name = "INF.NEW";
+inline constexpr std::string_view cause_not_regular = "n'est pas un fichier ordinaire";
+inline constexpr std::string_view cause_changed = "modifi\x82" " pendant le traitement";
+
 // "Usage : KORVIDAN [--check]", then "Lit le fichier des utilisateurs INF.SYS du
 // répertoire courant, rejette les indicatifs incorrects, en double ou inutilisés depuis
 // plus de 180 jours et, si l'on répond o à la question, écrit les autres, dans l'ordre

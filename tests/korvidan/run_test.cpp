@@ -182,16 +182,18 @@ TEST_F(Run, UserFileThatCannotBeOpenedStopsAfterTheTitle) {
   auto r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n");
   ASSERT_EQ(::mkdir(dir.file("INF.SYS").c_str(), 0755), 0);
   r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : c'est un r\x82pertoire\n");
   ASSERT_EQ(::rmdir(dir.file("INF.SYS").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.file("INF.SYS").c_str(), 0644), 0);
   r = run_in_process(dir.path(), "o", now);  // a FIFO without writer must not hang the run
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : n'est pas un fichier ordinaire\n");
   EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
 }
 
@@ -341,7 +343,14 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     SCOPED_TRACE("call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(call.kind)));
     EXPECT_EQ(r.status, status) << "call " << n;
     EXPECT_EQ(r.out, expected) << "call " << n;
-    EXPECT_EQ(r.err, "") << "call " << n;
+    // A failure that ends the run says which file failed, and why, on standard error.
+    const bool of_new = call.kind == platform::CallKind::create || call.kind == platform::CallKind::set_mode ||
+                        call.kind == platform::CallKind::write || call.kind == platform::CallKind::sync ||
+                        call.kind == platform::CallKind::rename ||
+                        (call.kind == platform::CallKind::close && call.fd != sys_fd);
+    EXPECT_EQ(r.err, status == 0 ? "" : std::string("korvidan : ") + (of_new ? "INF.NEW" : "INF.SYS") +
+                                            " : erreur du p\x82riph\x82rique\n")
+        << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
     EXPECT_EQ(dir.read("INF.NEW"), harmless ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;

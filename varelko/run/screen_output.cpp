@@ -1,7 +1,6 @@
 #include "screen_output.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -64,11 +63,5 @@ std::string diagnostic_for(int fd, std::string_view line) {
   return out;
 }
 
-bool same_terminal(int a, int b) {
-  if (::isatty(a) == 0 || ::isatty(b) == 0) return false;
-  struct stat sa, sb;
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return sa.st_rdev == sb.st_rdev && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 }  // namespace vk

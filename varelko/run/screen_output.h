@@ -23,10 +23,6 @@ std::string text_for(int fd, std::string_view text);
 // glyph, or as "?" where no glyph is shown, so the line stays one line whatever they hold.
 std::string diagnostic_for(int fd, std::string_view line);
 
-// Whether descriptors a and b are the same terminal, so that what one shows the other
-// shows already.
-bool same_terminal(int a, int b);
-
 // Writes all of bytes to fd, dropping any error.
 void write_all_ignoring_errors(int fd, std::string_view bytes);
 
