@@ -37,6 +37,8 @@ void read_config(Console& console, Config& config, LineReader& reader) {
     if (!platform::counts_as_missing(errno)) throw IoFailure{name, errno};
     throw FatalError{5, errno};
   }
+  // Saved by a Linux editor, it is UTF-8: read as the code page 437 text it stands for.
+  reader.take_utf8_as_cp437();
 
   Text<255> line;
   if (reader.at_input_end()) throw FatalError{6};
