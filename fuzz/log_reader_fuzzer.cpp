@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/files.h"
+#include "platform/files.h"
 #include "common/number.h"
 #include "common/log_line.h"
 #include "fuzz_support.h"
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                            24 * static_cast<std::size_t>(data[0] & 0xF)
                                      : 0;
   const std::string bytes = filler(far, unix_filler) + std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
-  vk::files::limit_reads(top == 0x8 || top == 0x9 ? 1 + 97 * static_cast<std::size_t>(data[0] & 0x1F) : 0);
+  platform::limit_reads(top == 0x8 || top == 0x9 ? 1 + 97 * static_cast<std::size_t>(data[0] & 0x1F) : 0);
   const vk::LineEnds model_ends = ModelReader(bytes).unix_style ? vk::LineEnds::unix_style : vk::LineEnds::dos;
   static const MemoryFile file;
   file.fill(bytes);
@@ -239,6 +239,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // first reading found: the same lines.
   each_line_pass(path, bytes, vk::LineEnds::not_looked, model_ends);
   each_line_pass(path, bytes, model_ends, model_ends);
-  vk::files::limit_reads(0);
+  platform::limit_reads(0);
   return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <new>
+#include <random>
+#include <vector>
 
 #include "messages.h"
 #include "wrapping.h"
@@ -16,6 +18,63 @@ namespace {
 
 long allocation_count = 0;
 long failing_allocation = 0;
+
+// A node and its place in the index: a tree whose in-order walk is the list's order
+// (a treap: each node gets a random priority, so whatever the order of the file, and
+// even one made to defeat it, the tree stays a few dozen levels deep).
+// 0 is no node; node k is slot k - 1 of the blocks.
+struct slot {
+  call_node node;
+  std::uint32_t left;
+  std::uint32_t right;
+  std::uint32_t priority;
+};
+constexpr std::uint32_t block_size = 1024;
+std::vector<slot*> blocks;
+std::uint32_t slots_used = 0;
+std::uint32_t root = 0;
+
+slot& at(std::uint32_t k) { return blocks[(k - 1) / block_size][(k - 1) % block_size]; }
+
+std::uint64_t priority_state = 0;
+
+// Random bits from the kernel once, then a xorshift sequence.
+std::uint32_t next_priority() {
+  while (priority_state == 0) {
+    std::random_device kernel;
+    priority_state = (static_cast<std::uint64_t>(kernel()) << 32) | kernel();
+  }
+  priority_state ^= priority_state << 13;
+  priority_state ^= priority_state >> 7;
+  priority_state ^= priority_state << 17;
+  return static_cast<std::uint32_t>(priority_state >> 32);
+}
+
+int compare(std::string_view c, const call_node& n) { return c.compare(n.call_sign); }
+
+// Files node k under the subtree at t; returns the subtree's new top.
+std::uint32_t tree_insert(std::uint32_t t, std::uint32_t k) {
+  if (t == 0) return k;
+  slot& top = at(t);
+  if (compare(at(k).node.call_sign, top.node) < 0) {
+    top.left = tree_insert(top.left, k);
+    if (at(top.left).priority > top.priority) {
+      const std::uint32_t l = top.left;
+      top.left = at(l).right;
+      at(l).right = t;
+      return l;
+    }
+  } else {
+    top.right = tree_insert(top.right, k);
+    if (at(top.right).priority > top.priority) {
+      const std::uint32_t r = top.right;
+      top.right = at(r).left;
+      at(r).left = t;
+      return r;
+    }
+  }
+  return t;
+}
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -40,11 +99,22 @@ int find(inf_record& buffer) {
 
 call_node* new_node() {
   ++allocation_count;
-  call_node* node = nullptr;
-  if (failing_allocation == 0 || allocation_count != failing_allocation) {
-    node = new (std::nothrow) call_node;
+  if (failing_allocation != 0 && allocation_count == failing_allocation) err_alloc();
+  if (slots_used % block_size == 0) {
+    slot* block = new (std::nothrow) slot[block_size];
+    if (block == nullptr) err_alloc();
+    try {
+      blocks.push_back(block);
+    } catch (const std::bad_alloc&) {
+      delete[] block;
+      err_alloc();
+    }
   }
-  if (node == nullptr) err_alloc();
+  ++slots_used;
+  slot& s = at(slots_used);
+  s.left = s.right = 0;
+  s.priority = 0;
+  call_node* node = &s.node;
   std::memset(node->call_sign, 0, sizeof node->call_sign);
   node->record_number = 0;
   node->link = nullptr;
@@ -56,10 +126,12 @@ void err_alloc() { throw OutOfMemory{}; }
 void insere(Console& out, std::string_view c, std::int32_t r) {
   // find has made c 3 to 6 characters long; a longer text could not be stored.
   if (c.size() > 6) c = c.substr(0, 6);
+  // The node that stays before c in the list: the last one the search passed on its
+  // right, or the head.
   call_node* before = tete;
-  call_node* current = tete->link;
-  while (current != nullptr) {
-    const int order = c.compare(current->call_sign);
+  for (std::uint32_t t = root; t != 0;) {
+    slot& here = at(t);
+    const int order = compare(c, here.node);
     if (order == 0) {
       out.text(msg::reject_open);
       out.data(c);
@@ -67,10 +139,14 @@ void insere(Console& out, std::string_view c, std::int32_t r) {
       rejet = plus_one(rejet);
       return;
     }
-    if (order < 0) break;
-    before = current;
-    current = current->link;
+    if (order < 0) {
+      t = here.left;
+    } else {
+      before = &here.node;
+      t = here.right;
+    }
   }
+  call_node* current = before->link;
   call_node* node = new_node();
   out.text(msg::insert_open);
   out.data(c);
@@ -81,15 +157,17 @@ void insere(Console& out, std::string_view c, std::int32_t r) {
   node->record_number = r;
   std::memcpy(node->call_sign, c.data(), c.size());
   node->call_sign[c.size()] = '\0';
+  // The node is the one new_node took last.
+  at(slots_used).priority = next_priority();
+  root = tree_insert(root, slots_used);
 }
 
 void free_list() {
-  call_node* node = tete;
-  while (node != nullptr) {
-    call_node* next = node->link;
-    delete node;
-    node = next;
-  }
+  for (slot* block : blocks) delete[] block;
+  blocks.clear();
+  blocks.shrink_to_fit();
+  slots_used = 0;
+  root = 0;
   tete = nullptr;
 }
 

@@ -2,6 +2,11 @@
 // Call-sign validation and the list of kept records in call-sign order. The list holds
 // only the call sign and the record number of each kept record, never the record: the
 // rewrite reads the records again from INF.SYS by their numbers.
+//
+// The list is never walked to file a call sign: an index beside it (a search tree over
+// the same nodes) finds the duplicate, or the node the new one follows, in a number of
+// steps that grows as the logarithm of the list, so a scan costs n log n. The nodes are
+// taken from blocks of many, so a kept record costs the node and two tree links.
 
 #include <cstdint>
 #include <string_view>
@@ -18,7 +23,7 @@ struct call_node {
 };
 
 // The head of the list: its call sign and record number are never used; its link is
-// the first real node. The nodes live until the end of the run.
+// the first real node. The nodes live until the end of the run (until free_list).
 extern call_node* tete;
 // Call signs inserted, and records rejected (duplicates here, old or incorrect ones by
 // the run). Signed 16-bit, and they wrap like the BBS's own counters.

@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <new>
 #include <string_view>
 
 #include "callsign.h"
-#include "files.h"
+#include "platform/causes.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
 #include "messages.h"
 #include "record.h"
 #include "wrapping.h"
@@ -25,20 +28,58 @@ namespace {
 
 constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 
-// INF.SYS as opened: INF.NEW gets its permission bits, owner and group.
+// INF.SYS as opened: INF.NEW gets its permission bits, owner and group, and the name
+// must still lead to this very file, unchanged, when INF.NEW is written.
 struct stat fichi_status {};
+std::string fichi_path;
 
-// The first argument holding a byte above the blank, less its blanks and control
-// bytes at both ends: the word the operator typed.
-std::string_view first_word(int argc, const char* const* argv) {
+// Why the run ends on an error, for its line on standard error: the file concerned and
+// the cause, in French (code page 437). Empty while nothing has failed.
+struct Why {
+  std::string_view file;
+  std::string cause;
+};
+Why why;
+
+void failed(std::string_view file, std::string_view cause) {
+  why.file = file;
+  why.cause = std::string(cause);
+}
+void failed(std::string_view file, int error_number) {
+  failed(file, error_number == ENXIO ? msg::cause_not_regular : platform::french_cause(error_number));
+}
+
+// The command line: options anywhere until "--"; any other argument is ignored.
+struct Options {
+  bool check = false;    // --check: the scan and the summary, no question, no INF.NEW
+  bool help = false;     // -h, --help, /?
+  bool version = false;  // --version
+  std::string unknown;   // the first argument taken for an option that is none
+};
+
+Options parse_options(int argc, const char* const* argv) {
+  Options o;
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
+    // The word typed: the argument less its blanks and control bytes at both ends.
     std::string_view a(argv[i] != nullptr ? argv[i] : "");
     auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!a.empty() && low(a.front())) a.remove_prefix(1);
     while (!a.empty() && low(a.back())) a.remove_suffix(1);
-    if (!a.empty()) return a;
+    if (a.empty() || options_end || (a[0] != '-' && a != "/?")) continue;
+    if (a == "--") {
+      options_end = true;
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a == "-h" || a == "--help" || a == "/?") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (o.unknown.empty()) {
+      o.unknown = std::string(a);
+    }
   }
-  return {};
+  return o;
 }
 
 void reset_state() {
@@ -48,14 +89,16 @@ void reset_state() {
   fichi = -1;
   ficho = -1;
   fichi_status = {};
-  files::reset_calls();
+  why = {};
+  fichi_path.clear();
+  platform::reset_calls();
   reset_allocations();
 }
 
 void close_input() {
   if (fichi >= 0) {
     // INF.SYS was only read: a failed close loses nothing and changes nothing.
-    files::close(fichi);
+    platform::close(fichi);
     fichi = -1;
   }
 }
@@ -98,35 +141,80 @@ bool ask(Console& out, int in_fd) {
   return yes;
 }
 
-// Writes the kept records in call-sign order, each read again from INF.SYS and
-// repaired, into a temporary file that becomes INF.NEW only once all are written, so
-// a failure never leaves a short INF.NEW nor spoils the one already there.
-bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
-  const std::string final_path = files::join(dir, "INF.NEW");
-  std::string temp_path;
-  temp_path.reserve(final_path.size() + 8);
-  ficho = files::create_temporary(final_path, temp_path);
-  if (ficho < 0) {
-    ficho = -1;
-    out.text(msg::cannot_create);
+// Whether the name INF.SYS still leads to the file that was scanned, as it was then: the
+// same file (device and inode), the same size and the same time of its last change.
+// When not, why is noted.
+bool scanned_file_unchanged() {
+  struct stat now {};
+  if (platform::status(fichi_path, now) != 0) {
+    failed(msg::sys_name, errno);
     return false;
   }
+  const bool same = now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
+                    now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+  if (!same) failed(msg::sys_name, msg::cause_changed);
+  return same;
+}
+
+// Whether a record read back holds the call sign kept for it (the record as read, its
+// letters upper-cased as find does).
+bool holds_call_sign(const inf_record& buffer, const call_node& node) {
+  const std::string_view text = call_sign_text(buffer);
+  const std::size_t length = std::strlen(node.call_sign);
+  if (text.size() != length) return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c != node.call_sign[i]) return false;
+  }
+  return true;
+}
+
+// Writes the kept records in call-sign order, each read again from INF.SYS and
+// repaired, into a temporary file that becomes INF.NEW only once all are written, so
+// a failure never leaves a short INF.NEW nor spoils the one already there. What goes
+// into INF.NEW is what the scan checked: INF.SYS must be the file scanned, unchanged,
+// before and after the records are copied, and each record read back must hold the
+// call sign kept for it.
+bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
+  const std::string final_path = platform::join(dir, "INF.NEW");
+  platform::Replacement temporary;
+  bool ok = scanned_file_unchanged();
+  if (ok) {
+    if (const int e = temporary.create(final_path, 0600); e != 0) {
+      failed(msg::new_name, e);
+      out.text(msg::cannot_create);
+      return false;
+    }
+  }
+  ficho = temporary.fd();
   // INF.NEW is never more open than INF.SYS: the temporary file is its owner's alone
   // until it has INF.SYS's owner and group (where the process may give them), then
   // INF.SYS's permission bits, all before a record goes into it.
-  files::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
-  bool ok = files::set_mode(ficho, fichi_status.st_mode) == 0;
+  if (ok) {
+    platform::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
+    ok = platform::set_mode(ficho, fichi_status.st_mode) == 0;
+    if (!ok) failed(msg::new_name, errno);
+  }
   std::int32_t written = 0;
   for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
-    if (files::seek(fichi, offset) < 0 ||
-        files::read(fichi, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size())) {
+    ssize_t got = -1;
+    if (platform::seek(fichi, offset) < 0 || (got = platform::read_full(fichi, buffer.data(), buffer.size())) < 0) {
+      failed(msg::sys_name, errno);
+      ok = false;
+      break;
+    }
+    if (got != static_cast<ssize_t>(buffer.size()) || !holds_call_sign(buffer, *node)) {
+      failed(msg::sys_name, msg::cause_changed);
       ok = false;
       break;
     }
     check(buffer);
-    if (files::write(ficho, buffer.data(), buffer.size()) < 0) {
+    if (const int e = temporary.write(buffer.data(), buffer.size()); e != 0) {
+      failed(msg::new_name, e);
       ok = false;
       break;
     }
@@ -138,20 +226,24 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
       out.flush();
     }
   }
-  // The records are on the disk before the new name points at them.
-  if (ok && files::sync(ficho) != 0) ok = false;
-  if (files::close(ficho) != 0) ok = false;
+  if (ok) ok = scanned_file_unchanged();
+  // The records reach the disk before the new name points at them.
+  if (ok) {
+    if (const int e = temporary.commit(); e != 0) {
+      failed(msg::new_name, e);
+      ok = false;
+    }
+  }
   ficho = -1;
-  if (ok && files::rename(temp_path, final_path) != 0) ok = false;
   if (!ok) {
-    files::remove(temp_path);
+    temporary.abandon();
     out.text(msg::carriage_return);
     out.text(msg::cannot_create);
     return false;
   }
-  // And so is the new name; INF.NEW is complete either way, so a failure here changes
+  // And so does the new name; INF.NEW is complete either way, so a failure here changes
   // nothing the operator can act on.
-  files::sync_directory(dir);
+  platform::sync_directories();
   out.text(msg::carriage_return);
   return true;
 }
@@ -166,7 +258,7 @@ void summary(Console& out, bool created) {
   out.text(msg::dashes);
 }
 
-int run(const Settings& settings, Console& out) {
+int run(const Settings& settings, Console& out, bool check_only) {
   std::int32_t record_number = 0;
   const std::int64_t clock_now = settings.clock ? settings.clock() : std::time(nullptr);
   // Signed 32-bit seconds, as the times stored in INF.SYS.
@@ -181,8 +273,9 @@ int run(const Settings& settings, Console& out) {
   inf_record buffer{};
   bool read_failed = false;
   for (;;) {
-    const ssize_t got = files::read(fichi, buffer.data(), buffer.size());
+    const ssize_t got = platform::read_full(fichi, buffer.data(), buffer.size());
     if (got < 0) {
+      failed(msg::sys_name, errno);
       read_failed = true;
       break;
     }
@@ -213,6 +306,10 @@ int run(const Settings& settings, Console& out) {
   if (read_failed) {
     out.text(msg::read_error);
     status = exit_failed;
+  } else if (check_only) {
+    // Nothing is asked and nothing written: the status tells whether a rewrite would
+    // leave records out.
+    if (rejet != 0) status = exit_rejections;
   } else {
     const bool yes = ask(out, settings.in_fd);
     out.text(msg::line_end);
@@ -229,8 +326,10 @@ int run(const Settings& settings, Console& out) {
 }  // namespace
 
 bool ouvre_nomenc(Console& out, const std::string& dir) {
-  fichi = files::open_read(files::look_up(dir, "INF.SYS"), &fichi_status);
+  fichi_path = platform::look_up(dir, "INF.SYS");
+  fichi = platform::open_read(fichi_path, &fichi_status);
   if (fichi < 0) {
+    failed(msg::sys_name, errno);
     fichi = -1;
     out.text(msg::open_error);
     return false;
@@ -239,22 +338,44 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
 }
 
 int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
-  const std::string_view word = first_word(argc, argv);
-  if (word == "-h" || word == "--help" || word == "/?") {
-    // Shown as every other text of the run: code page 437 bytes, glyphs on a terminal.
+  const Options options = parse_options(argc, argv);
+  if (!options.unknown.empty()) {
+    // Nothing is read or written: what is wrong, then how to write it.
+    Console err(settings.err_fd, output_for(settings.err_fd));
+    err.text(msg::usage_unknown_start);
+    err.data(options.unknown);
+    err.text(msg::usage_unknown_end);
+    err.text(msg::usage);
+    return exit_usage;
+  }
+  if (options.help) {
+    // Shown as every other text of the run.
     Console out(settings.out_fd, output_for(settings.out_fd));
     out.text(msg::usage);
     return exit_ok;
   }
-  if (word == "--version") {
+  if (options.version) {
     write_all_ignoring_errors(settings.out_fd, msg::version);
     return exit_ok;
   }
 
   reset_state();
-  Console out(settings.out_fd, output_for(settings.out_fd));
+  Console out(settings.out_fd, output_for(settings.out_fd), ::isatty(settings.out_fd) != 0);
   try {
-    return run(settings, out);
+    const int status = run(settings, out, options.check);
+    // A run that ends on an error says why on standard error too, for whoever reads only
+    // that (cron's mail, a redirected output); a terminal that shows both has it already.
+    if ((status == exit_fatal || status == exit_failed) && !why.cause.empty() &&
+        !platform::same_terminal(settings.out_fd, settings.err_fd)) {
+      out.flush();
+      Console err(settings.err_fd, output_for(settings.err_fd));
+      err.text(msg::diag_start);
+      err.text(why.file);
+      err.text(msg::diag_colon);
+      err.text(why.cause);
+      err.text(msg::line_end);
+    }
+    return status;
   } catch (const OutOfMemory&) {
   } catch (const std::bad_alloc&) {
   }

@@ -46,12 +46,14 @@ TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
   // The usage text in French, accents as code page 437 bytes (0x82 e acute, 0x85 a
   // grave, 0x8A e grave).
   EXPECT_EQ(kv::msg::usage,
-            "Usage : KORVIDAN\n"
+            "Usage : KORVIDAN [--check]\n"
             "  Lit le fichier des utilisateurs INF.SYS du r\x82pertoire courant, rejette les\n"
             "  indicatifs incorrects, en double ou inutilis\x82s depuis plus de 180 jours et,\n"
             "  si l'on r\x82pond o \x85 la question, \x82" "crit les autres, dans l'ordre des\n"
             "  indicatifs, dans INF.NEW, avec les droits d'acc\x8As de INF.SYS.\n"
             "  INF.SYS n'est jamais modifi\x82.\n"
+            "  --check         v\x82rifie seulement : ne demande rien, n'\x82" "crit pas INF.NEW ;\n"
+            "                  code de sortie 3 si un enregistrement serait rejet\x82\n"
             "  -h, --help, /?  cette aide\n"
             "  --version       la version du programme\n");
 }
@@ -74,13 +76,13 @@ TEST(Console, PipeGetsTheBytesUnchanged) {
 }
 
 TEST(Console, Utf8TerminalGetsGlyphsAndOnlyTheProgramsOwnControls) {
-  EXPECT_EQ(through(kv::Output::utf8_terminal, "Ins\x8Are\r\n", "\r\n\x1B[2J\x07"),
+  EXPECT_EQ(through(kv::Output::utf8, "Ins\x8Are\r\n", "\r\n\x1B[2J\x07"),
             "Ins\xC3\xA8re\r\n"
             "\xE2\x99\xAA\xE2\x97\x99\xE2\x86\x90[2J\xE2\x80\xA2");
 }
 
 TEST(Console, OtherTerminalGetsAsciiAndQuestionMarks) {
-  EXPECT_EQ(through(kv::Output::ascii_terminal, "inusit\x82\n", "Q1\x1B\x82\x7F~"), "inusit?\nQ1???~");
+  EXPECT_EQ(through(kv::Output::ascii, "inusit\x82\n", "Q1\x1B\x82\x7F~"), "inusit?\nQ1???~");
 }
 
 struct Glyph {
@@ -101,21 +103,8 @@ TEST(Console, GlyphTableSamples) {
   };
   for (const Glyph& g : samples) {
     const std::string one(1, static_cast<char>(g.byte));
-    EXPECT_EQ(through(kv::Output::utf8_terminal, "", one), g.utf8) << int{g.byte};
+    EXPECT_EQ(through(kv::Output::utf8, "", one), g.utf8) << int{g.byte};
   }
-}
-
-TEST(Console, EveryGlyphIsPrintableAndOnlyTheBlanksRepeat) {
-  std::set<char32_t> seen;
-  for (int b = 0; b < 256; ++b) {
-    const char32_t g = kv::cp437_glyph(static_cast<unsigned char>(b));
-    EXPECT_FALSE(g < 0x20 || (g >= 0x7F && g < 0xA0)) << b;
-    if (b != 0x00 && b != 0xFF) {
-      EXPECT_TRUE(seen.insert(g).second) << b;
-    }
-  }
-  EXPECT_EQ(kv::cp437_glyph(0x00), U' ');
-  EXPECT_EQ(kv::cp437_glyph(0xFF), U' ');
 }
 
 TEST(Console, NumbersInPlainDecimal) {
@@ -129,59 +118,6 @@ TEST(Console, NumbersInPlainDecimal) {
   }
   EXPECT_EQ(kvtest::read_fd(fileno(f)), "0 7 -32768 2147483647 -2147483648 ");
   std::fclose(f);
-}
-
-// Sets the three locale variables for one test and puts them back.
-class Locale {
- public:
-  Locale(const char* all, const char* ctype, const char* lang) {
-    for (int i = 0; i < 3; ++i) {
-      const char* old = std::getenv(names_[i]);
-      if (old != nullptr) saved_[i] = old;
-    }
-    set(0, all);
-    set(1, ctype);
-    set(2, lang);
-  }
-  ~Locale() {
-    for (int i = 0; i < 3; ++i) set(i, saved_[i] ? saved_[i]->c_str() : nullptr);
-  }
-
- private:
-  void set(int i, const char* v) {
-    if (v == nullptr) {
-      ::unsetenv(names_[i]);
-    } else {
-      ::setenv(names_[i], v, 1);
-    }
-  }
-  const char* names_[3] = {"LC_ALL", "LC_CTYPE", "LANG"};
-  std::optional<std::string> saved_[3];
-};
-
-struct LocaleCase {
-  const char* all;
-  const char* ctype;
-  const char* lang;
-  bool utf8;
-};
-
-TEST(Console, FirstNonEmptyLocaleVariableDecides) {
-  const LocaleCase cases[] = {
-      {nullptr, nullptr, "fr_FR.UTF-8", true},
-      {"", "", "fr_FR.UTF-8", true},
-      {"C", nullptr, "fr_FR.UTF-8", false},
-      {nullptr, "en_US.utf8", "C", true},
-      {"fr_FR.ISO-8859-1", "C.UTF-8", "C.UTF-8", false},
-      {"", "POSIX", "fr_FR.UTF-8", false},
-      {nullptr, nullptr, nullptr, false},
-      {"C.Utf-8", nullptr, nullptr, true},
-  };
-  for (const LocaleCase& c : cases) {
-    Locale l(c.all, c.ctype, c.lang);
-    EXPECT_EQ(kv::locale_is_utf8(), c.utf8)
-        << (c.all ? c.all : "-") << " " << (c.ctype ? c.ctype : "-") << " " << (c.lang ? c.lang : "-");
-  }
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ TEST(Program, MissingUserFileEndsAfterItsMessage) {
   TempDir dir;
   const auto r = run_program(program, {}, dir.path(), "o\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n");
   EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
   EXPECT_TRUE(dir.entries().empty());
 }
@@ -159,7 +159,7 @@ TEST(Program, NewFileThatIsADirectory) {
   ASSERT_EQ(::mkdir(dir.file("INF.NEW").c_str(), 0755), 0);
   const auto r = run_program(frozen_program, {}, dir.path(), "o", frozen_clock());
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.NEW : c'est un r\x82pertoire\n");
   EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n\rImpossible de creer INF.NEW\n" +
                        summary(1, 0, false));
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
@@ -171,7 +171,7 @@ TEST(Program, ReadFailureDuringTheScan) {
   ASSERT_EQ(::symlink("/proc/self/mem", dir.file("INF.SYS").c_str()), 0);
   const auto r = run_program(program, {}, dir.path(), "o\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : erreur du p\x82riph\x82rique\n");
   EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
 }
 
@@ -185,7 +185,7 @@ TEST(Program, HelpAndVersionUnderBothNames) {
     EXPECT_EQ(r.out, "KORVIDAN 1.2\n");
     r = run_program(exe, {"/?"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U);
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
   }
 }
 
@@ -269,7 +269,7 @@ TEST(Program, UserFileShortenedBeforeTheRewriteLeavesTheOldNewFile) {
   // Q1A, the first to be written, is record 1: only 100 of its bytes are left.
   ASSERT_EQ(::truncate(dir.file("INF.SYS").c_str(), 298 + 100), 0);
   EXPECT_EQ(run.answer("o\n"), 2);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "korvidan : INF.SYS : modifi\x82 pendant le traitement\n");
   EXPECT_EQ(run.out, before + "\n\rImpossible de creer INF.NEW\n" + summary(2, 0, false));
   EXPECT_EQ(dir.read("INF.NEW"), "ancien");
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -17,7 +19,7 @@
 #include <vector>
 
 #include "callsign.h"
-#include "files.h"
+#include "platform/files.h"
 #include "kv_test_util.h"
 #include "test_support.h"
 
@@ -45,7 +47,7 @@ using Names = std::vector<std::string>;
 class Run : public ::testing::Test {
  protected:
   void TearDown() override {
-    kv::files::fail_at(0);
+    platform::fail_at(0);
     kv::fail_allocation_at(0);
   }
   TempDir dir;
@@ -180,16 +182,18 @@ TEST_F(Run, UserFileThatCannotBeOpenedStopsAfterTheTitle) {
   auto r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n");
   ASSERT_EQ(::mkdir(dir.file("INF.SYS").c_str(), 0755), 0);
   r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : c'est un r\x82pertoire\n");
   ASSERT_EQ(::rmdir(dir.file("INF.SYS").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.file("INF.SYS").c_str(), 0644), 0);
   r = run_in_process(dir.path(), "o", now);  // a FIFO without writer must not hang the run
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : n'est pas un fichier ordinaire\n");
   EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
 }
 
@@ -278,15 +282,21 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   const std::string tail = "\n\r10 indicatifs \r" + summary(12, 1, true);
   ASSERT_EQ(clean.out, title + messages + question + tail);
   ASSERT_EQ(dir.read("INF.NEW"), inf_new);
-  // open, 14 reads of the scan (the last one short), the temporary file, its owner and
-  // group, its permissions, seek, read and write for each of the 12 records, its sync,
-  // its close, the rename, the sync of the directory, the close of INF.SYS.
-  const long total = 1 + 14 + 1 + 1 + 1 + 3 * 12 + 1 + 1 + 1 + 1 + 1;
-  ASSERT_EQ(kv::files::calls(), total);
-  // Calls whose failure loses nothing: the owner and group, which the process may not be
-  // allowed to give; the sync of the directory, after INF.NEW is complete under its
-  // name; the close of INF.SYS, which was only read.
-  auto harmless = [&](long n) { return n == 17 || n == total - 1 || n == total; };
+  // The calls of the clean run, from the file layer's own record: a new call is walked
+  // with no change here.
+  std::vector<platform::CallRecord> trace;
+  platform::record_calls(&trace);
+  ASSERT_EQ(run_in_process(dir.path(), "o", now).status, 0);
+  platform::record_calls(nullptr);
+  const long total = static_cast<long>(trace.size());
+  ASSERT_EQ(trace.front().kind, platform::CallKind::open_read);
+  const int sys_fd = trace.front().fd;
+  // Where the question comes: the first look at INF.SYS's name before the rewrite.
+  long first_status = 0;
+  for (long i = 0; i < total && first_status == 0; ++i) {
+    if (trace[static_cast<std::size_t>(i)].kind == platform::CallKind::status) first_status = i + 1;
+  }
+  ASSERT_GT(first_status, 14);
 
   const std::vector<std::string> shown = [&] {
     std::vector<std::string> v{title};
@@ -294,43 +304,60 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     v.push_back(incorrect("BAD"));
     return v;
   }();
+  long writes_before = 0;
   for (long n = 1; n <= total; ++n) {
+    const platform::CallRecord& call = trace[static_cast<std::size_t>(n - 1)];
     dir.write("INF.NEW", "ancien INF.NEW");
-    kv::files::fail_at(n);
+    platform::fail_at(n);
     const auto r = run_in_process(dir.path(), "o", now);
-    kv::files::fail_at(0);
+    platform::fail_at(0);
+    // Calls whose failure loses nothing: the owner and group, which the process may not
+    // be allowed to give; the sync of the directory, after INF.NEW is complete under its
+    // name; the close of INF.SYS, which was only read.
+    const bool harmless = call.kind == platform::CallKind::set_owner ||
+                          call.kind == platform::CallKind::sync_directory ||
+                          (call.kind == platform::CallKind::close && call.fd == sys_fd);
     std::string expected;
     int status = 2;
     if (n == 1) {
       expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
-    } else if (n <= 15) {
+    } else if (n < first_status) {
+      // A read of the scan: the records read before it are shown.
       const int records = static_cast<int>(n - 2);
       for (int i = 0; i <= records; ++i) expected += shown[static_cast<std::size_t>(i)];
       expected += "Erreur lecture INF.SYS\n" +
                   summary(records < 12 ? records : 12, records == 13 ? 1 : 0, false);
-    } else if (n == 16) {
-      expected = title + messages + question + "\nImpossible de creer INF.NEW\n" +
-                 summary(12, 1, false);
-    } else if (harmless(n)) {
+    } else if (call.kind == platform::CallKind::create) {
+      expected = title + messages + question + "\nImpossible de creer INF.NEW\n" + summary(12, 1, false);
+    } else if (harmless) {
       expected = clean.out;
       status = 0;
     } else {
-      // The permissions (call 18), a record's seek, read or write (19 to 54), the sync of
-      // INF.NEW, its close, the rename.
-      const long written = n < 19 ? 0 : n <= 54 ? (n - 19) / 3 : 12;
-      expected = title + messages + question + "\n" + (written >= 10 ? "\r10 indicatifs " : "") +
+      // The looks at INF.SYS's name, the permissions, a record's seek, read or write, the
+      // sync of INF.NEW, its close, the rename: the records written before are counted.
+      expected = title + messages + question + "\n" + (writes_before >= 10 ? "\r10 indicatifs " : "") +
                  "\rImpossible de creer INF.NEW\n" + summary(12, 1, false);
     }
+    if (call.kind == platform::CallKind::write) ++writes_before;
+    SCOPED_TRACE("call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(call.kind)));
     EXPECT_EQ(r.status, status) << "call " << n;
     EXPECT_EQ(r.out, expected) << "call " << n;
-    EXPECT_EQ(r.err, "") << "call " << n;
+    // A failure that ends the run says which file failed, and why, on standard error.
+    const bool of_new = call.kind == platform::CallKind::create || call.kind == platform::CallKind::set_mode ||
+                        call.kind == platform::CallKind::write || call.kind == platform::CallKind::sync ||
+                        call.kind == platform::CallKind::rename ||
+                        (call.kind == platform::CallKind::close && call.fd != sys_fd);
+    EXPECT_EQ(r.err, status == 0 ? "" : std::string("korvidan : ") + (of_new ? "INF.NEW" : "INF.SYS") +
+                                            " : erreur du p\x82riph\x82rique\n")
+        << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
-    EXPECT_EQ(dir.read("INF.NEW"), harmless(n) ? inf_new : "ancien INF.NEW") << "call " << n;
+    EXPECT_EQ(dir.read("INF.NEW"), harmless ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
     EXPECT_EQ(kv::fichi, -1);
     EXPECT_EQ(kv::ficho, -1);
   }
+  std::cout << "[ walked  ] " << total << " file calls\n";
 }
 
 TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {
@@ -361,17 +388,43 @@ TEST_F(Run, ReadFailureOfTheScanIsReportedWithTheCountsSoFar) {
 }
 
 TEST_F(Run, HelpAndVersionReadNoFile) {
-  for (const char* arg : {"-h", "--help", "/?", "  --help "}) {
-    const auto r = run_in_process(dir.path(), "", now, {arg});
+  // Anywhere on the line, until "--".
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"/?"}, {"  --help "}, {"INF.DAT", "-h"}, {"--check", "--version", "/?"}}) {
+    const auto r = run_in_process(dir.path(), "", now, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U) << arg;
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U) << args[0];
+    EXPECT_EQ(r.err, "");
   }
-  const auto v = run_in_process(dir.path(), "", now, {"", "--version", "-h"});
+  const auto v = run_in_process(dir.path(), "", now, {"", "INF.DAT", "--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, "KORVIDAN 1.2\n");
-  // Any other argument is ignored.
-  const auto other = run_in_process(dir.path(), "", now, {"INF.DAT"});
-  EXPECT_EQ(other.out, title + "Erreur ouverture INF.SYS en lecture\n");
+  // Any other argument is ignored, and so is every one after "--".
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"INF.DAT"}, {"--", "--help", "-x"}}) {
+    const auto other = run_in_process(dir.path(), "", now, args);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, title + "Erreur ouverture INF.SYS en lecture\n");
+  }
+}
+
+// An unknown option: its message, then the usage text, on standard error; exit status
+// 64; INF.SYS is not even opened.
+TEST_F(Run, UnknownOptionIsAUsageError) {
+  dir.write("INF.SYS", sound_record("q1abc", now));
+  struct Case {
+    std::vector<std::string> args;
+    std::string option;
+  };
+  const Case cases[] = {{{"-v"}, "-v"}, {{"--check", " --chek "}, "--chek"}, {{"-h", "-", "-x"}, "-"}};
+  for (const Case& c : cases) {
+    const auto r = run_in_process(dir.path(), "o", now, c.args);
+    EXPECT_EQ(r.status, 64) << c.option;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("korvidan : option inconnue \xAE " + c.option + " \xAF\nUsage : KORVIDAN [--check]\n", 0), 0U)
+        << r.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.SYS"}));
+  }
 }
 
 // A terminal: glyphs, and no byte of INF.SYS acting as a control.
@@ -402,6 +455,47 @@ TEST_F(Terminal, OtherTerminalShowsQuestionMarks) {
             "1 indicatifs ins?r?s\n1 indicatifs rejet?s\n"
             "\nReboot du serveur obligatoire si modification de INF.SYS !!\n" +
                 std::string(59, '-') + "\n\n");
+}
+
+
+// --check: the messages of the scan and the summary of a run answered n, no question,
+// nothing written whatever the input holds; 0 when every record would be kept, 3 when
+// one would not, 1 and 2 as in any run.
+TEST(Check, TellsWhetherARecordWouldBeRejected) {
+  struct Case {
+    const char* name;
+    std::string sys;  // empty: no INF.SYS
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {"AllKept", sound_record("q1b", now) + sound_record("Q1A", now - limit),
+       title + inserted("Q1B") + inserted("Q1A") + summary(2, 0, false), 0},
+      {"Duplicate", sound_record("q1a", now) + sound_record("Q1A", now),
+       title + inserted("Q1A") + duplicate("Q1A") + summary(1, 1, false), 3},
+      {"Old", sound_record("q1a", now - limit - 1), title + not_used("q1a") + summary(0, 1, false), 3},
+      {"Incorrect", sound_record("q1-a", now), title + incorrect("Q1-a") + summary(0, 1, false), 3},
+      {"Empty", "", title + summary(0, 0, false), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("INF.SYS", c.sys);
+    const auto r = run_in_process(dir.path(), "o\n", now, {"--check"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+  }
+  TempDir none;
+  const auto missing = run_in_process(none.path(), "", now, {"--check"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, title + "Erreur ouverture INF.SYS en lecture\n");
+  TempDir unreadable;
+  ASSERT_EQ(::symlink("/proc/self/mem", unreadable.file("INF.SYS").c_str()), 0);
+  const auto failed = run_in_process(unreadable.path(), "", now, {"--check"});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
 }
 
 }  // namespace

@@ -104,6 +104,23 @@ ExecVectors::ExecVectors(const std::string& exe, const std::vector<std::string>&
 }
 
 namespace {
+// The programs' console text follows the locale: a test process, and what it runs in
+// itself, is under the C locale unless a test names another, whatever the machine's.
+const bool c_locale = [] {
+  ::setenv("LANG", "C", 1);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_CTYPE");
+  return true;
+}();
+}  // namespace
+
+bool is_one_diagnostic(const std::string& err, const std::string& program) {
+  const std::string start = program + " : ";
+  return err.size() > start.size() && err.compare(0, start.size(), start) == 0 && err.back() == '\n' &&
+         err.find('\n') == err.size() - 1;
+}
+
+namespace {
 bool names_the_locale(const std::string& entry) {
   for (const char* name : {"LANG=", "LC_ALL=", "LC_CTYPE="}) {
     if (entry.rfind(name, 0) == 0) return true;

@@ -9,6 +9,11 @@
 
 namespace testing_support {
 
+// Whether err is the one line a run that ended on an error leaves on standard error:
+// program + " : " at its start, one line feed, at its end. Anything else there (a
+// sanitizer's report, a second line) fails it.
+bool is_one_diagnostic(const std::string& err, const std::string& program);
+
 // A fresh directory under $TMPDIR (or /tmp), removed with all it holds at the end.
 class TempDir {
  public:

@@ -1,6 +1,7 @@
-// Every file call of a whole run, made to fail in turn: the run must stop with the status
-// of that failure, keep the reports closed before it intact, leave the one being written
-// as far as it got, and write no later report.
+// Every file call of a whole run, made to fail in turn, in a directory that holds last
+// week's reports: the run must stop with the status of that failure, and leave each
+// report either last week's bytes (not yet replaced when the failure struck) or this
+// week's complete ones (put in place before it), and no temporary file.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/files.h"
+#include "platform/files.h"
 #include "run/console.h"
 #include "run/run.h"
 #include "test_support.h"
@@ -37,30 +38,34 @@ std::string sample_log() {
 struct Outcome {
   int status;
   std::string screen;
+  std::string diagnostic;  // the line for standard error
   std::map<std::string, std::string> reports;
 };
 
-// Runs VARELKO in-process in a fresh directory, with the n-th file call failing (0: none).
+// Runs VARELKO in-process in a fresh directory holding the reports given, with the n-th
+// file call failing (0: none).
 Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string& log, long failing_call,
-                         std::vector<files::CallRecord>* trace = nullptr, int error_number = 5) {
+                         std::vector<platform::CallRecord>* trace = nullptr, int error_number = 5,
+                         const std::map<std::string, std::string>& reports_before = {}) {
   TempDir dir;
   dir.write("LOGTUK.CNF", config);
   dir.write("TUKLOG.12", log);
+  for (const auto& [name, bytes] : reports_before) dir.write(name, bytes);
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   Console console;
-  files::reset_calls();
-  files::record_calls(trace);
-  files::fail_at(failing_call, error_number);
+  platform::reset_calls();
+  platform::record_calls(trace);
+  platform::fail_at(failing_call, error_number);
   Outcome out;
-  out.status = run_varelko(static_cast<int>(args.size()), args.data(), console);
-  files::fail_at(0);
-  files::record_calls(nullptr);
+  out.status = run_varelko(static_cast<int>(args.size()), args.data(), console, &out.diagnostic);
+  platform::fail_at(0);
+  platform::record_calls(nullptr);
   EXPECT_EQ(::chdir(cwd), 0);
   out.screen = console.final_screen();
   for (const std::string& name : dir.entries()) {
-    if (name.rfind("LOG.", 0) == 0) out.reports[name] = dir.read(name);
+    if (name != "LOGTUK.CNF" && name != "TUKLOG.12") out.reports[name] = dir.read(name);
   }
   return out;
 }
@@ -68,68 +73,66 @@ Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string
 // The reports, and with the options the page and the data written after them.
 void walk_every_file_call(const std::vector<const char*>& args, std::size_t files_written) {
   const std::string log = sample_log();
-  std::vector<files::CallRecord> trace;
-  Outcome clean = run_in_fresh_dir(args, log, 0, &trace);
+  // Last week: another log, so that every report differs from this week's.
+  const Outcome last_week = run_in_fresh_dir(args, log.substr(0, log.size() / 3), 0);
+  ASSERT_EQ(last_week.status, 0);
+  ASSERT_EQ(last_week.reports.size(), files_written);
+  std::vector<platform::CallRecord> trace;
+  Outcome clean = run_in_fresh_dir(args, log, 0, &trace, 5, last_week.reports);
   ASSERT_EQ(clean.status, 0);
   ASSERT_EQ(clean.reports.size(), files_written);
+  for (const auto& [name, bytes] : clean.reports) ASSERT_NE(bytes, last_week.reports.at(name)) << name;
   const long total = static_cast<long>(trace.size());
   ASSERT_GT(total, 20);
 
-  // The path each descriptor of the clean run belongs to, call by call.
+  // The file each call of the clean run worked on, call by call.
   std::vector<std::string> path_of_call(trace.size());
   std::map<int, std::string> open_paths;
   for (std::size_t i = 0; i < trace.size(); ++i) {
-    const files::CallRecord& c = trace[i];
-    if (c.kind == files::CallKind::open_read || c.kind == files::CallKind::create) {
+    const platform::CallRecord& c = trace[i];
+    if (c.kind == platform::CallKind::open_read || c.kind == platform::CallKind::create ||
+        c.kind == platform::CallKind::lock) {
       open_paths[c.fd] = c.path;
       path_of_call[i] = c.path;
-    } else {
+    } else if (c.fd >= 0) {
       path_of_call[i] = open_paths[c.fd];
+    } else {
+      path_of_call[i] = c.path;
     }
   }
-  // Where each report is created and closed.
-  std::map<std::string, long> created, closed;
+  // Where each report is put in place, and the name the directory's sync stands for.
+  std::map<std::string, long> renamed;
+  std::string last_renamed;
   for (long i = 0; i < total; ++i) {
-    const std::string& path = path_of_call[static_cast<std::size_t>(i)];
-    if (path.rfind("LOG.", 0) != 0) continue;
-    if (trace[static_cast<std::size_t>(i)].kind == files::CallKind::create) created[path] = i + 1;
-    if (trace[static_cast<std::size_t>(i)].kind == files::CallKind::close) closed[path] = i + 1;
-  }
-  const long first_log_open = [&] {
-    for (long i = 0; i < total; ++i) {
-      if (path_of_call[static_cast<std::size_t>(i)] == "TUKLOG.12") return i + 1;
+    const platform::CallRecord& c = trace[static_cast<std::size_t>(i)];
+    if (c.kind == platform::CallKind::rename) {
+      renamed[c.path] = i + 1;
+      last_renamed = c.path;
     }
-    return 0L;
-  }();
+    if (c.kind == platform::CallKind::sync_directory) path_of_call[static_cast<std::size_t>(i)] = last_renamed;
+  }
+  ASSERT_EQ(renamed.size(), files_written);
 
   for (long n = 1; n <= total; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n) + " on " + path_of_call[static_cast<std::size_t>(n - 1)]);
-    Outcome o = run_in_fresh_dir(args, log, n);
-    if (n == 1) {
-      EXPECT_EQ(o.status, 1);  // LOGTUK.CNF cannot be opened: error 5
-      EXPECT_NE(o.screen.find("Le fichier LOGTUK.CNF est absent"), std::string::npos);
-    } else if (n == first_log_open) {
-      EXPECT_EQ(o.status, 1);  // the log cannot be opened: error 2
-      EXPECT_NE(o.screen.find("Le fichier TUKLOG.12 n existe pas."), std::string::npos);
-    } else {
-      EXPECT_EQ(o.status, 5);
-      std::string expected = " Erreur d entree/sortie 5 sur le fichier " +
-                             path_of_call[static_cast<std::size_t>(n - 1)] +
-                             " : Input/output error.\n Programme arr\x88t\x82.\n";
-      ASSERT_GE(o.screen.size(), expected.size());
-      EXPECT_EQ(o.screen.substr(o.screen.size() - expected.size()), expected);
-    }
-    for (const auto& [name, created_at] : created) {
+    Outcome o = run_in_fresh_dir(args, log, n, nullptr, 5, last_week.reports);
+    // Every failure, the opening of LOGTUK.CNF and of the log included (they are
+    // there), is the failure of its file, named on the screen and on standard error.
+    const std::string& file = path_of_call[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(o.status, 5);
+    std::string expected = " Erreur d entree/sortie 5 sur le fichier " + file +
+                           " : erreur du p\x82riph\x82rique.\n Programme arr\x88t\x82.\n";
+    ASSERT_GE(o.screen.size(), expected.size());
+    EXPECT_EQ(o.screen.substr(o.screen.size() - expected.size()), expected);
+    EXPECT_EQ(o.diagnostic, "varelko : " + file + " : erreur du p\x82riph\x82rique\n");
+    // Nothing but the reports, each whole: this week's once renamed into place before
+    // the failure, last week's otherwise.
+    ASSERT_EQ(o.reports.size(), files_written) << "a temporary file is left, or a report gone";
+    for (const auto& [name, renamed_at] : renamed) {
       auto it = o.reports.find(name);
-      if (created_at > n) {
-        EXPECT_EQ(it, o.reports.end()) << name << " written after the failure";
-      } else if (closed[name] < n) {
-        ASSERT_NE(it, o.reports.end()) << name;
-        EXPECT_EQ(it->second, clean.reports[name]) << name << " not intact";
-      } else if (created_at < n && it != o.reports.end()) {
-        // Being written when the failure struck: as far as it got.
-        EXPECT_EQ(clean.reports[name].compare(0, it->second.size(), it->second), 0) << name;
-      }
+      ASSERT_NE(it, o.reports.end()) << name;
+      const std::string& want = renamed_at < n ? clean.reports[name] : last_week.reports.at(name);
+      EXPECT_EQ(it->second, want) << name << (renamed_at < n ? " not this week's" : " not last week's");
     }
   }
   std::cout << "[ walked  ] " << total << " file calls\n";
@@ -153,8 +156,8 @@ TEST(FaultWalk, ExitStatusOfAnErrorNumber) {
   };
   for (const Case c : {Case{1, 74}, Case{2, 2}, Case{125, 125}, Case{126, 74}}) {
     SCOPED_TRACE("error number " + std::to_string(c.error_number));
-    // Call 2 is the first read of LOGTUK.CNF.
-    Outcome o = run_in_fresh_dir({"TUKLOG.12"}, "121410000001C@ x\r\n", 2, nullptr, c.error_number);
+    // Call 3 is the first read of LOGTUK.CNF (after the directory's lock and its open).
+    Outcome o = run_in_fresh_dir({"TUKLOG.12"}, "121410000001C@ x\r\n", 3, nullptr, c.error_number);
     EXPECT_EQ(o.status, c.status);
     EXPECT_NE(o.screen.find("\n Erreur d entree/sortie " + std::to_string(c.error_number) +
                             " sur le fichier LOGTUK.CNF : "),

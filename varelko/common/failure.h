@@ -12,10 +12,15 @@ struct FatalError {
   int error_number = 0;  // why the log or LOGTUK.CNF could not be opened (errors 2 and 5)
 };
 
-// Any other input or output failure: the file's name and the system's error number.
+// Any other input or output failure: the file's name and the system's error number,
+// and the text that says what went wrong when it is not the system's text for it.
 struct IoFailure {
   std::string file;
   int error_number;
+  std::string description = std::string();
 };
+
+// Another VARELKO holds the directory: nothing may be read or written.
+struct DirectoryBusy {};
 
 }  // namespace vk

@@ -3,7 +3,6 @@
 #include "history.h"
 
 #include <cerrno>
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <set>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "platform/files.h"
 #include "history_texts.h"
 #include "json_reader.h"
 #include "outputs.h"
@@ -369,7 +368,7 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 // The bytes of a stored document, or the cause that keeps it out.
 bool read_document(const std::string& path, std::string& bytes, std::string& cause) {
-  const int fd = files::open_read(path);
+  const int fd = platform::open_read(path);
   if (fd < 0) {
     cause = std::string(text::unreadable) + std::to_string(errno) + ")";
     return false;
@@ -378,7 +377,7 @@ bool read_document(const std::string& path, std::string& bytes, std::string& cau
   char buf[65536];
   bool ok = true;
   for (;;) {
-    const ssize_t got = files::read(fd, buf, sizeof buf);
+    const ssize_t got = platform::read(fd, buf, sizeof buf);
     if (got < 0) {
       cause = std::string(text::unreadable) + std::to_string(errno) + ")";
       ok = false;
@@ -392,28 +391,20 @@ bool read_document(const std::string& path, std::string& bytes, std::string& cau
     }
     bytes.append(buf, static_cast<std::size_t>(got));
   }
-  files::close(fd);
+  platform::close(fd);
   return ok;
 }
 
 }  // namespace
 
 Archive load_archive(const std::string& dir) {
-  std::vector<std::string> names;
-  std::set<std::string> all;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) throw IoFailure{dir, errno};
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    std::string name = e->d_name;
-    all.insert(name);
+  std::vector<std::string> entries, names;
+  if (platform::list_directory(dir, entries) != 0) throw IoFailure{dir, errno};
+  const std::set<std::string> all(entries.begin(), entries.end());
+  for (const std::string& name : entries) {
     // As the shell's *.json: a name that begins with a full stop is not one of them.
-    if (name[0] != '.' && ends_with(name, ".json")) names.push_back(std::move(name));
+    if (name[0] != '.' && ends_with(name, ".json")) names.push_back(name);
   }
-  const int list_error = errno;
-  ::closedir(d);
-  if (list_error != 0) throw IoFailure{dir, list_error};
-  std::sort(names.begin(), names.end());
 
   Archive archive;
   std::string bytes;
@@ -439,16 +430,17 @@ Archive load_archive(const std::string& dir) {
 
 namespace {
 
-// Every file of the history is written here.
+// Every file of the history is written here, each replaced whole.
 void write_history_file(const std::string& dir, std::string_view name, std::string_view bytes) {
-  write_output_file(in_dir(dir, name), bytes);
+  const std::string path = in_dir(dir, name);
+  if (const int e = platform::replace_file(path, bytes)) throw IoFailure{path, e};
 }
 
 void make_dir_when_missing(const std::string& dir) {
   struct stat st;
-  if (::stat(dir.c_str(), &st) == 0) return;
+  if (platform::status(dir, st) == 0) return;
   if (errno != ENOENT) throw IoFailure{dir, errno};
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) throw IoFailure{dir, errno};
+  if (platform::make_directory(dir) != 0 && errno != EEXIST) throw IoFailure{dir, errno};
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "history.h"
 
 namespace vk::history {
@@ -106,7 +106,7 @@ std::string escaped(std::string_view s) {
         case '\'': out += "&#39;"; break;
         default:
           if (c < 0x20 || c == 0x7F) {
-            out += cp437_glyph(c);
+            out += platform::cp437_glyph(c);
           } else {
             out += static_cast<char>(c);
           }

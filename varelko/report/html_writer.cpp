@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace vk::html {
 
@@ -26,7 +26,7 @@ std::string escape(std::string_view utf8) {
 
 std::string from_cp437(std::string_view bytes) {
   std::string out;
-  for (char c : bytes) out += cp437_glyph(static_cast<unsigned char>(c));
+  for (char c : bytes) out += platform::cp437_glyph(static_cast<unsigned char>(c));
   return out;
 }
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 #include "outputs.h"
 
 namespace vk {
@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 // escapes the control characters below 0x20, and logbook_json the delete character.
 Json text(std::string_view cp437) {
   std::string utf8;
-  append_cp437_as_utf8(utf8, cp437);
+  platform::append_cp437_as_utf8(utf8, cp437);
   return Json(std::move(utf8));
 }
 

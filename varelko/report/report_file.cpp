@@ -1,37 +1,28 @@
 #include "report_file.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "common/failure.h"
-#include "common/files.h"
 #include "outputs.h"
 
 namespace vk {
 
 ReportFile::ReportFile(std::string name) : name_(std::move(name)) {
-  fd_ = files::create(name_);
-  if (fd_ < 0) fail(errno);
+  if (const int e = file_.create(name_)) fail(e);
 }
 
-ReportFile::~ReportFile() {
-  // Only reached without close() when a failure is on its way up: the file stays as
-  // far as it got.
-  if (fd_ >= 0) files::close(fd_);
-}
+// Destroyed without close() only when a failure is on its way up: the Replacement then
+// removes the temporary file, and the name keeps the file it held.
+ReportFile::~ReportFile() = default;
 
 void ReportFile::fail(int error_number) {
-  if (fd_ >= 0) {
-    int fd = fd_;
-    fd_ = -1;
-    files::close(fd);
-  }
+  file_.abandon();
   throw IoFailure{name_, error_number};
 }
 
 void ReportFile::flush() {
   if (used_ == 0) return;
-  if (files::write(fd_, buf_, used_) < 0) fail(errno);
+  if (const int e = file_.write(buf_, used_)) fail(e);
   used_ = 0;
 }
 
@@ -61,9 +52,7 @@ void write_output_file(const std::string& name, std::string_view bytes) {
 
 void ReportFile::close() {
   flush();
-  int fd = fd_;
-  fd_ = -1;
-  if (files::close(fd) != 0) throw IoFailure{name_, errno};
+  if (const int e = file_.commit()) fail(e);
 }
 
 }  // namespace vk

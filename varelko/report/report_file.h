@@ -1,11 +1,14 @@
 #pragma once
-// A report file being written: lines end with CR LF and go through one buffer; every
-// write and the close are checked, and a failure stops the run as an input/output
-// failure naming the file.
+// A report file being written: lines end with CR LF and go through one buffer into a
+// temporary file that takes the report's name at close(), so the name always holds a
+// whole report, last week's or this week's. Every call is checked, and a failure stops
+// the run as an input/output failure naming the file (the temporary file then goes).
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "platform/files.h"
 
 namespace vk {
 
@@ -19,7 +22,7 @@ class ReportFile {
   void write_line(std::string_view line);
   // Bytes as they are, without a line end.
   void write_bytes(std::string_view bytes);
-  // Writes what the buffer still holds and closes the file.
+  // Writes what the buffer still holds, and puts the file in place under its name.
   void close();
 
  private:
@@ -27,7 +30,7 @@ class ReportFile {
   [[noreturn]] void fail(int error_number);
 
   std::string name_;
-  int fd_ = -1;
+  platform::Replacement file_;
   static constexpr std::size_t buffer_size = 8192;
   char buf_[buffer_size];
   std::size_t used_ = 0;

@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "platform/files.h"
 #include "messages.h"
 
 namespace vk {
@@ -33,10 +33,12 @@ void read_config(Console& console, Config& config, LineReader& reader) {
   for (int p = 1; p <= max_port; ++p) config.port_names[p] = std::string_view(&"12345678"[p - 1], 1);
 
   const std::string name(config_name);
-  if (!reader.open(files::look_up(name), name)) {
-    if (!files::counts_as_missing(errno)) throw IoFailure{name, errno};
+  if (!reader.open(platform::look_up(name), name)) {
+    if (!platform::counts_as_missing(errno)) throw IoFailure{name, errno};
     throw FatalError{5, errno};
   }
+  // Saved by a Linux editor, it is UTF-8: read as the code page 437 text it stands for.
+  reader.take_utf8_as_cp437();
 
   Text<255> line;
   if (reader.at_input_end()) throw FatalError{6};

@@ -6,12 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/cp437.h"
+#include "platform/cp437.h"
 
 namespace vk {
 
-// True when the first non-empty of LC_ALL, LC_CTYPE and LANG names UTF-8.
-bool locale_is_utf8();
+using platform::cp437_glyph;
+using platform::locale_is_utf8;
 
 // Appends the terminal form of bytes to out.
 void append_for_terminal(std::string& out, std::string_view bytes, bool utf8);

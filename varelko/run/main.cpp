@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command_line.h"
+#include "platform/terminal.h"
 #include "console.h"
 #include "glyphs.h"
 #include "messages.h"
@@ -56,8 +57,8 @@ int main(int argc, char** argv) {
   if (!notes.empty()) vk::write_all_ignoring_errors(STDERR_FILENO, vk::text_for(STDERR_FILENO, notes));
   // A run that ends on an error says why on standard error too, for whoever reads only
   // that (cron's mail, a redirected output); a terminal that shows both has it already.
-  if (!diagnostic.empty() && !vk::same_terminal(STDOUT_FILENO, STDERR_FILENO)) {
-    vk::write_all_ignoring_errors(STDERR_FILENO, vk::text_for(STDERR_FILENO, diagnostic));
+  if (!diagnostic.empty() && !platform::same_terminal(STDOUT_FILENO, STDERR_FILENO)) {
+    vk::write_all_ignoring_errors(STDERR_FILENO, vk::diagnostic_for(STDERR_FILENO, diagnostic));
   }
   return status;
 }

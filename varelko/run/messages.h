@@ -49,6 +49,10 @@ inline constexpr std::string_view error_7_end = " sont incompatibles. Voir ligne
 inline constexpr std::string_view io_start = " Erreur d entree/sortie ";
 inline constexpr std::string_view io_file = " sur le fichier ";
 inline constexpr std::string_view io_colon = " : ";
+// The log gave a pass fewer bytes than the pre-scan read from it (an input/output
+// failure of number 5).
+inline constexpr std::string_view log_shortened = "fichier raccourci pendant le traitement";
+inline constexpr std::string_view directory_busy = " Un autre VARELKO travaille dans ce r\x82" "pertoire.";
 
 // The line on standard error of a run that ends on an error: "varelko : ", the file
 // and " : " when a file is concerned, the cause, and a line feed. The causes of the
@@ -68,6 +72,7 @@ inline constexpr std::string_view diag_not_regular = "n'est pas un fichier ordin
 inline constexpr std::string_view diag_3 = "le journal est vide";
 inline constexpr std::string_view diag_4 = "aucune connexion dans le journal";
 inline constexpr std::string_view diag_6 = "fichier vide ou incomplet";
+inline constexpr std::string_view diag_busy = "un autre VARELKO travaille dans ce r\x82" "pertoire";
 inline constexpr std::string_view diag_7_line = "ligne ";
 inline constexpr std::string_view diag_7_short = " : l'horodatage (10 chiffres MMJJHHMMSS) est incomplet";
 inline constexpr std::string_view diag_7_char = " : le caract\x8A" "re ";

@@ -21,6 +21,7 @@
 #endif
 
 #include "common/text.h"
+#include "platform/cp437.h"
 
 namespace vk {
 
@@ -43,8 +44,23 @@ class LineReader {
   // failure report calls the file. Its line ends are found in its first bytes, or are
   // those given: every pass reads the log as the first reading found it.
   bool open(const std::string& path, const std::string& name, LineEnds ends = LineEnds::not_looked);
+  // Looks at the whole of the file just opened, up to its first Ctrl-Z: when those bytes
+  // hold at least one above 127 and are all well-formed UTF-8 (as a Linux editor saves a
+  // text), the file is read from now on as the same text in code page 437, each
+  // character above U+007F as its byte or "?", a mark of UTF-8 at its head left out;
+  // any other file as it is. Returns whether the file is read so. A failure of the
+  // reading is an input/output failure.
+  bool take_utf8_as_cp437();
   // Closes the file; a failed close is an input/output failure.
   void close();
+  // The bytes the reading has taken from the file so far: up to and with its first
+  // Ctrl-Z, or to its end. After a whole reading, the bytes every later reading reads.
+  std::uint64_t bytes_taken() const;
+  // Starts reading the open file again from its start, through the same descriptor, with
+  // the same line ends, and taking exactly bytes from it: lines added to the file since
+  // are never read. A file that now gives fewer is an input/output failure (number 5,
+  // "fichier raccourci pendant le traitement").
+  void rewind(std::uint64_t bytes);
   // The line ends of the file, known from its first read on.
   LineEnds line_ends() const { return ends_; }
 
@@ -86,6 +102,9 @@ class LineReader {
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
   int peek();
   void refill();
+  // One read of the file into p: up to n bytes, fewer at its end (0) or when the file
+  // gives fewer at once; a file read as UTF-8 gives its code page 437 bytes.
+  ssize_t read_some(char* p, std::size_t n);
   // Gives the lone line feeds of the bytes read into a Unix file the carriage return's
   // place, so the one line search of a DOS file reads both kinds alike.
   void line_feeds_to_carriage_returns();
@@ -103,13 +122,18 @@ class LineReader {
   char* buf_ = nullptr;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t base_ = 0;   // the place in the file of buf_[0]
+  bool bounded_ = false;     // only the first budget_ bytes of the file are read
+  std::uint64_t budget_ = 0;
   // The first Ctrl-Z of the buffer, or end_: the fast paths never look at or past it.
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
   bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
-  std::uint64_t consumed_ = 0;    // the bytes of the file before the buffer's first
   std::uint64_t line_start_ = 0;  // where the line read by read_line starts
+  bool utf8_ = false;             // the file is UTF-8, read as code page 437
+  bool utf8_head_ = true;         // nothing of it has been read yet
+  platform::Utf8Decoder decoder_;
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };

@@ -1,11 +1,12 @@
 #include "run.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
-#include "common/causes.h"
+#include "platform/causes.h"
 #include "common/failure.h"
-#include "common/files.h"
+#include "platform/files.h"
 #include "common/number.h"
 #include "config.h"
 #include "messages.h"
@@ -48,7 +49,8 @@ struct Run {
   LogLine line;
   LineReader reader;
   std::string log_name;  // as messages show it
-  std::string log_path;  // the file found for it, reopened by every pass
+  std::string log_path;  // the file found for it
+  std::uint64_t log_bytes = 0;  // what the pre-scan read of it, and every pass reads
   Options options;
   // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
   std::uint64_t refused_line_number = 0;
@@ -77,10 +79,10 @@ void open_log(Run& r) {
     r.log_name.resize(log_name_capacity);
     throw FatalError{2, ENAMETOOLONG};
   }
-  r.log_path = files::look_up(r.log_name);
+  r.log_path = platform::look_up(r.log_name);
   if (!r.reader.open(r.log_path, r.log_name)) {
     // A log that is there but cannot be read is a failure of that file, not a missing log.
-    if (!files::counts_as_missing(errno)) throw IoFailure{r.log_name, errno};
+    if (!platform::counts_as_missing(errno)) throw IoFailure{r.log_name, errno};
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
@@ -199,7 +201,10 @@ void port_pass(Run& r) {
   con.write_text(name);
   con.end_line();
   reset_scope(*r.tables, 1);
-  if (!r.reader.open(r.log_path, r.log_name, r.log_ends)) throw IoFailure{r.log_name, errno};
+  // The log stays open from the pre-scan on, and each pass reads again the very bytes
+  // the pre-scan read: the reports of every port are made from one snapshot, whatever
+  // is done to the file meanwhile.
+  r.reader.rewind(r.log_bytes);
   con.go_to(1, screen::count_row(p));
   con.write_text(msg::processing);
   // " / " and the line count, the same at every showing of the pass.
@@ -209,7 +214,6 @@ void port_pass(Run& r) {
   show_pass_count(r, screen::count_row(p), counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
   split_log_line(r.reader.last_line(), r.line);
-  r.reader.close();
   close_sessions(*r.tables, r.work, r.line.stamp, r.state);
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
@@ -257,12 +261,13 @@ void run_all(Run& r) {
   reset_all_tables(*r.tables, r.config, r.state);
   open_log(r);
   prescan_log(r);
-  r.reader.close();
+  r.log_bytes = r.reader.bytes_taken();
   sort_users(*r.tables);
   for (int p = 0; p <= r.state.port_count; ++p) {
     r.state.current_port = static_cast<std::uint8_t>(p);
     port_pass(r);
   }
+  r.reader.close();
   r.state.current_port = all_ports_slot;
   const int row = screen::total_row(r.state.port_count);
   con.go_to(1, row);
@@ -303,6 +308,9 @@ void run_all(Run& r) {
       show_history_done(r);
     }
   }
+  // The new names of the reports reach the disk too.
+  std::string renamed;
+  if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
   con.go_to(1, next_row);
   con.write_text(msg::finished);
   con.bell();
@@ -358,7 +366,11 @@ int io_failure(Run& r, const IoFailure& failure) {
   con.write_text(msg::io_file);
   con.write_text(failure.file);
   con.write_text(msg::io_colon);
-  con.write_text(french_cause(failure.error_number));
+  if (failure.description.empty()) {
+    con.write_text(platform::french_cause(failure.error_number));
+  } else {
+    con.write_text(failure.description);
+  }
   con.write_text(".");
   con.end_line();
   con.write_text(msg::stopped);
@@ -386,7 +398,7 @@ void describe_refused_line(std::string& out, const Run& r) {
 
 // The cause of a log or LOGTUK.CNF that could not be opened.
 std::string_view missing_cause(int error_number) {
-  return error_number == ENXIO ? msg::diag_not_regular : french_cause(error_number);
+  return error_number == ENXIO ? msg::diag_not_regular : platform::french_cause(error_number);
 }
 
 std::string fatal_diagnostic(const Run& r, const FatalError& e) {
@@ -430,7 +442,11 @@ std::string io_diagnostic(const IoFailure& e) {
   std::string out(msg::diag_start);
   out += e.file;
   out += msg::diag_colon;
-  out += french_cause(e.error_number);
+  if (e.description.empty()) {
+    out += platform::french_cause(e.error_number);
+  } else {
+    out += e.description;
+  }
   out += msg::diag_end;
   return out;
 }
@@ -443,21 +459,70 @@ int run_varelko(int argc, const char* const* argv, Console& console, std::string
   return run_varelko(options, console, diagnostic, notes);
 }
 
+namespace {
+
+// The lock on the current directory, held for the whole run, so that two runs never
+// write the same reports at once.
+class DirectoryLock {
+ public:
+  DirectoryLock() : fd_(platform::lock_directory(".")) {
+    if (fd_ < 0) {
+      if (errno == EWOULDBLOCK) throw DirectoryBusy{};
+      throw IoFailure{".", errno};
+    }
+  }
+  ~DirectoryLock() { platform::unlock_directory(fd_); }
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+int directory_busy(Run& r) {
+  Console& con = r.console;
+  con.write_text(msg::directory_busy);
+  con.end_line();
+  con.write_text(msg::stopped);
+  con.end_line();
+  return 75;
+}
+
+}  // namespace
+
 int run_varelko(const Options& options, Console& console, std::string* diagnostic, std::string* notes) {
   Run r(console);
   r.options = options;
   try {
+    const DirectoryLock lock;
     if (r.options.history_dir && r.options.log_word.empty()) {
       // --history without a log name: only the archive's index is rebuilt, from the
       // archive alone; nothing else is read.
-      update_history(r, nullptr);
+      try {
+        update_history(r, nullptr);
+      } catch (...) {
+        platform::sync_directories();
+        throw;
+      }
+      std::string renamed;
+      if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
       show_history_done(r);
       if (notes != nullptr) *notes = r.notes;
       return 0;
     }
-    run_all(r);
+    try {
+      run_all(r);
+    } catch (...) {
+      // A run that stops early still puts on the disk the names of the reports it
+      // finished.
+      platform::sync_directories();
+      throw;
+    }
     if (notes != nullptr) *notes = r.notes;
     return 0;
+  } catch (const DirectoryBusy&) {
+    if (diagnostic != nullptr) *diagnostic = std::string(msg::diag_start) + std::string(msg::diag_busy) + std::string(msg::diag_end);
+    return directory_busy(r);
   } catch (const FatalError& e) {
     fatal_error(r, e.number);
     if (diagnostic != nullptr) *diagnostic = fatal_diagnostic(r, e);

@@ -1,7 +1,6 @@
 #include "screen_output.h"
 
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -48,11 +47,21 @@ std::string text_for(int fd, std::string_view text) {
   return out;
 }
 
-bool same_terminal(int a, int b) {
-  if (::isatty(a) == 0 || ::isatty(b) == 0) return false;
-  struct stat sa, sb;
-  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-  return sa.st_rdev == sb.st_rdev && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+std::string diagnostic_for(int fd, std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  const bool utf8 = locale_is_utf8();
+  std::string out;
+  if (!utf8 && ::isatty(fd) == 0) {
+    for (char c : line) {
+      const auto b = static_cast<unsigned char>(c);
+      out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+    }
+  } else {
+    append_for_terminal(out, line, utf8);
+  }
+  out.push_back('\n');
+  return out;
 }
+
 
 }  // namespace vk

@@ -18,9 +18,10 @@ void write_final_screen(const Console& console, int fd);
 // The form in which one of the program's own texts (its line feeds line ends) reaches fd.
 std::string text_for(int fd, std::string_view text);
 
-// Whether descriptors a and b are the same terminal, so that what one shows the other
-// shows already.
-bool same_terminal(int a, int b);
+// The form in which the line for standard error (its one line feed at its end) reaches
+// fd. The names it quotes come from the data: a control byte among them shows as its
+// glyph, or as "?" where no glyph is shown, so the line stays one line whatever they hold.
+std::string diagnostic_for(int fd, std::string_view line);
 
 // Writes all of bytes to fd, dropping any error.
 void write_all_ignoring_errors(int fd, std::string_view bytes);

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-namespace vk {
+namespace platform {
 
 // The French text of a system error number; "erreur système" for a number without one.
 std::string_view french_cause(int error_number);
 
-}  // namespace vk
+}  // namespace platform

@@ -1,10 +1,10 @@
-#include "causes.h"
+#include "platform/causes.h"
 
 #include <cerrno>
 
-namespace vk {
+namespace platform {
 
-// 0x82 e acute, 0x8A e grave, 0x8C i circumflex, 0x93 o circumflex, 0x88 e circumflex.
+// 0x82 e acute, 0x85 a grave, 0x8A e grave.
 std::string_view french_cause(int error_number) {
   switch (error_number) {
     case EPERM: return "op\x82" "ration non permise";
@@ -29,4 +29,4 @@ std::string_view french_cause(int error_number) {
   }
 }
 
-}  // namespace vk
+}  // namespace platform

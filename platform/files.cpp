@@ -1,0 +1,425 @@
+#include "files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+
+#include "temporaries.h"
+
+namespace platform {
+namespace {
+
+long call_count = 0;
+long failing_call = 0;
+int failing_errno = EIO;
+long action_call = 0;
+std::function<void()> call_action;
+std::size_t read_limit = 0;
+std::vector<CallRecord>* call_trace = nullptr;
+
+// Each directory a file was renamed into since the last sync, with that file's name.
+std::map<std::string, std::string> renamed_into;
+
+// Counts one call and notes it; true when this is the one that must fail.
+bool injected_failure(CallKind kind, int fd, const std::string& path = std::string()) {
+  ++call_count;
+  if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path});
+  if (action_call != 0 && call_count == action_call && call_action) {
+    action_call = 0;
+    std::function<void()> action = std::move(call_action);
+    call_action = nullptr;
+    action();
+  }
+  if (failing_call != 0 && call_count == failing_call) {
+    errno = failing_errno;
+    return true;
+  }
+  return false;
+}
+
+// An open notes the descriptor it returned once it has it.
+void note_descriptor(int fd) {
+  if (call_trace != nullptr && !call_trace->empty()) call_trace->back().fd = fd;
+}
+
+bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The entry of dir (empty: the current one) equal to name ignoring case, the first in
+// byte order; empty when none is.
+std::string case_blind_entry(const std::string& dir, const std::string& name) {
+  if (name.empty()) return {};
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::vector<std::string> matches;
+  while (const struct dirent* e = ::readdir(d)) {
+    if (same_ignoring_ascii_case(e->d_name, name)) matches.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (matches.empty()) return {};
+  // Byte order: std::string compares its characters as unsigned bytes.
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+int open_regular_file(const std::string& path, struct stat* status) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return -1;
+  }
+  // A regular file never blocks; the reads that follow are plain ones.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (status != nullptr) *status = st;
+  return fd;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// The one write loop of both programs.
+ssize_t write_all(int fd, const void* buf, std::size_t n) {
+  const auto* p = static_cast<const unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t put = ::write(fd, p + done, n - done);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd wait_for{fd, POLLOUT, 0};
+        if (::poll(&wait_for, 1, -1) < 0 && errno != EINTR) return -1;
+        continue;
+      }
+      return -1;
+    }
+    if (put == 0) {
+      errno = EIO;
+      return -1;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int sync_fd(int fd) {
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
+
+int sync_directory(const std::string& dir) {
+  if (injected_failure(CallKind::sync_directory, -1, dir)) return -1;
+  int fd;
+  do {
+    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  const int r = sync_fd(fd);
+  const int e = errno;
+  ::close(fd);
+  errno = e;
+  return r;
+}
+
+}  // namespace
+
+std::string join(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+bool counts_as_missing(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENXIO:
+    case ELOOP:
+    case ENAMETOOLONG: return true;
+    default: return false;
+  }
+}
+
+int open_read(const std::string& path, struct stat* st) {
+  if (injected_failure(CallKind::open_read, -1, path)) return -1;
+  const int fd = open_regular_file(path, st);
+  note_descriptor(fd);
+  return fd;
+}
+
+ssize_t read(int fd, void* buf, std::size_t n) {
+  if (injected_failure(CallKind::read, fd)) return -1;
+  if (read_limit != 0 && n > read_limit) n = read_limit;
+  ssize_t got;
+  do {
+    got = ::read(fd, buf, n);
+  } while (got < 0 && errno == EINTR);
+  return got;
+}
+
+ssize_t read_full(int fd, void* buf, std::size_t n) {
+  if (injected_failure(CallKind::read, fd)) return -1;
+  auto* p = static_cast<unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t want = n - done;
+    if (read_limit != 0 && want > read_limit) want = read_limit;
+    const ssize_t got = ::read(fd, p + done, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+off_t seek(int fd, off_t offset) {
+  if (injected_failure(CallKind::seek, fd)) return -1;
+  return ::lseek(fd, offset, SEEK_SET);
+}
+
+ssize_t write(int fd, const void* buf, std::size_t n) {
+  if (injected_failure(CallKind::write, fd)) return -1;
+  return write_all(fd, buf, n);
+}
+
+int close(int fd) {
+  if (injected_failure(CallKind::close, fd)) {
+    const int e = errno;
+    ::close(fd);  // the descriptor is released all the same
+    errno = e;
+    return -1;
+  }
+  return ::close(fd);
+}
+
+int list_directory(const std::string& dir, std::vector<std::string>& names) {
+  names.clear();
+  if (injected_failure(CallKind::list_directory, -1, dir)) return -1;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return -1;
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int e = errno;
+  ::closedir(d);
+  if (e != 0) {
+    errno = e;
+    return -1;
+  }
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
+int make_directory(const std::string& dir) {
+  if (injected_failure(CallKind::make_directory, -1, dir)) return -1;
+  return ::mkdir(dir.c_str(), 0777);
+}
+
+int status(const std::string& path, struct stat& st) {
+  if (injected_failure(CallKind::status, -1, path)) return -1;
+  return ::stat(path.c_str(), &st);
+}
+
+std::string look_up(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0) return name;
+  const std::string::size_type slash = name.rfind('/');
+  if (slash == std::string::npos) {
+    const std::string found = case_blind_entry(std::string(), name);
+    return found.empty() ? name : found;
+  }
+  const std::string dir = name.substr(0, slash + 1);
+  const std::string found = case_blind_entry(dir, name.substr(slash + 1));
+  return found.empty() ? name : dir + found;
+}
+
+std::string look_up(const std::string& dir, const std::string& name) {
+  const std::string exact = join(dir, name);
+  struct stat st;
+  if (::lstat(exact.c_str(), &st) == 0) return exact;
+  const std::string found = case_blind_entry(dir, name);
+  return found.empty() ? exact : join(dir, found);
+}
+
+int lock_directory(const std::string& dir) {
+  if (injected_failure(CallKind::lock, -1, dir)) return -1;
+  int fd;
+  do {
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  note_descriptor(fd);
+  return fd;
+}
+
+void unlock_directory(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+int set_mode(int fd, mode_t mode) {
+  if (injected_failure(CallKind::set_mode, fd)) return -1;
+  return ::fchmod(fd, mode & 0777);
+}
+
+int set_owner(int fd, uid_t owner, gid_t group) {
+  if (injected_failure(CallKind::set_owner, fd)) return -1;
+  if (::fchown(fd, owner, group) == 0) return 0;
+  // A user who may not give the file away may still give it a group of his.
+  return ::fchown(fd, static_cast<uid_t>(-1), group);
+}
+
+int Replacement::create(const std::string& path) { return create_file(path, 0666, true); }
+
+int Replacement::create(const std::string& path, mode_t mode) { return create_file(path, mode, false); }
+
+int Replacement::create_file(const std::string& path, mode_t mode, bool keep_old_mode) {
+  abandon();
+  path_ = path;
+  if (injected_failure(CallKind::create, -1, path)) return errno;
+  // The permission bits of the regular file replaced, never of what a link points to.
+  struct stat old;
+  const bool old_regular = keep_old_mode && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const mode_t created_mode = old_regular ? 0600 : mode;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = path + "." + temporaries::random_suffix();
+    fd_ = temporaries::create_noted(candidate, created_mode, &slot_);
+    if (fd_ >= 0) {
+      temp_ = candidate;
+      break;
+    }
+    // A name already taken (by chance, or by someone who hoped to guess it): another.
+    if (errno != EEXIST) return errno;
+  }
+  if (fd_ < 0) return EEXIST;
+  note_descriptor(fd_);
+  if (old_regular && ::fchmod(fd_, old.st_mode & 0777) != 0) {
+    const int e = errno;
+    abandon();
+    return e;
+  }
+  return 0;
+}
+
+int Replacement::write(const void* buf, std::size_t n) {
+  if (platform::write(fd_, buf, n) < 0) {
+    const int e = errno;
+    abandon();
+    return e;
+  }
+  return 0;
+}
+
+int Replacement::commit() {
+  if (fd_ < 0) return EBADF;
+  int e = 0;
+  if (injected_failure(CallKind::sync, fd_) || sync_fd(fd_) != 0) e = errno;
+  const int fd = fd_;
+  fd_ = -1;
+  if (platform::close(fd) != 0 && e == 0) e = errno;
+  if (e == 0) {
+    if (injected_failure(CallKind::rename, -1, path_) || ::rename(temp_.c_str(), path_.c_str()) != 0) e = errno;
+  }
+  if (e != 0) {
+    abandon();
+    return e;
+  }
+  temporaries::forget(slot_);
+  slot_ = -1;
+  temp_.clear();
+  renamed_into[directory_of(path_)] = path_;
+  return 0;
+}
+
+void Replacement::abandon() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  if (slot_ >= 0) {
+    // The clean-up that keeps the directory as it was: never made to fail.
+    temporaries::remove(slot_, temp_);
+    slot_ = -1;
+  }
+  temp_.clear();
+}
+
+int replace_file(const std::string& path, std::string_view bytes) {
+  Replacement r;
+  if (const int e = r.create(path)) return e;
+  if (const int e = r.write(bytes)) return e;
+  return r.commit();
+}
+
+int sync_directories(std::string* file) {
+  int result = 0;
+  for (const auto& [dir, last] : renamed_into) {
+    if (sync_directory(dir) != 0 && result == 0) {
+      result = errno;
+      if (file != nullptr) *file = last;
+    }
+  }
+  renamed_into.clear();
+  return result;
+}
+
+long calls() { return call_count; }
+void reset_calls() { call_count = 0; }
+void fail_at(long n, int error_number) {
+  failing_call = n;
+  failing_errno = error_number;
+}
+void at_call(long n, std::function<void()> action) {
+  action_call = action ? n : 0;
+  call_action = std::move(action);
+}
+void limit_reads(std::size_t n) { read_limit = n; }
+void record_calls(std::vector<CallRecord>* trace) { call_trace = trace; }
+
+}  // namespace platform

@@ -1,0 +1,144 @@
+#pragma once
+// The file layer of both programs: every open, read, seek, write, sync, rename and lock
+// of VARELKO and KORVIDAN goes through it, as plain POSIX calls, so a failure keeps its
+// error number. Only regular files are opened for reading (a directory, FIFO, device or
+// socket counts as a file that cannot be opened), and no open ever blocks.
+//
+// A file is never written in place: it is written into a new temporary file beside it,
+// created exclusively under a name nobody can foresee, synced, then renamed onto its
+// name (see Replacement). A symbolic link, FIFO or terminal at that name is replaced,
+// never followed or opened; the file there stays whole, last time's bytes or this
+// time's, whatever stops the run. The temporary files of a run are removed on SIGINT,
+// SIGTERM and SIGHUP, and the process then ends as that signal ends it.
+//
+// Every call is counted and can be recorded, so the tests can walk a run's calls and make
+// any one of them fail or do something first (see the test hooks at the end).
+//
+// Functions returning int or ssize_t return -1 on failure with errno set, unless said
+// otherwise.
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Opens a regular file for reading; its status goes to *st when st is given.
+int open_read(const std::string& path, struct stat* st = nullptr);
+// Whether an open that failed with error_number found no file to read: none of that
+// name, or something that is not a regular file. Any other failure (permission
+// refused, too many files open) is a failure of a file that is there.
+bool counts_as_missing(int error_number);
+// One read of up to n bytes (fewer when the file gives fewer at once; 0 at its end).
+ssize_t read(int fd, void* buf, std::size_t n);
+// Reads up to n bytes, going on after a partial read; fewer than n only at the end of
+// the file. A failure after some bytes is still a failure.
+ssize_t read_full(int fd, void* buf, std::size_t n);
+// Moves to offset from the start of the file.
+off_t seek(int fd, off_t offset);
+// Writes all n bytes or fails (an interrupted or partial write goes on).
+ssize_t write(int fd, const void* buf, std::size_t n);
+int close(int fd);
+// The status of the file a name leads to (links followed).
+int status(const std::string& path, struct stat& st);
+
+// Finds an input file as DOS would: the exact name first; if it does not exist, the
+// entry of its directory whose name equals it ignoring ASCII case (the first in byte
+// order when several do). Returns the path to open, or the name itself when none fits.
+std::string look_up(const std::string& name);
+// The same for name in directory dir (empty: the current one).
+std::string look_up(const std::string& dir, const std::string& name);
+std::string join(const std::string& dir, const std::string& name);
+
+// The names of the entries of directory dir, "." and ".." left out, in byte order.
+int list_directory(const std::string& dir, std::vector<std::string>& names);
+// Makes directory dir, with mode 0777 less the umask.
+int make_directory(const std::string& dir);
+
+// Takes the exclusive lock of a directory without waiting, held until unlock_directory
+// (or the end of the process). -1 with errno EWOULDBLOCK when another process holds it.
+int lock_directory(const std::string& dir);
+// Lets the lock go; nothing is lost if that fails, so it is never made to fail.
+void unlock_directory(int fd);
+
+// A file being written in place of the one at its name. create() makes the temporary
+// file, write() fills it, commit() syncs it, closes it and renames it onto the name. A
+// Replacement destroyed, or abandoned, before its commit removes its temporary file and
+// leaves the name exactly as it was; so does a failed commit. These return 0 or an
+// error number; none throws.
+class Replacement {
+ public:
+  Replacement() = default;
+  ~Replacement() { abandon(); }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // The temporary file beside path, with the permission bits of the regular file now at
+  // path (not followed), or 0666 less the umask when there is none.
+  int create(const std::string& path);
+  // The same, created with mode (0600 for a file that must stay its owner's until it has
+  // its final permissions), whatever is at path.
+  int create(const std::string& path, mode_t mode);
+  int write(const void* buf, std::size_t n);
+  int write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
+  int commit();
+  void abandon();
+
+  // The temporary file's descriptor while it is open, else -1.
+  int fd() const { return fd_; }
+  const std::string& temporary_path() const { return temp_; }
+
+ private:
+  int create_file(const std::string& path, mode_t mode, bool keep_old_mode);
+  std::string path_;
+  std::string temp_;
+  int fd_ = -1;
+  int slot_ = -1;  // where the temporary name waits for a signal
+};
+
+// The whole file at path replaced by bytes (a Replacement in one call): 0, or the error
+// number of the call that failed, the file at path then left as it was.
+int replace_file(const std::string& path, std::string_view bytes);
+
+// Syncs the directory of every file renamed into place since the last call, so that the
+// new names reach the disk: done once, after the run's last rename. 0, or the error
+// number; *file (when given) then names the file last renamed into that directory.
+int sync_directories(std::string* file = nullptr);
+
+// The lower-level calls of a Replacement, for KORVIDAN's own sequence.
+// Gives the file the permission bits mode & 0777, whatever the umask.
+int set_mode(int fd, mode_t mode);
+// Gives the file the owner and group; when the owner cannot be given, the group alone.
+int set_owner(int fd, uid_t owner, gid_t group);
+
+// ---- Test hooks. ----
+
+// What each call of the layer was: the kind, the descriptor it worked on (the one an
+// open or create returned), and the path it named (for a create: the name replaced).
+enum class CallKind { open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory, list_directory, make_directory };
+struct CallRecord {
+  CallKind kind;
+  int fd;
+  std::string path;
+};
+
+// The number of calls made so far; reset_calls starts counting anew.
+long calls();
+void reset_calls();
+// The call (from 1) that must fail with the given error number; 0 turns it off.
+void fail_at(long n, int error_number = 5 /* EIO */);
+// Runs action just before the n-th call is made (once); 0 or an empty action turns it off.
+// A test raises a signal there, or changes a file under the run's feet.
+void at_call(long n, std::function<void()> action);
+// Makes every later read deliver at most n bytes, as a read may; 0 lets reads deliver
+// all they can again.
+void limit_reads(std::size_t n);
+// Records every later call into *trace; nullptr stops recording.
+void record_calls(std::vector<CallRecord>* trace);
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+// The file layer: finding an input as DOS would, opening only regular files, the lock,
+// and the hooks the tests use.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+TEST(LookUp, ExactNameFirstThenCaseIgnoredFirstInByteOrder) {
+  TempDir d;
+  EXPECT_EQ(platform::look_up(d.path(), "INF.SYS"), d.file("INF.SYS"));  // none: the name itself
+  d.write("inf.SYS", "c");
+  d.write("Inf.sys", "b");
+  d.write("INF.sYs", "a");
+  d.write("INF.SYSX", "x");
+  EXPECT_EQ(platform::look_up(d.path(), "INF.SYS"), d.file("INF.sYs"));
+  d.write("INF.SYS", "exact");
+  EXPECT_EQ(platform::look_up(d.path(), "INF.SYS"), d.file("INF.SYS"));
+}
+
+TEST(OpenRead, OnlyARegularFileOpensAndNothingBlocks) {
+  TempDir d;
+  ASSERT_EQ(::mkdir(d.file("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(d.file("fifo").c_str(), 0644), 0);
+  d.write("file", "x");
+  errno = 0;
+  EXPECT_EQ(platform::open_read(d.file("dir")), -1);
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_EQ(platform::open_read(d.file("fifo")), -1);  // a FIFO without writer: no hang
+  EXPECT_EQ(platform::open_read(d.file("missing")), -1);
+  EXPECT_EQ(errno, ENOENT);
+  const int fd = platform::open_read(d.file("file"));
+  ASSERT_GE(fd, 0);
+  char c = 0;
+  EXPECT_EQ(platform::read(fd, &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  EXPECT_EQ(platform::close(fd), 0);
+}
+
+TEST(ReadWrite, ReadStopsShortOnlyAtTheEndOfTheFile) {
+  TempDir d;
+  d.write("f", "abcdefgh");
+  const int fd = platform::open_read(d.file("f"));
+  ASSERT_GE(fd, 0);
+  char buf[8];
+  EXPECT_EQ(platform::read(fd, buf, 5), 5);
+  EXPECT_EQ(platform::read(fd, buf, 5), 3);
+  EXPECT_EQ(platform::read(fd, buf, 5), 0);
+  EXPECT_EQ(platform::seek(fd, 6), 6);
+  EXPECT_EQ(platform::read(fd, buf, 5), 2);
+  EXPECT_EQ(platform::seek(fd, -1), -1);
+  platform::close(fd);
+}
+
+TEST(FaultInjection, TheChosenCallFailsWithItsErrorAndNoOther) {
+  TempDir d;
+  d.write("f", "abc");
+  platform::reset_calls();
+  platform::fail_at(3, ENOSPC);
+  const int fd = platform::open_read(d.file("f"));  // call 1
+  ASSERT_GE(fd, 0);
+  char c;
+  EXPECT_EQ(platform::read(fd, &c, 1), 1);  // call 2
+  errno = 0;
+  EXPECT_EQ(platform::read(fd, &c, 1), -1);  // call 3
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(platform::read(fd, &c, 1), 1);  // call 4
+  EXPECT_EQ(platform::calls(), 4);
+  platform::fail_at(platform::calls() + 1);
+  EXPECT_EQ(platform::close(fd), -1);
+  // The descriptor is closed all the same.
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+  platform::fail_at(0);
+}
+
+TEST(FaultInjection, AnActionRunsJustBeforeItsCall) {
+  TempDir d;
+  d.write("f", "abc");
+  platform::reset_calls();
+  std::vector<platform::CallRecord> trace;
+  platform::record_calls(&trace);
+  long seen_at = 0;
+  platform::at_call(2, [&] { seen_at = platform::calls(); });
+  const int fd = platform::open_read(d.file("f"));  // call 1
+  char c;
+  EXPECT_EQ(seen_at, 0);
+  EXPECT_EQ(platform::read(fd, &c, 1), 1);  // call 2: the action first
+  EXPECT_EQ(seen_at, 2);
+  platform::close(fd);
+  platform::record_calls(nullptr);
+  ASSERT_EQ(trace.size(), 3u);
+  EXPECT_EQ(trace[0].kind, platform::CallKind::open_read);
+  EXPECT_EQ(trace[0].path, d.file("f"));
+  EXPECT_EQ(trace[1].fd, fd);
+  EXPECT_EQ(trace[2].kind, platform::CallKind::close);
+}
+
+TEST(LockDirectory, OneHolderAtATime) {
+  TempDir d;
+  const int first = platform::lock_directory(d.path());
+  ASSERT_GE(first, 0);
+  errno = 0;
+  EXPECT_EQ(platform::lock_directory(d.path()), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  platform::unlock_directory(first);
+  const int again = platform::lock_directory(d.path());
+  EXPECT_GE(again, 0);
+  platform::unlock_directory(again);
+}
+
+TEST(ReadFull, GoesOnAfterPartialReads) {
+  TempDir d;
+  d.write("f", "abcdefgh");
+  const int fd = platform::open_read(d.file("f"));
+  ASSERT_GE(fd, 0);
+  platform::limit_reads(3);
+  char buf[8];
+  EXPECT_EQ(platform::read(fd, buf, 8), 3);       // one read: what it gives
+  EXPECT_EQ(platform::read_full(fd, buf, 8), 5);  // on to the end
+  platform::limit_reads(0);
+  platform::close(fd);
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The whole-file replacement: what is at the name is replaced, never followed; every
+// failing call and every signal leaves the name's old bytes and no temporary file.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "hostile_names.h"
+#include "platform/files.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Hostile;
+using testing_support::HostileName;
+using testing_support::TempDir;
+
+// Sets the umask for one test and puts it back.
+class Umask {
+ public:
+  explicit Umask(mode_t m) : old_(::umask(m)) {}
+  ~Umask() { ::umask(old_); }
+  Umask(const Umask&) = delete;
+  Umask& operator=(const Umask&) = delete;
+
+ private:
+  mode_t old_;
+};
+
+std::vector<std::string> entries_besides(const TempDir& d, const std::set<std::string>& known) {
+  std::vector<std::string> extra;
+  for (const std::string& e : d.entries()) {
+    if (known.count(e) == 0) extra.push_back(e);
+  }
+  return extra;
+}
+
+TEST(Replacement, WhatIsAtTheNameIsReplacedNeverFollowed) {
+  const Umask mask(022);
+  for (Hostile kind : testing_support::every_hostile_name) {
+    SCOPED_TRACE(testing_support::hostile_label(kind));
+    TempDir d;
+    const HostileName hostile(d, "LOG.T", kind);
+    const int e = platform::replace_file(d.file("LOG.T"), "this week\r\n");
+    if (hostile.stops_the_write()) {
+      EXPECT_EQ(e, EISDIR);
+    } else {
+      EXPECT_EQ(e, 0);
+      EXPECT_EQ(d.read("LOG.T"), "this week\r\n");
+    }
+    hostile.expect_left_alone(hostile.expected_mode(022));
+    EXPECT_EQ(entries_besides(d, {"LOG.T"}), std::vector<std::string>{}) << "a temporary file is left";
+  }
+}
+
+TEST(Replacement, ModeIsTheReplacedFilesOrTheDefaultLessTheUmask) {
+  const Umask mask(027);
+  TempDir d;
+  ASSERT_EQ(platform::replace_file(d.file("new"), "x"), 0);
+  d.write("old", "y");
+  ASSERT_EQ(::chmod(d.file("old").c_str(), 0604), 0);
+  ASSERT_EQ(platform::replace_file(d.file("old"), "z"), 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(d.file("new").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat(d.file("old").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);  // whatever the umask
+  // A Replacement with its own mode gets it (less the umask), whatever was there.
+  platform::Replacement r;
+  ASSERT_EQ(r.create(d.file("old"), 0600), 0);
+  ASSERT_EQ(::fstat(r.fd(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST(Replacement, TemporaryNameIsBesideTheFileAndUnforeseeable) {
+  TempDir d;
+  platform::Replacement a, b;
+  ASSERT_EQ(a.create(d.file("INF.NEW")), 0);
+  ASSERT_EQ(b.create(d.file("INF.NEW")), 0);
+  EXPECT_NE(a.temporary_path(), b.temporary_path());
+  EXPECT_EQ(a.temporary_path().rfind(d.file("INF.NEW."), 0), 0u) << a.temporary_path();
+  EXPECT_EQ(a.temporary_path().size(), d.file("INF.NEW.").size() + 12);
+  a.abandon();
+  b.abandon();
+  EXPECT_EQ(d.entries(), std::vector<std::string>{});
+}
+
+// Each call of a replacement made to fail in turn: the old bytes stay, no temporary file.
+TEST(Replacement, EveryFailingCallLeavesTheOldFileAndNoTemporary) {
+  TempDir d;
+  d.write("LOG.T", "last week\r\n");
+  std::vector<platform::CallRecord> trace;
+  platform::reset_calls();
+  platform::record_calls(&trace);
+  platform::Replacement probe;
+  ASSERT_EQ(probe.create(d.file("probe")), 0);
+  ASSERT_EQ(probe.write("ab", 2), 0);
+  ASSERT_EQ(probe.commit(), 0);
+  ASSERT_EQ(platform::sync_directories(), 0);
+  platform::record_calls(nullptr);
+  // create, write, sync, close, rename, the directory's sync
+  const std::vector<platform::CallKind> expected = {
+      platform::CallKind::create, platform::CallKind::write,  platform::CallKind::sync,
+      platform::CallKind::close,  platform::CallKind::rename, platform::CallKind::sync_directory};
+  ASSERT_EQ(trace.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(trace[i].kind, expected[i]) << i;
+  ::unlink(d.file("probe").c_str());
+
+  for (long n = 1; n <= 5; ++n) {
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    platform::reset_calls();
+    platform::fail_at(n, ENOSPC);
+    EXPECT_EQ(platform::replace_file(d.file("LOG.T"), "this week\r\n"), ENOSPC);
+    platform::fail_at(0);
+    EXPECT_EQ(d.read("LOG.T"), "last week\r\n");
+    EXPECT_EQ(d.entries(), std::vector<std::string>{"LOG.T"});
+  }
+  // The directory's sync failing says which file's name may not be on the disk.
+  ASSERT_EQ(platform::replace_file(d.file("LOG.T"), "this week\r\n"), 0);
+  platform::reset_calls();
+  platform::fail_at(1, EIO);
+  std::string named;
+  EXPECT_EQ(platform::sync_directories(&named), EIO);
+  platform::fail_at(0);
+  EXPECT_EQ(named, d.file("LOG.T"));
+}
+
+// A signal while a file is written, in a child process: the temporary file goes, the old
+// file stays, and the child ends by that signal.
+TEST(Replacement, SignalRemovesTheTemporaryAndEndsTheProcessByIt) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // The calls of a replacement: create, write, write, sync, close, rename.
+    for (long at = 2; at <= 6; ++at) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + " before call " + std::to_string(at));
+      TempDir d;
+      d.write("LOG.T", "last week\r\n");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        platform::reset_calls();
+        platform::at_call(at, [sig] { ::raise(sig); });
+        platform::Replacement r;
+        if (r.create(d.file("LOG.T")) == 0 && r.write("this ", 5) == 0 && r.write("week\r\n", 6) == 0) {
+          (void)r.commit();
+        }
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+      EXPECT_EQ(d.entries(), std::vector<std::string>{"LOG.T"});
+      const std::string now = d.read("LOG.T");
+      EXPECT_TRUE(now == "last week\r\n" || (at == 6 && now == "this week\r\n")) << now;
+    }
+  }
+}
+
+}  // namespace
