@@ -43,6 +43,19 @@ std::string port_title(const ReportFigures& r) {
   return std::string(page::port_word) + name_and_label(r.name, r.label);
 }
 
+// A day as the reports write it ("14-12"), followed by its year when it is known
+// ("14-12-2026"); iso is "YYYY-MM-DD" or empty.
+std::string day_with_year(const std::string& day, std::string_view iso) {
+  if (iso.size() < 10) return day;
+  return day + "-" + std::string(iso.substr(0, 4));
+}
+
+// The date of a stamp "YYYY-MM-DDTHH:MM:SSZ" as the page writes a day, "20-12-2026".
+std::string stamp_day(std::string_view stamp) {
+  if (stamp.size() < 10) return "";
+  return std::string(stamp.substr(8, 2)) + "-" + std::string(stamp.substr(5, 2)) + "-" + std::string(stamp.substr(0, 4));
+}
+
 std::string minutes(std::int64_t m) { return html::number(m) + std::string(page::minutes_unit); }
 
 std::string_view legend_line(int k, bool all_ports) {
@@ -110,8 +123,9 @@ class Page {
     for (const ReportFigures* r : order) report(*r);
     w_.close("main").newline();
     w_.open("footer", {{"class", "wrap"}});
-    w_.element("p", std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) +
-                        log + ".");
+    std::string made = std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) + log;
+    if (!stamp_day(heading_.generated).empty()) made += std::string(page::made_on) + stamp_day(heading_.generated);
+    w_.element("p", made + ".");
     w_.close("footer").newline();
     html::end_page(w_);
     return w_.take_string();
@@ -121,7 +135,8 @@ class Page {
   std::string id(std::string_view what) const { return section_ + "-" + std::string(what); }
 
   static std::string period(const ReportFigures& r) {
-    return std::string(page::period_from) + r.first_day + std::string(page::period_to) + r.last_day;
+    return std::string(page::period_from) + day_with_year(r.first_day, r.first_date) + std::string(page::period_to) +
+           day_with_year(r.last_day, r.last_date);
   }
 
   void heading(std::string_view tag, std::string_view text) { w_.element(tag, text).newline(); }
