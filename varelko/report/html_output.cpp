@@ -121,6 +121,7 @@ class Page {
     w_.close("ul").close("nav").newline().close("div").newline().close("header").newline();
     w_.open("main", {{"class", "wrap"}}).newline();
     for (const ReportFigures* r : order) report(*r);
+    print_legend();
     w_.close("main").newline();
     w_.open("footer", {{"class", "wrap"}});
     std::string made = std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) + log;
@@ -304,15 +305,10 @@ class Page {
         nc.element("abbr", {{"title", "non calcul\xC3\xA9"}}, page::not_computed);
         row.cells.push_back(html::markup_cell(nc.take()));
       }
-      char received_width[48], sent_width[48];
-      std::snprintf(received_width, sizeof received_width, "width:%.1f%%",
-                    100.0 * static_cast<double>(std::max(s.received_bytes, 0)) / static_cast<double>(most));
-      std::snprintf(sent_width, sizeof sent_width, "width:%.1f%%",
-                    100.0 * static_cast<double>(std::max(s.sent_bytes, 0)) / static_cast<double>(most));
       Writer split;
       split.open("div", {{"class", "split"}});
-      split.open("span", {{"class", "r"}, {"style", received_width}}).close("span");
-      split.open("span", {{"class", "s"}, {"style", sent_width}}).close("span");
+      split.open("span", {{"class", "r"}, {"style", html::width_style(s.received_bytes, most)}}).close("span");
+      split.open("span", {{"class", "s"}, {"style", html::width_style(s.sent_bytes, most)}}).close("span");
       split.close("div");
       Cell bars = html::markup_cell(split.take(), false, "name");
       bars.aria_hidden = true;
@@ -395,17 +391,41 @@ class Page {
     t.foot.push_back(std::move(foot));
     html::write_table(w_, t);
 
+    w_.open("div", {{"class", "legend-block"}}).newline();
     heading("h4", page::legend);
+    write_legend(!r.all_ports, r.all_ports);
+    w_.close("div").newline();
+  }
+
+  // The legend of the function table: the eighth column's line of a port's report, of
+  // LOG.T's, or both.
+  void write_legend(bool port_line, bool all_ports_line) {
     Table legend;
     legend.css_class = "legend";
     legend.head.push_back({{html::column_heading(page::legend_column), html::column_heading(page::meaning_column, "name")},
                            ""});
     legend.body.push_back({{html::row_heading(page::time_column), html::text_cell(page::legend_time)}, ""});
+    const auto line = [&](int k, bool all) {
+      legend.body.push_back({{html::row_heading(counter_heading(k, all)), html::text_cell(legend_line(k, all))}, ""});
+    };
     for (int k = first_counter; k <= last_counter; ++k) {
-      legend.body.push_back(
-          {{html::row_heading(counter_heading(k, r.all_ports)), html::text_cell(legend_line(k, r.all_ports))}, ""});
+      if (k != xf_mk) {
+        line(k, false);
+        continue;
+      }
+      if (port_line) line(k, false);
+      if (all_ports_line) line(k, true);
     }
     html::write_table(w_, legend);
+  }
+
+  // Printed, the legend stands once after the reports, with the eighth column of both
+  // kinds of report; on screen each report has its own.
+  void print_legend() {
+    w_.open("section", {{"class", "print-only print-legend"}, {"aria-hidden", "true"}}).newline();
+    heading("h3", page::legend);
+    write_legend(true, true);
+    w_.close("section").newline();
   }
 
   const LogbookHeading& heading_;
