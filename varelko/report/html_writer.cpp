@@ -331,8 +331,10 @@ void write_bar_chart(Writer& w, const BarChart& c) {
     const double middle = x + slot / 2;
     if (c.values[i]) {
       const std::int64_t v = *c.values[i];
-      const double h = top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
-      const double y = chart::base - h;
+      const double drawn = top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
+      // The top rounded as it is written, the height from it: every bar stands on the axis.
+      const double y = std::round((chart::base - drawn) * 10.0) / 10.0;
+      const double h = chart::base - y;
       w.empty("rect", {{"class", "bar"}, {"x", tenths(x + slot * 0.15)}, {"y", tenths(y)}, {"width", tenths(slot * 0.7)},
                        {"height", tenths(h)}});
       if (v != 0 && values == Values::upright) {
