@@ -149,7 +149,7 @@ namespace chart {
 inline constexpr int width = 440, height = 262;
 inline constexpr int min_left = 40, right = 6, base = 236;  // the scale's labels widen the left margin
 inline constexpr double font = 14.0;          // the scale's and the slots' labels, in the chart's units
-inline constexpr double value_font = 12.0;    // the bars' values
+inline constexpr double value_font = 13.0;    // the bars' values
 inline constexpr double char_width = 0.62;    // of the font size: a generous figure's width
 }  // namespace chart
 
