@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <regex>
 #include <string>
 #include <type_traits>
@@ -167,6 +168,25 @@ TEST(HtmlWriter, TablePatternWritesHeadBodyAndFootWithScopes) {
             "</tbody>\n"
             "<tfoot>\n<tr><th scope=\"row\">Total</th><td>1\xE2\x80\xAF" "234</td></tr>\n</tfoot>\n"
             "</table>\n</div>\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HtmlWriter, LengthsHaveOneDecimalAndAPoint) {
+  struct Case {
+    double value;
+    const char* shown;
+  };
+  for (const Case& c : {Case{0, "0.0"}, Case{12.34, "12.3"}, Case{0.05, "0.1"}, Case{-2.25, "-2.3"}, Case{100, "100.0"},
+                        Case{-0.01, "0.0"}, Case{std::numeric_limits<double>::infinity(), "0.0"}}) {
+    EXPECT_EQ(vk::html::tenths(c.value), c.shown) << c.value;
+  }
+  EXPECT_EQ(vk::html::width_style(1, 3), "width:33.3%");
+  EXPECT_EQ(vk::html::width_style(5, 3), "width:100.0%");
+  EXPECT_EQ(vk::html::width_style(-1, 3), "width:0.0%");
+  EXPECT_EQ(vk::html::width_style(1, 0), "width:0.0%");
 }
 
 }  // namespace

@@ -43,6 +43,19 @@ std::string port_title(const ReportFigures& r) {
   return std::string(page::port_word) + name_and_label(r.name, r.label);
 }
 
+// A day as the reports write it ("14-12"), followed by its year when it is known
+// ("14-12-2026"); iso is "YYYY-MM-DD" or empty.
+std::string day_with_year(const std::string& day, std::string_view iso) {
+  if (iso.size() < 10) return day;
+  return day + "-" + std::string(iso.substr(0, 4));
+}
+
+// The date of a stamp "YYYY-MM-DDTHH:MM:SSZ" as the page writes a day, "20-12-2026".
+std::string stamp_day(std::string_view stamp) {
+  if (stamp.size() < 10) return "";
+  return std::string(stamp.substr(8, 2)) + "-" + std::string(stamp.substr(5, 2)) + "-" + std::string(stamp.substr(0, 4));
+}
+
 std::string minutes(std::int64_t m) { return html::number(m) + std::string(page::minutes_unit); }
 
 std::string_view legend_line(int k, bool all_ports) {
@@ -108,10 +121,12 @@ class Page {
     w_.close("ul").close("nav").newline().close("div").newline().close("header").newline();
     w_.open("main", {{"class", "wrap"}}).newline();
     for (const ReportFigures* r : order) report(*r);
+    print_legend();
     w_.close("main").newline();
     w_.open("footer", {{"class", "wrap"}});
-    w_.element("p", std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) +
-                        log + ".");
+    std::string made = std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) + log;
+    if (!stamp_day(heading_.generated).empty()) made += std::string(page::made_on) + stamp_day(heading_.generated);
+    w_.element("p", made + ".");
     w_.close("footer").newline();
     html::end_page(w_);
     return w_.take_string();
@@ -121,7 +136,8 @@ class Page {
   std::string id(std::string_view what) const { return section_ + "-" + std::string(what); }
 
   static std::string period(const ReportFigures& r) {
-    return std::string(page::period_from) + r.first_day + std::string(page::period_to) + r.last_day;
+    return std::string(page::period_from) + day_with_year(r.first_day, r.first_date) + std::string(page::period_to) +
+           day_with_year(r.last_day, r.last_date);
   }
 
   void heading(std::string_view tag, std::string_view text) { w_.element(tag, text).newline(); }
@@ -289,15 +305,10 @@ class Page {
         nc.element("abbr", {{"title", "non calcul\xC3\xA9"}}, page::not_computed);
         row.cells.push_back(html::markup_cell(nc.take()));
       }
-      char received_width[48], sent_width[48];
-      std::snprintf(received_width, sizeof received_width, "width:%.1f%%",
-                    100.0 * static_cast<double>(std::max(s.received_bytes, 0)) / static_cast<double>(most));
-      std::snprintf(sent_width, sizeof sent_width, "width:%.1f%%",
-                    100.0 * static_cast<double>(std::max(s.sent_bytes, 0)) / static_cast<double>(most));
       Writer split;
       split.open("div", {{"class", "split"}});
-      split.open("span", {{"class", "r"}, {"style", received_width}}).close("span");
-      split.open("span", {{"class", "s"}, {"style", sent_width}}).close("span");
+      split.open("span", {{"class", "r"}, {"style", html::width_style(s.received_bytes, most)}}).close("span");
+      split.open("span", {{"class", "s"}, {"style", html::width_style(s.sent_bytes, most)}}).close("span");
       split.close("div");
       Cell bars = html::markup_cell(split.take(), false, "name");
       bars.aria_hidden = true;
@@ -380,17 +391,41 @@ class Page {
     t.foot.push_back(std::move(foot));
     html::write_table(w_, t);
 
+    w_.open("div", {{"class", "legend-block"}}).newline();
     heading("h4", page::legend);
+    write_legend(!r.all_ports, r.all_ports);
+    w_.close("div").newline();
+  }
+
+  // The legend of the function table: the eighth column's line of a port's report, of
+  // LOG.T's, or both.
+  void write_legend(bool port_line, bool all_ports_line) {
     Table legend;
     legend.css_class = "legend";
     legend.head.push_back({{html::column_heading(page::legend_column), html::column_heading(page::meaning_column, "name")},
                            ""});
     legend.body.push_back({{html::row_heading(page::time_column), html::text_cell(page::legend_time)}, ""});
+    const auto line = [&](int k, bool all) {
+      legend.body.push_back({{html::row_heading(counter_heading(k, all)), html::text_cell(legend_line(k, all))}, ""});
+    };
     for (int k = first_counter; k <= last_counter; ++k) {
-      legend.body.push_back(
-          {{html::row_heading(counter_heading(k, r.all_ports)), html::text_cell(legend_line(k, r.all_ports))}, ""});
+      if (k != xf_mk) {
+        line(k, false);
+        continue;
+      }
+      if (port_line) line(k, false);
+      if (all_ports_line) line(k, true);
     }
     html::write_table(w_, legend);
+  }
+
+  // Printed, the legend stands once after the reports, with the eighth column of both
+  // kinds of report; on screen each report has its own.
+  void print_legend() {
+    w_.open("section", {{"class", "print-only print-legend"}, {"aria-hidden", "true"}}).newline();
+    heading("h3", page::legend);
+    write_legend(true, true);
+    w_.close("section").newline();
   }
 
   const LogbookHeading& heading_;

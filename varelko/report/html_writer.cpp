@@ -42,6 +42,19 @@ std::string number(std::int64_t value) {
   return out;
 }
 
+std::string tenths(double value) {
+  if (!std::isfinite(value)) return "0.0";
+  const long long t = std::llround(std::fabs(value) * 10.0);
+  std::string out = value < 0 && t != 0 ? "-" : "";
+  return out + std::to_string(t / 10) + "." + std::to_string(t % 10);
+}
+
+std::string width_style(std::int64_t value, std::int64_t most) {
+  const double percent =
+      most <= 0 || value <= 0 ? 0.0 : std::min(100.0, 100.0 * static_cast<double>(value) / static_cast<double>(most));
+  return "width:" + tenths(percent) + "%";
+}
+
 Writer& Writer::open(std::string_view tag, std::initializer_list<Attr> attrs) {
   out_ += '<';
   out_ += tag;
@@ -165,12 +178,9 @@ Cell markup_cell(Markup m, bool header, std::string css_class) {
 }
 
 Cell bar_cell(std::int64_t value, std::int64_t most, std::string_view kind) {
-  const double percent =
-      most <= 0 || value <= 0 ? 0.0 : std::min(100.0, 100.0 * static_cast<double>(value) / static_cast<double>(most));
-  char width[32];
-  std::snprintf(width, sizeof width, "width:%.1f%%", percent);
   Writer w;
-  w.open("span", {{"class", kind.empty() ? std::string("b") : "b " + std::string(kind)}, {"style", width}}).close("span");
+  w.open("span", {{"class", kind.empty() ? std::string("b") : "b " + std::string(kind)}, {"style", width_style(value, most)}})
+      .close("span");
   Cell c = markup_cell(w.take(), false, "bar");
   c.aria_hidden = true;
   return c;
@@ -255,13 +265,7 @@ double characters(std::string_view utf8) {
   return n;
 }
 
-double text_width(std::string_view utf8) { return characters(utf8) * chart::char_width * chart::font; }
-
-std::string fixed(double v) {
-  char s[32];
-  std::snprintf(s, sizeof s, "%.1f", v);
-  return s;
-}
+double text_width(std::string_view utf8, double font = chart::font) { return characters(utf8) * chart::char_width * font; }
 
 }  // namespace
 
@@ -272,7 +276,7 @@ void write_bar_chart(Writer& w, const BarChart& c) {
   for (const auto& v : c.values) {
     if (!v) continue;
     most = std::max(most, *v);
-    if (*v != 0) widest_value = std::max(widest_value, text_width(number(*v)));
+    if (*v != 0) widest_value = std::max(widest_value, text_width(number(*v), chart::value_font));
   }
   const std::int64_t step = scale_step(most);
   const std::int64_t top_value = scale_top(most);
@@ -287,10 +291,10 @@ void write_bar_chart(Writer& w, const BarChart& c) {
   Values values = Values::none;
   if (widest_value == 0 || widest_value <= slot * 0.9) {
     values = Values::upright;
-  } else if (chart::font * 0.9 <= slot) {
+  } else if (chart::value_font * 1.1 <= slot) {
     values = Values::turned;
   }
-  const double label_room = values == Values::turned ? widest_value + 6 : chart::font + 6;
+  const double label_room = values == Values::turned ? widest_value + 6 : chart::value_font + 6;
   const double top = 4 + label_room;
   const double plot = chart::base - top;
 
@@ -312,11 +316,12 @@ void write_bar_chart(Writer& w, const BarChart& c) {
       .newline();
   w.element("title", {{"id", title_id}}, c.title).newline();
   w.element("desc", {{"id", desc_id}}, c.description).newline();
-  const std::string x1 = fixed(left), x2 = std::to_string(chart::width - chart::right);
+  const std::string x1 = tenths(left), x2 = std::to_string(chart::width - chart::right);
   for (std::int64_t v = 0; v <= top_value; v += step) {
-    const std::string y = fixed(chart::base - plot * static_cast<double>(v) / static_cast<double>(top_value));
+    const double line_y = chart::base - plot * static_cast<double>(v) / static_cast<double>(top_value);
+    const std::string y = tenths(line_y);
     w.empty("line", {{"class", "grid"}, {"x1", x1}, {"x2", x2}, {"y1", y}, {"y2", y}});
-    w.element("text", {{"class", "tick"}, {"x", fixed(left - 6)}, {"y", fixed(std::stod(y) + chart::font * 0.35)},
+    w.element("text", {{"class", "tick"}, {"x", tenths(left - 6)}, {"y", tenths(line_y + chart::font * 0.35)},
                        {"text-anchor", "end"}},
               number(v))
         .newline();
@@ -326,21 +331,23 @@ void write_bar_chart(Writer& w, const BarChart& c) {
     const double middle = x + slot / 2;
     if (c.values[i]) {
       const std::int64_t v = *c.values[i];
-      const double h = top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
-      const double y = chart::base - h;
-      w.empty("rect", {{"class", "bar"}, {"x", fixed(x + slot * 0.15)}, {"y", fixed(y)}, {"width", fixed(slot * 0.7)},
-                       {"height", fixed(h)}});
+      const double drawn = top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
+      // The top rounded as it is written, the height from it: every bar stands on the axis.
+      const double y = std::round((chart::base - drawn) * 10.0) / 10.0;
+      const double h = chart::base - y;
+      w.empty("rect", {{"class", "bar"}, {"x", tenths(x + slot * 0.15)}, {"y", tenths(y)}, {"width", tenths(slot * 0.7)},
+                       {"height", tenths(h)}});
       if (v != 0 && values == Values::upright) {
-        w.element("text", {{"class", "val"}, {"x", fixed(middle)}, {"y", fixed(y - 4)}, {"text-anchor", "middle"}},
+        w.element("text", {{"class", "val"}, {"x", tenths(middle)}, {"y", tenths(y - 4)}, {"text-anchor", "middle"}},
                   number(v));
       } else if (v != 0 && values == Values::turned) {
-        const std::string px = fixed(middle + chart::font * 0.35), py = fixed(y - 4);
+        const std::string px = tenths(middle + chart::value_font * 0.35), py = tenths(y - 4);
         w.element("text", {{"class", "val"}, {"x", px}, {"y", py}, {"transform", "rotate(-90 " + px + " " + py + ")"}},
                   number(v));
       }
     }
     if (i < c.labels.size() && i % every == 0) {
-      w.element("text", {{"class", "slot"}, {"x", fixed(middle)}, {"y", fixed(chart::base + chart::font + 4)},
+      w.element("text", {{"class", "slot"}, {"x", tenths(middle)}, {"y", tenths(chart::base + chart::font + 4)},
                          {"text-anchor", "middle"}},
                 c.labels[i]);
     }

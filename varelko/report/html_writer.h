@@ -49,6 +49,12 @@ std::string from_cp437(std::string_view bytes);
 // (never one before the first digit), a negative with the minus sign.
 std::string number(std::int64_t value);
 
+// A length for an attribute or a style: one decimal, with a point whatever the locale.
+std::string tenths(double value);
+
+// "width:P%" for value out of most, within 0 to 100.
+std::string width_style(std::int64_t value, std::int64_t most);
+
 // An attribute: the name is the program's own (a literal), the value is escaped.
 struct Attr {
   std::string_view name;
@@ -142,7 +148,8 @@ struct BarChart {
 namespace chart {
 inline constexpr int width = 440, height = 262;
 inline constexpr int min_left = 40, right = 6, base = 236;  // the scale's labels widen the left margin
-inline constexpr double font = 14.0;          // every text of a chart, in its own units
+inline constexpr double font = 14.0;          // the scale's and the slots' labels, in the chart's units
+inline constexpr double value_font = 13.0;    // the bars' values
 inline constexpr double char_width = 0.62;    // of the font size: a generous figure's width
 }  // namespace chart
 

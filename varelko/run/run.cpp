@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "platform/causes.h"
+#include <sys/stat.h>
+
+#include "common/calendar.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "common/number.h"
@@ -86,6 +89,9 @@ void open_log(Run& r) {
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
+  // The day the log was last written gives its days their year in LOG.html and LOG.json.
+  struct stat log_status {};
+  if (::stat(r.log_path.c_str(), &log_status) == 0) r.state.log_written_on = local_day(log_status.st_mtime);
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
 }
@@ -286,6 +292,7 @@ void run_all(Run& r) {
     heading.log_name = r.log_name;
     heading.lines = r.state.line_count;
     std::string page, data;
+    heading.generated = utc_stamp(generation_time());
     if (r.options.html) {
       page = logbook_html(heading, r.figures);
       write_output_file("LOG.html", page);
