@@ -614,7 +614,7 @@ int write_weeks(const WeekOptions& o) {
         j.raw("name", "null");
         j.raw("label", "null");
       } else {
-        j.str("name", std::string("Port ") + port);
+        j.str("name", std::string("Voie ") + port);
         j.str("label", "144.650 MH");
       }
       j.open('{', "period");

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string
 
 // The reports, and with the options the page and the data written after them.
 void walk_every_file_call(const std::vector<const char*>& args, std::size_t files_written) {
+  // The page and the data say when they were made: one time for every run of the walk,
+  // so that a run in the next second still writes this week's bytes.
+  ::setenv("SOURCE_DATE_EPOCH", "1766275200", 1);
+  struct Unset {
+    ~Unset() { ::unsetenv("SOURCE_DATE_EPOCH"); }
+  } unset;
   const std::string log = sample_log();
   // Last week: another log, so that every report differs from this week's.
   const Outcome last_week = run_in_fresh_dir(args, log.substr(0, log.size() / 3), 0);

@@ -45,6 +45,7 @@ svg.chart text{font-size:14px;fill:var(--muted);font-family:inherit}
 .p6{fill:#65a30d;background:#65a30d}.p7{fill:#0891b2;background:#0891b2}.p8{fill:#db2777;background:#db2777}
 ul.keys{list-style:none;padding:0;margin:.25rem 0;display:flex;flex-wrap:wrap;gap:.25rem 1rem;font-size:.85rem;color:var(--muted)}
 .key{display:inline-block;width:.8rem;height:.8rem;border-radius:.15rem;vertical-align:-.05rem;margin-right:.3rem}
+.key.missing{background:#f5f7fa;border:1px solid var(--line)}
 .key.before{background:none;border-top:2px solid var(--ink);height:0;vertical-align:.2rem}
 .scroll{overflow-x:auto;-webkit-overflow-scrolling:touch;margin:.5rem 0}
 table{border-collapse:collapse;font-variant-numeric:tabular-nums}
@@ -55,7 +56,10 @@ tbody td,tbody th{border-bottom:1px solid var(--line)}
 th[scope=row]{text-align:left}
 tbody th[scope=row],thead th:first-child{position:sticky;left:0;background:var(--card)}
 tfoot td,tfoot th{font-weight:650;border-top:2px solid var(--line)}
+td.missing{text-align:left;font-style:italic;color:var(--muted)}
 tr.gap td{text-align:left;font-style:italic;color:var(--muted);background:#f8fafc}
+.held{position:sticky;left:.5rem;display:inline-block;max-width:calc(100vw - 4rem);white-space:normal}
+table.weeks tbody th[scope=row]{white-space:normal;min-width:6.5rem}
 .z{color:var(--faint)}
 .two{display:grid;grid-template-columns:repeat(auto-fit,minmax(18rem,1fr));gap:1.5rem}
 .note{color:var(--muted);font-size:.85rem;margin:.25rem 0}
@@ -186,6 +190,14 @@ std::string fmt(double v) {
   return b;
 }
 
+// The left margin of a chart: room for its widest scale label at the phone's font size
+// (18 units, as the style sheet sets it below 40rem), a figure about 0.62 of it wide.
+int left_margin(std::int64_t top) {
+  const std::string widest = std::to_string(top);
+  const std::size_t chars = widest.size() + (widest.size() - 1) / 3;  // the thousands' spaces
+  return 12 + static_cast<int>(static_cast<double>(chars) * 18 * 0.62 + 0.5);
+}
+
 // A round top for a chart's scale: 1, 2 or 5 times a power of ten, at least max.
 std::int64_t scale_top(std::int64_t max) {
   std::int64_t step = 1;
@@ -261,10 +273,11 @@ class IndexPage {
     if (a_.weeks.empty()) {
       out_ += "<section><p>Aucune semaine n\xE2\x80\x99" "est encore stock\xC3\xA9" "e dans ce dossier.</p></section>\n";
     } else {
-      weeks_table();
+      // The charts first: the table of every week, as long as the archive, ends the page.
       per_week();
       hours();
       users();
+      weeks_table();
     }
     out_ += "</main>\n";
     foot();
@@ -313,8 +326,8 @@ class IndexPage {
   // The weeks, newest first, each linked to its page, the missing ones between them said.
   void weeks_table() {
     out_ += "<section id=\"semaines\" aria-labelledby=\"semaines-titre\">\n<h2 id=\"semaines-titre\">Les semaines</h2>\n";
-    out_ += "<div class=\"scroll\"><table class=\"weeks\">\n<caption>Chaque semaine stock\xC3\xA9" "e, tous ports "
-            "confondus, la plus r\xC3\xA9" "cente en premier ; le temps de connexion est en minutes.</caption>\n";
+    out_ += "<div class=\"scroll\"><table class=\"weeks\">\n<caption><span class=\"held\">Chaque semaine stock\xC3\xA9" "e, tous ports "
+            "confondus, la plus r\xC3\xA9" "cente en premier ; le temps de connexion est en minutes.</span></caption>\n";
     out_ += "<thead><tr><th scope=\"col\">Semaine</th><th scope=\"col\">Connexions</th><th scope=\"col\">Temps "
             "(min)</th><th scope=\"col\">Utilisateurs</th><th scope=\"col\">Messages lus</th><th scope=\"col\">"
             "Messages effac\xC3\xA9s</th><th scope=\"col\">Forwards re\xC3\xA7us</th><th scope=\"col\">Forwards "
@@ -352,9 +365,9 @@ class IndexPage {
     const std::int64_t a = day_number(older.first_day), b = day_number(newer.first_day);
     const std::int64_t missing = (b - a + 3) / 7 - 1;
     if (missing < 1) return;
-    out_ += "<tr class=\"gap\"><td colspan=\"8\">";
+    out_ += "<tr class=\"gap\"><td colspan=\"8\"><span class=\"held\">";
     out_ += missing == 1 ? "1 semaine manquante" : number(missing) + " semaines manquantes";
-    out_ += " (du " + shown_date(date_of_day(a + 7)) + " au " + shown_date(date_of_day(b - 1)) + ")</td></tr>\n";
+    out_ += " (du " + shown_date(date_of_day(a + 7)) + " au " + shown_date(date_of_day(b - 1)) + ")</span></td></tr>\n";
   }
 
   const Week* slot(int k) const { return k < 2 * chart_weeks ? slots_[static_cast<std::size_t>(k)] : nullptr; }
@@ -375,8 +388,9 @@ class IndexPage {
     }
     const std::int64_t top = scale_top(max);
     // The plot: 52 columns, the newest on the right.
-    constexpr int width = 480, height = 260, left = 56, right = 8, plot_top = 12, bottom = 222;
-    constexpr double column = static_cast<double>(width - left - right) / chart_weeks;
+    constexpr int width = 480, height = 260, right = 8, plot_top = 12, bottom = 222;
+    const int left = left_margin(top);
+    const double column = static_cast<double>(width - left - right) / chart_weeks;
     const std::string from = slot_date(chart_weeks - 1), to = slot_date(0);
     out_ += "<figure>\n<svg class=\"chart weeks\" viewBox=\"0 0 " + std::to_string(width) + " " +
             std::to_string(height) + "\" role=\"img\" aria-labelledby=\"semaines-graphe semaines-graphe-desc\">\n";
@@ -411,9 +425,11 @@ class IndexPage {
         out_ += "<line class=\"before\" x1=\"" + fmt(x) + "\" x2=\"" + fmt(x + column) + "\" y1=\"" + fmt(y) +
                 "\" y2=\"" + fmt(y) + "\"/>\n";
       }
+      // A date every quarter, the newest one ending at the plot's right edge.
       if (k % 13 == 0) {
-        out_ += "<text x=\"" + fmt(x + column / 2) + "\" y=\"" + std::to_string(bottom + 18) +
-                "\" text-anchor=\"middle\">" + short_date(slot_date(k)) + "</text>\n";
+        const bool last = k == 0;
+        out_ += "<text x=\"" + fmt(last ? x + column : x + column / 2) + "\" y=\"" + std::to_string(bottom + 18) +
+                "\" text-anchor=\"" + (last ? "end" : "middle") + "\">" + short_date(slot_date(k)) + "</text>\n";
       }
     }
     out_ += "</svg>\n<figcaption><ul class=\"keys\">";
@@ -421,12 +437,12 @@ class IndexPage {
       out_ += "<li><span class=\"key p" + std::to_string(p.colour) + "\"></span>" + p.shown + "</li>";
     }
     out_ += "<li><span class=\"key before\"></span>La m\xC3\xAAme semaine un an avant</li>"
-            "<li><span class=\"key\" style=\"background:#f5f7fa;border:1px solid #d9e2ec\"></span>Semaine "
+            "<li><span class=\"key missing\"></span>Semaine "
             "manquante</li></ul></figcaption>\n</figure>\n";
 
     // The figures of the chart.
-    out_ += "<div class=\"scroll\"><table class=\"per-week\">\n<caption>Connexions par semaine et par port ; la "
-            "derni\xC3\xA8re colonne donne la m\xC3\xAAme semaine un an avant.</caption>\n<thead><tr><th scope=\"col\">"
+    out_ += "<div class=\"scroll\"><table class=\"per-week\">\n<caption><span class=\"held\">Connexions par semaine et par port ; la "
+            "derni\xC3\xA8re colonne donne la m\xC3\xAAme semaine un an avant.</span></caption>\n<thead><tr><th scope=\"col\">"
             "Semaine du</th>";
     for (const Port& p : ports_) out_ += "<th scope=\"col\">" + p.shown + "</th>";
     out_ += "<th scope=\"col\">Tous les ports</th><th scope=\"col\">Un an avant</th></tr></thead>\n<tbody>\n";
@@ -435,7 +451,8 @@ class IndexPage {
       const Week* b = slot(k + chart_weeks);
       out_ += "<tr><th scope=\"row\">" + shown_date(w ? w->first_day : slot_date(k)) + "</th>";
       if (w == nullptr) {
-        out_ += "<td class=\"missing\" colspan=\"" + std::to_string(ports_.size() + 1) + "\">manquante</td>";
+        out_ += "<td class=\"missing\" colspan=\"" + std::to_string(ports_.size() + 1) +
+                "\"><span class=\"held\">manquante</span></td>";
       } else {
         for (const Port& p : ports_) out_ += "<td>" + cell(port_connections(*w, p.letter)) + "</td>";
         out_ += "<td>" + cell(w->total().connections) + "</td>";
@@ -464,8 +481,9 @@ class IndexPage {
       max = std::max(max, h[i]);
     }
     const std::int64_t top = scale_top(max);
-    constexpr int width = 480, height = 240, left = 56, right = 8, plot_top = 12, bottom = 202;
-    constexpr double column = static_cast<double>(width - left - right) / 24;
+    constexpr int width = 480, height = 240, right = 8, plot_top = 12, bottom = 202;
+    const int left = left_margin(top);
+    const double column = static_cast<double>(width - left - right) / 24;
     out_ += "<figure>\n<svg class=\"chart hours\" viewBox=\"0 0 " + std::to_string(width) + " " +
             std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + id + " " + id + "-desc\">\n<title id=\"" +
             id + "\">" + title + "</title>\n<desc id=\"" + id + "-desc\">" + number(total) +
