@@ -10,8 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "common/failure.h"
+#include "platform/files.h"
 #include "report/history.h"
 #include "report/json_reader.h"
+#include "run/console.h"
+#include "run/run.h"
 #include "test_support.h"
 
 namespace {
@@ -465,6 +468,71 @@ TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
   // 16 November to 7 December: the weeks of 23 and 30 November are missing.
   EXPECT_NE(page.find("2 semaines manquantes (du 23/11/2026 au 06/12/2026)"), std::string::npos);
   EXPECT_EQ(page.find("1 semaine manquante"), std::string::npos);
+}
+
+// ---- The run's part ------------------------------------------------------------------
+
+struct RunOutcome {
+  int status = -1;
+  std::string screen, diagnostic, notes;
+};
+
+RunOutcome run_in(const std::string& dir, std::vector<const char*> args) {
+  // The directories of files the tests before put in place, gone since, are not this
+  // run's to sync.
+  platform::sync_directories();
+  char cwd[4096];
+  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(::chdir(dir.c_str()), 0);
+  vk::Console console;
+  RunOutcome o;
+  o.status = vk::run_varelko(static_cast<int>(args.size()), args.data(), console, &o.diagnostic, &o.notes);
+  EXPECT_EQ(::chdir(cwd), 0);
+  o.screen = console.final_screen();
+  return o;
+}
+
+TEST(HistoryRun, TheRebuildAloneShowsItsOneLineAndNamesTheFilesLeftOut) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-12-14.json", good());
+  dir.write("hist/other.json", "[]");
+  const RunOutcome o = run_in(dir.path(), {"--history", "hist"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.screen, "Historique mis \x85 jour (hist/index.html).\n");
+  EXPECT_EQ(o.diagnostic, "");
+  EXPECT_EQ(o.notes, "varelko : hist/other.json : JSON mal form\x82\n");
+}
+
+TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
+  TempDir dir;
+  for (const char* name : {"LOGTUK.CNF", "TUKLOG.51"}) {
+    dir.write(name, testing_support::read_file(std::string(EXAMPLES_DIR) + "/" + name));
+  }
+  const RunOutcome o = run_in(dir.path(), {"--history", "hist", "TUKLOG.51"});
+  ASSERT_EQ(o.status, 0) << o.screen;
+  const std::string data = dir.read("LOG.json");
+  const std::string first = nlohmann::json::parse(data)["reports"].back()["period"]["first"];
+  EXPECT_EQ(dir.read("hist/" + first + ".json"), data);
+  EXPECT_EQ(dir.read("hist/" + first + ".html"), dir.read("LOG.html"));
+  const std::string after_data = "Donn\x82" "es enregistr\x82" "es (LOG.json).\nHistorique mis \x85 jour (hist/index.html).\n";
+  EXPECT_NE(o.screen.find(after_data), std::string::npos) << o.screen;
+  EXPECT_EQ(o.notes, "");
+}
+
+TEST(HistoryRun, ALinkAtTheIndexIsReplacedNeverFollowed) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("target", "not to be written");
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("hist/index.html").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("hist/semaines.csv").c_str()), 0);
+  EXPECT_EQ(run_in(dir.path(), {"--history", "hist"}).status, 0);
+  EXPECT_EQ(dir.read("target"), "not to be written");
+  struct stat st;
+  ASSERT_EQ(::lstat(dir.file("hist/index.html").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(::lstat(dir.file("hist/semaines.csv").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST(Dates, DayNumbersRoundTrip) {
