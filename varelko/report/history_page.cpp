@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "history.h"
+#include "html_writer.h"
 
 namespace vk::history {
 namespace {
@@ -39,7 +40,8 @@ svg.chart .axis{stroke:var(--faint);stroke-width:1}
 svg.chart .gap{fill:#f5f7fa}
 svg.chart .before{stroke:var(--ink);stroke-width:2}
 svg.chart .bar{fill:#2563eb}
-svg.chart text{font-size:14px;fill:var(--muted);font-family:inherit}
+svg.chart text{font-size:14px;fill:var(--muted);font-family:inherit;font-variant-numeric:tabular-nums}
+svg.chart text.val{fill:var(--ink);font-size:13px}
 .p0{fill:#64748b;background:#64748b}.p1{fill:#2563eb;background:#2563eb}.p2{fill:#0d9488;background:#0d9488}
 .p3{fill:#d97706;background:#d97706}.p4{fill:#9333ea;background:#9333ea}.p5{fill:#dc2626;background:#dc2626}
 .p6{fill:#65a30d;background:#65a30d}.p7{fill:#0891b2;background:#0891b2}.p8{fill:#db2777;background:#db2777}
@@ -68,8 +70,8 @@ footer{color:var(--muted);font-size:.85rem;padding:0 0 2rem}
 body{font-size:15px}
 header.page h1{font-size:1.45rem}
 section{padding:1rem .75rem;border-radius:.5rem}
-svg.chart text{font-size:18px}
-svg.chart text.minor{display:none}
+svg.chart.weeks text{font-size:18px}
+svg.chart.weeks text.minor{display:none}
 }
 @page{size:A4;margin:12mm}
 @media print{
@@ -93,27 +95,19 @@ constexpr int chart_weeks = 52;
 constexpr int recent_weeks = 13;
 
 // A text for the page: well-formed UTF-8 (an ill-formed byte, as a file name may hold,
-// shows as U+FFFD), the characters that mean something to HTML written as references, a
-// control character shown as its code page 437 glyph as on the BBS's screen, and the
-// characters that HTML forbids in a page as U+FFFD.
+// shows as U+FFFD), a control character shown as its code page 437 glyph as on the BBS's
+// screen, the characters that HTML forbids in a page as U+FFFD; then escaped by the
+// page writer.
 std::string escaped(std::string_view s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default:
-          if (c < 0x20 || c == 0x7F) {
-            out += platform::cp437_glyph(c);
-          } else {
-            out += static_cast<char>(c);
-          }
+      if (c < 0x20 || c == 0x7F) {
+        out += platform::cp437_glyph(c);
+      } else {
+        out += static_cast<char>(c);
       }
       ++i;
       continue;
@@ -141,7 +135,7 @@ std::string escaped(std::string_view s) {
     }
     i += n;
   }
-  return out;
+  return html::escape(out);
 }
 
 // A link to a file of the folder: every byte but the unreserved ones percent-encoded, so
@@ -163,16 +157,8 @@ std::string href(std::string_view name) {
   return out;
 }
 
-// A number with its thousands apart, as the week's page writes them.
-std::string number(std::int64_t v) {
-  std::string digits = std::to_string(v < 0 ? -v : v);
-  std::string out = v < 0 ? "\xE2\x88\x92" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += "\xE2\x80\xAF";
-    out += digits[i];
-  }
-  return out;
-}
+// A number as the week's page writes it.
+std::string number(std::int64_t v) { return html::number(v); }
 
 std::string cell(std::int64_t v) { return v == 0 ? "<span class=\"z\">0</span>" : number(v); }
 
@@ -473,35 +459,24 @@ class IndexPage {
   }
 
   void hour_chart(const std::string& id, const std::string& title, const std::int64_t (&h)[24]) {
-    std::int64_t max = 1, total = 0;
+    std::int64_t total = 0;
     int busiest = 0;
+    html::BarChart c;
+    c.id = id;
+    c.css_class = "hours";
+    c.title = title;
     for (int i = 0; i < 24; ++i) {
       total += h[i];
       if (h[i] > h[busiest]) busiest = i;
-      max = std::max(max, h[i]);
+      c.labels.push_back(std::to_string(i));
+      c.values.emplace_back(h[i]);
     }
-    const std::int64_t top = scale_top(max);
-    constexpr int width = 480, height = 240, right = 8, plot_top = 12, bottom = 202;
-    const int left = left_margin(top);
-    const double column = static_cast<double>(width - left - right) / 24;
-    out_ += "<figure>\n<svg class=\"chart hours\" viewBox=\"0 0 " + std::to_string(width) + " " +
-            std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + id + " " + id + "-desc\">\n<title id=\"" +
-            id + "\">" + title + "</title>\n<desc id=\"" + id + "-desc\">" + number(total) +
-            " connexions ; l\xE2\x80\x99heure la plus suivie est " + std::to_string(busiest) + " h, avec " +
-            number(h[busiest]) + " connexions. Les chiffres sont dans le tableau qui suit.</desc>\n";
-    axis(top, left, width - right, plot_top, bottom);
-    for (int i = 0; i < 24; ++i) {
-      const double x = left + column * i;
-      const double bar = static_cast<double>(std::max<std::int64_t>(0, h[i])) * (bottom - plot_top) /
-                         static_cast<double>(top);
-      out_ += "<rect class=\"bar\" x=\"" + fmt(x + 1) + "\" y=\"" + fmt(bottom - bar) + "\" width=\"" +
-              fmt(column - 2) + "\" height=\"" + fmt(bar) + "\"/>\n";
-      if (i % 3 == 0) {
-        out_ += "<text x=\"" + fmt(x + column / 2) + "\" y=\"" + std::to_string(bottom + 18) +
-                "\" text-anchor=\"middle\">" + std::to_string(i) + "</text>\n";
-      }
-    }
-    out_ += "</svg>\n<figcaption>" + title + ", heure par heure (0 \xC3\xA0 23 h).</figcaption>\n</figure>\n";
+    c.description = number(total) + " connexions ; l\xE2\x80\x99heure la plus suivie est " + std::to_string(busiest) +
+                    " h, avec " + number(h[busiest]) + " connexions. Les chiffres sont dans le tableau qui suit.";
+    c.caption = title + ", heure par heure (0 \xC3\xA0 23 h).";
+    html::Writer w;
+    html::write_bar_chart(w, c);
+    out_ += w.str();
   }
 
   void hours() {
