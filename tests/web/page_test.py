@@ -2,12 +2,13 @@
 hold names made to break a page or a JSON reader: valid HTML5 with no error, nothing
 that runs or is fetched, every such name shown as the text it is.
 
-usage: page_test.py VARELKO EXAMPLES_DIR"""
+usage: page_test.py VARELKO EXAMPLES_DIR LOGGEN"""
 
 import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -187,9 +188,38 @@ def hostile_names(varelko, examples):
         shutil.rmtree(directory)
 
 
+def generated_week(varelko, examples):
+    """A generated week on two ports with connections and forwards at every hour: its
+    figures grouped, its bars inside their charts, its text alternatives naming all 24
+    hours and no "aucune"."""
+    directory = tempfile.mkdtemp(prefix="varelko-generated-")
+    try:
+        subprocess.run([LOGGEN, "log", "--lines", "40000", "--seed", "11", "--ports", "@A",
+                        "-o", os.path.join(directory, "TUKLOG.52")], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(directory, "LOGTUK.CNF"), "wb") as f:
+            f.write(b"Q9BBS\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\n***\r\nOUI\r\n")
+        run_varelko(varelko, directory, ["--html", "--json", "TUKLOG.52"])
+        with open(os.path.join(directory, "LOG.html"), "rb") as f:
+            tree = check_page(f.read())
+        with open(os.path.join(directory, "LOG.json"), encoding="utf-8") as f:
+            data = json.load(f)
+        total = data["reports"][-1]
+        assert all(total["connections"]["hours"]) and all(total["forwards"]["hours"]), "an hour without traffic"
+        assert total["connections"]["total"] >= 1000, "no figure with a thousands separator"
+        check_numbers(tree)
+        charts_and_alternatives(tree, data)
+        assert "aucune" not in text_of(find_all(find_all(tree, "section", "report")[0], "svg", "chart")[0])
+    finally:
+        shutil.rmtree(directory)
+
+
+LOGGEN = None
+
+
 def main():
-    varelko, examples = sys.argv[1], sys.argv[2]
-    cases = [sample_week_page, hostile_names]
+    global LOGGEN
+    varelko, examples, LOGGEN = sys.argv[1], sys.argv[2], sys.argv[3]
+    cases = [sample_week_page, hostile_names, generated_week]
     failed = 0
     for case in cases:
         try:
