@@ -543,3 +543,63 @@ TEST(Dates, DayNumbersRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every file call of a rebuild made to fail in turn, in a folder holding an earlier index:
+// a failure reading a stored week leaves that week out and the rebuild goes on; any other
+// stops the run with the failure's status. Either way the index and the table are each
+// last time's bytes or this time's, and no temporary file is left.
+TEST(HistoryRun, EveryFileCallOfARebuildFailingLeavesTheFolderSound) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-12-07.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", 2)));
+  dir.write("hist/2026-12-14.json", good());
+  dir.write("hist/index.html", "last time's index");
+  dir.write("hist/semaines.csv", "last time's table");
+  const std::vector<std::string> names = dir.entries();
+
+  TempDir clean_dir;
+  ASSERT_EQ(::mkdir(clean_dir.file("hist").c_str(), 0777), 0);
+  for (const char* n : {"2026-12-07.json", "2026-12-14.json"}) {
+    clean_dir.write(std::string("hist/") + n, dir.read(std::string("hist/") + n));
+  }
+  platform::sync_directories();
+  platform::reset_calls();
+  ASSERT_EQ(run_in(clean_dir.path(), {"--history", "hist"}).status, 0);
+  const long total = platform::calls();
+  const std::string index = clean_dir.read("hist/index.html"), table = clean_dir.read("hist/semaines.csv");
+  ASSERT_GT(total, 10);
+
+  for (long n = 1; n <= total; ++n) {
+    SCOPED_TRACE("failing call " + std::to_string(n));
+    dir.write("hist/index.html", "last time's index");
+    dir.write("hist/semaines.csv", "last time's table");
+    platform::sync_directories();
+    platform::reset_calls();
+    platform::fail_at(n, EIO);
+    const RunOutcome o = run_in(dir.path(), {"--history", "hist"});
+    platform::fail_at(0);
+    const std::vector<std::string> now = dir.entries();
+    EXPECT_EQ(now, names) << "a temporary file left, or a file gone";
+    const std::string i = dir.read("hist/index.html"), t = dir.read("hist/semaines.csv");
+    if (o.status == 0 && o.notes.empty()) {
+      // A failure that loses nothing (closing a file read to its end).
+      EXPECT_EQ(i, index);
+      EXPECT_EQ(t, table);
+    } else if (o.status == 0) {
+      // A stored week that could not be read: left out, the rest made anew.
+      EXPECT_NE(o.notes.find("fichier illisible (erreur 5)"), std::string::npos) << o.notes;
+      EXPECT_EQ(i.rfind("<!DOCTYPE html>\n", 0), 0u);
+      EXPECT_NE(i, index);
+      EXPECT_EQ(t.rfind("premier_jour,", 0), 0u);
+    } else {
+      EXPECT_EQ(o.status, EIO);
+      EXPECT_NE(o.diagnostic.find("erreur du p\x82riph\x82rique"), std::string::npos) << o.diagnostic;
+      EXPECT_TRUE(i == "last time's index" || i == index) << i.substr(0, 40);
+      EXPECT_TRUE(t == "last time's table" || t == table) << t.substr(0, 40);
+    }
+  }
+}
+
+}  // namespace
