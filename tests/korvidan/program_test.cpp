@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -359,6 +361,56 @@ TEST(Program, EveryLocaleOnEveryKindOfOutput) {
   const auto both = testing_support::run_in_pty(program, {}, empty.path(), options);
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.out, missing_out);
+}
+
+}  // namespace
+
+namespace {
+
+// INF.SYS that may not be read (the run as nobody, since root reads anything), and an
+// INF.NEW on a full disk (a small tmpfs, where mounting one is permitted): the messages
+// of the run as ever, and the file and the cause on standard error.
+TEST(Program, PermissionRefusedAndFullDisk) {
+  const auto recent = static_cast<std::int32_t>(std::time(nullptr));
+  const std::string sys = sound_record("q1abc", recent);
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string copy = dir.file("korvidan-copy");
+    testing_support::write_file(copy, testing_support::read_file(program));
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    dir.write("INF.SYS", sys);
+    ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), 0), 0);
+    const auto r = ::geteuid() != 0
+                       ? run_program(copy, {}, dir.path(), "o\n")
+                       : run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", copy},
+                                     dir.path(), "o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
+    EXPECT_EQ(r.err, "korvidan : INF.SYS : acc\x8As refus\x82\n");
+  }
+  TempDir outer;
+  const std::string bbs = outer.file("bbs");
+  ASSERT_EQ(::mkdir(bbs.c_str(), 0755), 0);
+  // One page: INF.SYS takes it.
+  if (::mount("tmpfs", bbs.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0) {
+    std::cout << "[ no tmpfs ] the full disk is the fault walk's\n";
+    return;
+  }
+  testing_support::write_file(bbs + "/INF.SYS", sys);
+  const auto r = run_program(program, {}, bbs, "o\n");
+  const std::string entries_left = [&] {
+    std::string names;
+    for (const char* name : {"INF.NEW", "INF.SYS"}) {
+      if (::access((bbs + "/" + name).c_str(), F_OK) == 0) names += std::string(name) + " ";
+    }
+    return names;
+  }();
+  ::umount(bbs.c_str());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, title + inserted("Q1ABC") + question + "\n\rImpossible de creer INF.NEW\n" + summary(1, 0, false));
+  EXPECT_EQ(r.err, "korvidan : INF.NEW : plus de place sur le disque\n");
+  EXPECT_EQ(entries_left, "INF.SYS ");
 }
 
 }  // namespace
