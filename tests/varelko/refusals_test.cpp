@@ -184,3 +184,63 @@ TEST(Refusals, FullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another run holds the directory: the screen says so, and standard error too.
+TEST(Refusals, AnotherRunHoldsTheDirectory) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+  dir.write("TUKLOG.12", log_2_ports);
+  const int held = platform::lock_directory(dir.path());
+  ASSERT_GE(held, 0);
+  const ProgramResult r = testing_support::run_program(VARELKO_BIN, {"TUKLOG.12"}, dir.path());
+  platform::unlock_directory(held);
+  EXPECT_EQ(r.status, 75);
+  EXPECT_EQ(r.out, " Un autre VARELKO travaille dans ce r\x82pertoire.\n Programme arr\x88t\x82.\n");
+  EXPECT_EQ(r.err, "varelko : un autre VARELKO travaille dans ce r\x82pertoire\n");
+}
+
+// The log cut short between the pre-scan and a pass: its line on standard error names
+// the log and says what happened.
+TEST(Refusals, LogShortenedDuringTheRun) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+  dir.write("TUKLOG.12", log_2_ports);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const char* args[] = {"TUKLOG.12"};
+  std::vector<platform::CallRecord> trace;
+  long first_seek = 0;
+  {
+    vk::Console console;
+    platform::reset_calls();
+    platform::record_calls(&trace);
+    EXPECT_EQ(vk::run_varelko(1, args, console), 0);
+    platform::record_calls(nullptr);
+    // The log's first seek: the first pass going back to its start.
+    int log_fd = -1;
+    for (std::size_t i = 0; i < trace.size() && first_seek == 0; ++i) {
+      if (trace[i].kind == platform::CallKind::open_read && trace[i].path == "TUKLOG.12") log_fd = trace[i].fd;
+      if (trace[i].kind == platform::CallKind::seek && trace[i].fd == log_fd) first_seek = static_cast<long>(i) + 1;
+    }
+  }
+  ASSERT_GT(first_seek, 0);
+  vk::Console console;
+  std::string diagnostic;
+  platform::reset_calls();
+  platform::at_call(first_seek, [&dir] { ASSERT_EQ(::truncate(dir.file("TUKLOG.12").c_str(), 30), 0); });
+  const int status = vk::run_varelko(1, args, console, &diagnostic);
+  platform::at_call(0, {});
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(status, 5);
+  EXPECT_EQ(diagnostic, "varelko : TUKLOG.12 : fichier raccourci pendant le traitement\n");
+  // The screen's line of 93 characters goes on at column 1 of the next row.
+  EXPECT_NE(console.final_screen().find(" Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : fichier raccourci pendant l\n"
+                                        "e traitement.\n Programme arr\x88t\x82.\n"),
+            std::string::npos)
+      << console.final_screen();
+}
+
+}  // namespace
