@@ -389,6 +389,7 @@ TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
   // columns of the first row, so the rows break after 66, 80 and 80 d.
   EXPECT_EQ(r.out, title + "\n\n Le fichier ./" + std::string(66, 'd') + "\n" + std::string(80, 'd') + "\n" +
                        std::string(80, 'd') + "\n" + std::string(27, 'd') + " n existe pas.\n" + fatal_tail);
+  EXPECT_EQ(r.err, "varelko : ./" + std::string(253, 'd') + " : nom de fichier trop long\n");
 }
 
 struct ConfigCase {
