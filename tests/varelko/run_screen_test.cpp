@@ -571,6 +571,7 @@ TEST(CommandLine, UsageErrors) {
       {{"tuklog.51", "-v"}, unknown + "-v \xAF"},
       {{" --XML "}, unknown + "--XML \xAF"},  // the word, without its blanks
       {{"-"}, unknown + "- \xAF"},
+      {{"-a\x1B" "b\nc"}, unknown + "-a?b?c \xAF"},  // its control bytes do not act, nor split the line
       {{"-h", "--bogus", "-x"}, unknown + "--bogus \xAF"},  // the first; no help then
       {{"TUKLOG.12", "--history"}, no_dir},
       {{"--history", " ", "TUKLOG.12"}, no_dir},
