@@ -362,7 +362,8 @@ int replace_file(const std::string& path, std::string_view bytes) {
 int sync_directories(std::string* file) {
   int result = 0;
   for (const auto& [dir, last] : renamed_into) {
-    if (sync_directory(dir) != 0 && result == 0) {
+    // A directory removed since has no names left to keep.
+    if (sync_directory(dir) != 0 && errno != ENOENT && result == 0) {
       result = errno;
       if (file != nullptr) *file = last;
     }

@@ -97,6 +97,8 @@ TEST(Replacement, TemporaryNameIsBesideTheFileAndUnforeseeable) {
 TEST(Replacement, EveryFailingCallLeavesTheOldFileAndNoTemporary) {
   TempDir d;
   d.write("LOG.T", "last week\r\n");
+  // Nothing left to sync from the tests before.
+  platform::sync_directories();
   std::vector<platform::CallRecord> trace;
   platform::reset_calls();
   platform::record_calls(&trace);
