@@ -106,7 +106,10 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-void prescan_log(Run& r) {
+// Kept a function of its own: inlined into the run's order, it left the compiler no room
+// to inline the work of each line into the loop over the lines, and the benchmark's log
+// cost 0.7 instructions more per byte.
+[[gnu::noinline]] void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
   std::uint8_t ports_seen = 0;
