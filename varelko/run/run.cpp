@@ -142,6 +142,8 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
     split_log_line(raw, r.line);
     if (!ten_digits(r.line.stamp)) {
       r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
+      // A log that can no longer be read for the count: the lines the pre-scan counted.
+      if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
       throw FatalError{7};
     }
     if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
