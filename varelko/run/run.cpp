@@ -4,6 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/stat.h>
+
+#include "common/calendar.h"
 #include "platform/causes.h"
 #include "common/failure.h"
 #include "platform/files.h"
@@ -84,6 +87,9 @@ void open_log(Run& r) {
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
+  // The day the log was last written gives its days their year in LOG.html and LOG.json.
+  struct stat log_status {};
+  if (::stat(r.log_path.c_str(), &log_status) == 0) r.state.log_written_on = local_day(log_status.st_mtime);
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
 }
@@ -266,6 +272,7 @@ void run_all(Run& r) {
     heading.bbs_call = r.config.bbs_call;
     heading.log_name = r.log_name;
     heading.lines = r.state.line_count;
+    heading.generated = utc_stamp(generation_time());
     if (r.options.html) {
       write_output_file("LOG.html", logbook_html(heading, r.figures));
       con.go_to(1, next_row++);
