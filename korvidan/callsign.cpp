@@ -27,8 +27,8 @@ struct slot {
   call_node node;
   std::uint32_t left;
   std::uint32_t right;
-  std::uint32_t priority;
 };
+static_assert(sizeof(slot) <= 32, "a kept record costs at most 32 bytes");
 constexpr std::uint32_t block_size = 1024;
 std::vector<slot*> blocks;
 std::uint32_t slots_used = 0;
@@ -36,18 +36,19 @@ std::uint32_t root = 0;
 
 slot& at(std::uint32_t k) { return blocks[(k - 1) / block_size][(k - 1) % block_size]; }
 
-std::uint64_t priority_state = 0;
+// The priority of node k: its number mixed with random bits from the kernel, taken once,
+// so it need not be stored.
+std::uint64_t priority_key = 0;
 
-// Random bits from the kernel once, then a xorshift sequence.
-std::uint32_t next_priority() {
-  while (priority_state == 0) {
+std::uint64_t priority(std::uint32_t k) {
+  while (priority_key == 0) {
     std::random_device kernel;
-    priority_state = (static_cast<std::uint64_t>(kernel()) << 32) | kernel();
+    priority_key = (static_cast<std::uint64_t>(kernel()) << 32) | kernel();
   }
-  priority_state ^= priority_state << 13;
-  priority_state ^= priority_state >> 7;
-  priority_state ^= priority_state << 17;
-  return static_cast<std::uint32_t>(priority_state >> 32);
+  std::uint64_t x = k ^ priority_key;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
 }
 
 int compare(std::string_view c, const call_node& n) { return c.compare(n.call_sign); }
@@ -58,7 +59,7 @@ std::uint32_t tree_insert(std::uint32_t t, std::uint32_t k) {
   slot& top = at(t);
   if (compare(at(k).node.call_sign, top.node) < 0) {
     top.left = tree_insert(top.left, k);
-    if (at(top.left).priority > top.priority) {
+    if (priority(top.left) > priority(t)) {
       const std::uint32_t l = top.left;
       top.left = at(l).right;
       at(l).right = t;
@@ -66,7 +67,7 @@ std::uint32_t tree_insert(std::uint32_t t, std::uint32_t k) {
     }
   } else {
     top.right = tree_insert(top.right, k);
-    if (at(top.right).priority > top.priority) {
+    if (priority(top.right) > priority(t)) {
       const std::uint32_t r = top.right;
       top.right = at(r).left;
       at(r).left = t;
@@ -113,7 +114,6 @@ call_node* new_node() {
   ++slots_used;
   slot& s = at(slots_used);
   s.left = s.right = 0;
-  s.priority = 0;
   call_node* node = &s.node;
   std::memset(node->call_sign, 0, sizeof node->call_sign);
   node->record_number = 0;
@@ -158,7 +158,6 @@ void insere(Console& out, std::string_view c, std::int32_t r) {
   std::memcpy(node->call_sign, c.data(), c.size());
   node->call_sign[c.size()] = '\0';
   // The node is the one new_node took last.
-  at(slots_used).priority = next_priority();
   root = tree_insert(root, slots_used);
 }
 

@@ -1,11 +1,9 @@
 #include "console.h"
 
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/cp437.h"
+#include "platform/files.h"
 
 namespace kv {
 
@@ -14,22 +12,7 @@ Output output_for(int fd) {
   return ::isatty(fd) != 0 ? Output::ascii : Output::bytes;
 }
 
-void write_all_ignoring_errors(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-    } else if (put < 0 && errno == EINTR) {
-      continue;
-    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return;
-    } else {
-      return;
-    }
-  }
-}
+void write_all_ignoring_errors(int fd, std::string_view bytes) { platform::write_all_ignoring_errors(fd, bytes); }
 
 void Console::append(char c) {
   if (used_ == sizeof buffer_) flush();

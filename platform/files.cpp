@@ -105,7 +105,7 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// The one write loop of both programs.
+// The one write loop of both programs, for their files and their standard output.
 ssize_t write_all(int fd, const void* buf, std::size_t n) {
   const auto* p = static_cast<const unsigned char*>(buf);
   std::size_t done = 0;
@@ -215,6 +215,8 @@ ssize_t write(int fd, const void* buf, std::size_t n) {
   if (injected_failure(CallKind::write, fd)) return -1;
   return write_all(fd, buf, n);
 }
+
+void write_all_ignoring_errors(int fd, std::string_view bytes) { (void)write_all(fd, bytes.data(), bytes.size()); }
 
 int close(int fd) {
   if (injected_failure(CallKind::close, fd)) {
@@ -400,7 +402,8 @@ int replace_file(const std::string& path, std::string_view bytes) {
 int sync_directories(std::string* file) {
   int result = 0;
   for (const auto& [dir, last] : renamed_into) {
-    if (sync_directory(dir) != 0 && result == 0) {
+    // A directory removed since has no names left to keep.
+    if (sync_directory(dir) != 0 && errno != ENOENT && result == 0) {
       result = errno;
       if (file != nullptr) *file = last;
     }

@@ -44,6 +44,11 @@ off_t seek(int fd, off_t offset);
 // Writes all n bytes or fails (an interrupted or partial write goes on).
 ssize_t write(int fd, const void* buf, std::size_t n);
 int close(int fd);
+// Writes every byte to a standard output or error (a terminal, a pipe), going on after an
+// interrupted, partial or would-block write, with the very loop of write(); any other
+// failure (a closed pipe) drops the rest, since nobody reads it. Not a file call: never
+// counted, recorded or made to fail.
+void write_all_ignoring_errors(int fd, std::string_view bytes);
 // The status of the file a name leads to (links followed).
 int status(const std::string& path, struct stat& st);
 

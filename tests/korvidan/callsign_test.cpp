@@ -4,7 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -172,6 +175,34 @@ TEST_F(ListTest, FullMemoryStopsBeforeTheInsertMessageAndLeavesTheListAlone) {
   EXPECT_EQ(list(), (Entries{{"Q1B", 0}}));
   EXPECT_EQ(output(), "Ins\x8Are <Q1B>\n");
   EXPECT_EQ(kv::nbindic, 1);
+}
+
+// The index against the plain rule: many call signs in a shuffled order, a third of them
+// again; the list comes out as the sorted set of the first ones, and each repeat is
+// reported as a duplicate where it comes.
+TEST_F(ListTest, IndexFilesAsTheSortedListWould) {
+  std::mt19937 random(7);
+  const std::string chars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::set<std::string> model;
+  std::map<std::string, std::int32_t> first_record;
+  std::string expected;
+  for (std::int32_t r = 0; r < 20000; ++r) {
+    std::string c = "Q1";
+    const std::size_t length = 3 + random() % 4;
+    while (c.size() < length) c += chars[10 + random() % 26];
+    if (model.insert(c).second) {
+      first_record[c] = r;
+      expected += "Ins\x8Are <" + c + ">\n";
+    } else {
+      expected += "rej\x8Ate <" + c + "> : deja insere\n";
+    }
+    kv::insere(out(), c, r);
+  }
+  Entries want;
+  for (const std::string& c : model) want.emplace_back(c, first_record[c]);
+  EXPECT_EQ(list(), want);
+  EXPECT_EQ(output(), expected);
+  EXPECT_EQ(kv::nbindic, static_cast<std::int16_t>(model.size()));
 }
 
 TEST_F(ListTest, CountersWrapAsSigned16Bit) {

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files.h"
@@ -117,6 +119,26 @@ TEST(LockDirectory, OneHolderAtATime) {
   const int again = platform::lock_directory(d.path());
   EXPECT_GE(again, 0);
   platform::unlock_directory(again);
+}
+
+// A standard output set non-blocking (a terminal or pipe shared with a program that asked
+// for it) takes all the bytes: a write that would block waits, it does not drop the rest.
+TEST(WriteAllIgnoringErrors, WaitsOnAFullNonBlockingPipe) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+  const std::string bytes(1 << 20, 'x');  // far more than a pipe holds
+  std::size_t got = 0;
+  std::thread reader([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(ends[0], buf, sizeof buf)) > 0) got += static_cast<std::size_t>(n);
+  });
+  platform::write_all_ignoring_errors(ends[1], bytes);
+  ::close(ends[1]);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_EQ(got, bytes.size());
 }
 
 TEST(ReadFull, GoesOnAfterPartialReads) {

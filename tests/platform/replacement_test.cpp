@@ -97,6 +97,8 @@ TEST(Replacement, TemporaryNameIsBesideTheFileAndUnforeseeable) {
 TEST(Replacement, EveryFailingCallLeavesTheOldFileAndNoTemporary) {
   TempDir d;
   d.write("LOG.T", "last week\r\n");
+  // Nothing left to sync from the tests before.
+  platform::sync_directories();
   std::vector<platform::CallRecord> trace;
   platform::reset_calls();
   platform::record_calls(&trace);
@@ -131,6 +133,23 @@ TEST(Replacement, EveryFailingCallLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(platform::sync_directories(&named), EIO);
   platform::fail_at(0);
   EXPECT_EQ(named, d.file("LOG.T"));
+}
+
+// A directory removed after its last rename has nothing left to sync: no failure.
+TEST(Replacement, DirectoryGoneSinceItsRenameIsNotAFailure) {
+  platform::sync_directories();
+  {
+    TempDir gone;
+    ASSERT_EQ(platform::replace_file(gone.file("LOG.T"), "x"), 0);
+  }
+  TempDir kept;
+  ASSERT_EQ(platform::replace_file(kept.file("LOG.T"), "y"), 0);
+  std::vector<platform::CallRecord> trace;
+  platform::record_calls(&trace);
+  EXPECT_EQ(platform::sync_directories(), 0);
+  platform::record_calls(nullptr);
+  EXPECT_EQ(trace.size(), 2u);  // both looked at, once each
+  EXPECT_EQ(platform::sync_directories(), 0);
 }
 
 // A signal while a file is written, in a child process: the temporary file goes, the old

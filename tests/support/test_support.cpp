@@ -165,6 +165,39 @@ Spawned spawn_with_pipes(const std::string& exe, const std::vector<std::string>&
   return Spawned{pid, in_pipe[1], out_pipe[0], err_pipe[0]};
 }
 
+ProgramResult run_to_files(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& dir, const std::vector<std::string>& extra_env) {
+  TempDir outputs;
+  const std::string out_path = outputs.file("out");
+  const std::string err_path = outputs.file("err");
+  ExecVectors vectors(exe, args, environment_with(extra_env));
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || err < 0 || in < 0) throw std::runtime_error("open");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(vectors.exe(), vectors.argv(), vectors.envp());
+    ::_exit(127);
+  }
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ProgramResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  return r;
+}
+
 ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
                           const std::string& dir, const std::string& stdin_data,
                           const std::vector<std::string>& extra_env) {

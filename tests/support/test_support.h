@@ -79,6 +79,11 @@ ProgramResult run_program(const std::string& exe, const std::vector<std::string>
                           const std::string& dir, const std::string& stdin_data = "",
                           const std::vector<std::string>& extra_env = {});
 
+// Runs exe with args in dir as run_program does, but with its standard output and
+// standard error redirected to files (as "> out 2> err" would), standard input empty.
+ProgramResult run_to_files(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& dir, const std::vector<std::string>& extra_env = {});
+
 // Where a program's standard output goes when nobody reads it.
 enum class Output { closed, broken_pipe };
 

@@ -169,6 +169,56 @@ TEST(LineReader, ReadFailureIsAnInputOutputFailure) {
   }
 }
 
+// A reading again from the start takes exactly the bytes the first reading took (to the
+// end, or to and with the first Ctrl-Z), whatever the file has become since; a file that
+// no longer holds them is an input/output failure that says so.
+TEST(LineReader, ReadingAgainTakesTheFirstReadingsBytes) {
+  struct Case {
+    const char* what;
+    std::string first;
+    std::string now;  // the file when it is read again
+    std::uint64_t taken;
+    Lines again;      // empty with shortened
+    bool shortened;
+  };
+  const Case cases[] = {
+      {"unchanged", "ab\r\ncd\r\n", "ab\r\ncd\r\n", 8, {"ab", "cd"}, false},
+      {"grown", "ab\r\ncd\r\n", "ab\r\ncd\r\nef\r\n", 8, {"ab", "cd"}, false},
+      {"grown, no last line end", "ab\r\ncd", "ab\r\ncdef\r\n", 6, {"ab", "cd"}, false},
+      {"a Ctrl-Z, then more", "ab\r\n\x1a" "cd\r\n", "ab\r\n\x1a" "cd\r\nef\r\n", 5, {"ab"}, false},
+      {"the Ctrl-Z gone", "ab\r\n\x1a" "cd", "ab\r\nxycd\r\n", 5, {"ab", "x"}, false},
+      {"cut", "ab\r\ncd\r\n", "ab\r\nc", 8, {}, true},
+      {"emptied", "ab\r\n", "", 4, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("LOG", c.first);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(dir.file("LOG"), "TUKLOG.12"));
+    Lines first;
+    while (!reader.at_input_end()) first.emplace_back(reader.read_raw_line());
+    EXPECT_EQ(reader.bytes_taken(), c.taken);
+    // Rewritten in place: the same open file sees the new bytes.
+    dir.write("LOG", c.now);
+    reader.rewind(reader.bytes_taken());
+    Lines again;
+    try {
+      // As a pass reads: the first line without the end test.
+      do {
+        again.emplace_back(reader.read_raw_line());
+      } while (!reader.at_input_end());
+      EXPECT_FALSE(c.shortened) << "no failure";
+      EXPECT_EQ(again, c.again);
+    } catch (const IoFailure& e) {
+      EXPECT_TRUE(c.shortened) << e.description;
+      EXPECT_EQ(e.file, "TUKLOG.12");
+      EXPECT_EQ(e.error_number, 5);
+      EXPECT_EQ(e.description, "fichier raccourci pendant le traitement");
+    }
+  }
+}
+
 TEST(LineReader, OnlyRegularFilesOpen) {
   TempDir dir;
   LineReader reader;

@@ -389,6 +389,7 @@ TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
   // columns of the first row, so the rows break after 66, 80 and 80 d.
   EXPECT_EQ(r.out, title + "\n\n Le fichier ./" + std::string(66, 'd') + "\n" + std::string(80, 'd') + "\n" +
                        std::string(80, 'd') + "\n" + std::string(27, 'd') + " n existe pas.\n" + fatal_tail);
+  EXPECT_EQ(r.err, "varelko : ./" + std::string(253, 'd') + " : nom de fichier trop long\n");
 }
 
 struct ConfigCase {
@@ -570,6 +571,7 @@ TEST(CommandLine, UsageErrors) {
       {{"tuklog.51", "-v"}, unknown + "-v \xAF"},
       {{" --XML "}, unknown + "--XML \xAF"},  // the word, without its blanks
       {{"-"}, unknown + "- \xAF"},
+      {{"-a\x1B" "b\nc"}, unknown + "-a?b?c \xAF"},  // its control bytes do not act, nor split the line
       {{"-h", "--bogus", "-x"}, unknown + "--bogus \xAF"},  // the first; no help then
       {{"TUKLOG.12", "--history"}, no_dir},
       {{"--history", " ", "TUKLOG.12"}, no_dir},

@@ -22,11 +22,11 @@ int main(int argc, char** argv) {
   const char* const* arg_list = argc > 0 ? argv + 1 : argv;
   const vk::Options options = vk::parse_command_line(args, arg_list);
   if (!options.usage_error.empty()) {
-    // Nothing is read or written: what is wrong, then how to write it.
-    std::string text = options.usage_error;
-    text += '\n';
-    text += vk::msg::usage;
-    vk::write_all_ignoring_errors(STDERR_FILENO, vk::text_for(STDERR_FILENO, text));
+    // Nothing is read or written: what is wrong (one line, whatever the argument holds),
+    // then how to write it.
+    std::string text = vk::diagnostic_for(STDERR_FILENO, options.usage_error);
+    text += vk::text_for(STDERR_FILENO, vk::msg::usage);
+    vk::write_all_ignoring_errors(STDERR_FILENO, text);
     return vk::exit_usage;
   }
   if (options.help) {

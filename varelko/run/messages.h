@@ -62,6 +62,7 @@ inline constexpr std::string_view directory_busy = " Un autre VARELKO travaille 
 //   3 le journal est vide
 //   4 aucune connexion dans le journal
 //   6 fichier vide ou incomplet
+//   another run in the directory: un autre VARELKO travaille dans ce répertoire
 //   7 ligne N : l'horodatage (10 chiffres MMJJHHMMSS) est incomplet
 //     ligne N : le caractère K de l'horodatage n'est pas un chiffre
 inline constexpr std::string_view diag_start = "varelko : ";
@@ -93,7 +94,7 @@ inline constexpr std::string_view diag_7_not_digit = " de l'horodatage n'est pas
 //                           de journal, refait seulement l'historique
 //     -h, --help, /?        cette aide
 //     --version             la version du programme
-// (0x82 e acute, 0x85 a grave, 0x90 E acute.)
+// (0x82 e acute, 0x85 a grave, 0x90 E acute, 0x97 u grave.)
 inline constexpr std::string_view usage =
     "Usage : VARELKO [options] [--] TUKLOG.nn\n"
     "        VARELKO --history R\x90" "PERTOIRE\n"

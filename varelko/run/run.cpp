@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/causes.h"
 #include <sys/stat.h>
 
 #include "common/calendar.h"
+#include "platform/causes.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "common/number.h"
@@ -114,7 +114,10 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-void prescan_log(Run& r) {
+// Kept a function of its own: inlined into the run's order, it left the compiler no room
+// to inline the work of each line into the loop over the lines, and the benchmark's log
+// cost 0.7 instructions more per byte.
+[[gnu::noinline]] void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
   std::uint8_t ports_seen = 0;
@@ -147,6 +150,8 @@ void prescan_log(Run& r) {
     split_log_line(raw, r.line);
     if (!ten_digits(r.line.stamp)) {
       r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
+      // A log that can no longer be read for the count: the lines the pre-scan counted.
+      if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
       throw FatalError{7};
     }
     if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {

@@ -1,22 +1,15 @@
 #include "screen_output.h"
 
-#include <cerrno>
 #include <unistd.h>
 
 #include <string>
 
 #include "glyphs.h"
+#include "platform/files.h"
 
 namespace vk {
 
-void write_all_ignoring_errors(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-}
+void write_all_ignoring_errors(int fd, std::string_view bytes) { platform::write_all_ignoring_errors(fd, bytes); }
 
 void write_final_screen(const Console& console, int fd) {
   const bool terminal = ::isatty(fd) != 0;

@@ -1,0 +1,271 @@
+// What the weekly run from cron can meet in a directory others can write: a hostile thing
+// at a report's name, a signal while a report is written, a second run at the same time,
+// a log that grows, shrinks or is replaced while the run reads it.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "configs.h"
+#include "hostile_names.h"
+#include "platform/files.h"
+#include "run/console.h"
+#include "run/run.h"
+#include "sound_reports.h"
+#include "test_support.h"
+
+namespace vk {
+namespace {
+
+using testing_configs::sound_config;
+using testing_support::Hostile;
+using testing_support::HostileName;
+using testing_support::ProgramResult;
+using testing_support::run_program;
+using testing_support::TempDir;
+
+using Files = std::map<std::string, std::string>;
+
+// Ports @ and A: sessions, a message read, a forward.
+const std::string this_week =
+    "121409000001C@ SYSOP\r\n"
+    "121409050001MR 123\r\n"
+    "121409100001XB SYSOP\r\n"
+    "121410000002CA Q2BBB-3\r\n"
+    "121410020002M> 12345 [800] Bulletin\r\n"
+    "121410050002XD Q2BBB\r\n";
+// Another week, on port @ alone.
+const std::string last_week_log = "120809000001C@ Q1OLD\r\n120809300001XB Q1OLD\r\n";
+
+const std::vector<const char*> all_outputs = {"--html", "--json", "TUKLOG.12"};
+const std::vector<std::string> report_names = {"LOG.@", "LOG.A", "LOG.T", "LOG.html", "LOG.json"};
+
+bool is_input(const std::string& name) { return name == "LOGTUK.CNF" || name == "TUKLOG.12"; }
+
+Files reports_in(const TempDir& dir) {
+  Files reports;
+  for (const std::string& name : dir.entries()) {
+    if (!is_input(name)) reports[name] = dir.read(name);
+  }
+  return reports;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string screen;
+  Files reports;
+};
+
+// Runs VARELKO in-process in dir, which is made to hold the inputs and the reports
+// given; before_run may set the file layer's hooks once the count starts.
+Outcome run_in(const TempDir& dir, const std::string& log, const Files& reports_before,
+               const std::function<void()>& before_run = {}) {
+  dir.write("LOGTUK.CNF", sound_config);
+  dir.write("TUKLOG.12", log);
+  for (const auto& [name, bytes] : reports_before) dir.write(name, bytes);
+  char cwd[4096];
+  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+  Console console;
+  platform::reset_calls();
+  if (before_run) before_run();
+  Outcome out;
+  out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
+  platform::at_call(0, {});
+  platform::record_calls(nullptr);
+  EXPECT_EQ(::chdir(cwd), 0);
+  out.screen = console.final_screen();
+  out.reports = reports_in(dir);
+  return out;
+}
+
+// The reports of both weeks, each run in a directory of its own.
+struct Weeks {
+  Files last, current;
+  std::vector<platform::CallRecord> trace;  // of this week's run over last week's reports
+};
+const Weeks& weeks() {
+  static const Weeks w = [] {
+    Weeks k;
+    TempDir a, b;
+    const Outcome last = run_in(a, last_week_log, {});
+    EXPECT_EQ(last.status, 0) << last.screen;
+    k.last = last.reports;
+    const Outcome current = run_in(b, this_week, k.last, [&k] { platform::record_calls(&k.trace); });
+    EXPECT_EQ(current.status, 0) << current.screen;
+    k.current = current.reports;
+    return k;
+  }();
+  return w;
+}
+
+// Every report is last week's or this week's, whole; LOG.A, which last week had not,
+// may be missing; nothing else is in the directory.
+void expect_each_report_of_one_week(const Files& reports) {
+  const Weeks& w = weeks();
+  for (const auto& [name, bytes] : reports) {
+    const auto old = w.last.find(name);
+    const auto now = w.current.find(name);
+    ASSERT_NE(now, w.current.end()) << name << ": not a report (a temporary file?)";
+    EXPECT_TRUE(bytes == now->second || (old != w.last.end() && bytes == old->second))
+        << name << " is neither week's";
+  }
+  for (const auto& [name, bytes] : w.last) EXPECT_EQ(reports.count(name), 1u) << name << " gone";
+}
+
+TEST(WeeklyRoutine, TheTwoWeeksDiffer) {
+  const Weeks& w = weeks();
+  ASSERT_EQ(w.current.size(), report_names.size());
+  EXPECT_EQ(w.last.count("LOG.A"), 0u);
+  for (const auto& [name, bytes] : w.last) EXPECT_NE(bytes, w.current.at(name)) << name;
+}
+
+// A hostile thing at each report's name, the program run as cron runs it.
+TEST(WeeklyRoutine, HostileThingAtAReportNameIsReplacedNeverFollowed) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  for (const std::string& name : report_names) {
+    for (Hostile kind : testing_support::every_hostile_name) {
+      SCOPED_TRACE(name + ": " + testing_support::hostile_label(kind));
+      TempDir dir;
+      dir.write("LOGTUK.CNF", sound_config);
+      dir.write("TUKLOG.12", this_week);
+      const HostileName hostile(dir, name, kind);
+      const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+      if (hostile.stops_the_write()) {
+        EXPECT_EQ(r.status, EISDIR);
+        EXPECT_NE(r.out.find(" Erreur d entree/sortie 21 sur le fichier " + name + " : c'est un r\x82pertoire.\n"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.err, "varelko : " + name + " : c'est un r\x82pertoire\n");
+      } else {
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(dir.read(name), weeks().current.at(name));
+      }
+      hostile.expect_left_alone(hostile.expected_mode(mask));
+      for (const std::string& entry : dir.entries()) {
+        EXPECT_TRUE(is_input(entry) || weeks().current.count(entry) == 1) << entry << " left behind";
+      }
+    }
+  }
+}
+
+// SIGINT, SIGTERM or SIGHUP at each write of a report, in a child process: the child ends
+// by the signal, each report is one week's whole, no temporary file is left.
+TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
+  const Weeks& w = weeks();
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int walked = 0;
+  for (std::size_t i = 0; i < w.trace.size(); ++i) {
+    if (w.trace[i].kind != platform::CallKind::write) continue;
+    const long at = static_cast<long>(i) + 1;
+    const int sig = signals[walked++ % 3];
+    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      run_in(dir, this_week, w.last, [at, sig] { platform::at_call(at, [sig] { ::raise(sig); }); });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    expect_each_report_of_one_week(reports_in(dir));
+  }
+  EXPECT_GE(walked, 5);
+}
+
+// Another process holds the directory: nothing read or written, the one message, 75.
+TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", sound_config);
+  dir.write("TUKLOG.12", this_week);
+  for (const auto& [name, bytes] : weeks().last) dir.write(name, bytes);
+  const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+  EXPECT_EQ(r.status, 75);
+  EXPECT_EQ(r.out, " Un autre VARELKO travaille dans ce r\x82pertoire.\n Programme arr\x88t\x82.\n");
+  EXPECT_EQ(r.err, "varelko : un autre VARELKO travaille dans ce r\x82pertoire\n");
+  EXPECT_EQ(reports_in(dir), weeks().last);
+  ::close(held);
+  // Once it is let go, the next run goes through.
+  const ProgramResult after = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+  EXPECT_EQ(after.status, 0) << after.out;
+  EXPECT_EQ(reports_in(dir), weeks().current);
+}
+
+// The log changed just before a pass reads it again (the hook runs before the pass's
+// return to the log's start): the reports are made from what the pre-scan read, or the
+// run stops when the log no longer holds it.
+TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
+  const Weeks& w = weeks();
+  std::vector<long> seeks;  // the start of each pass: the seeks of the log
+  int log_fd = -1;
+  for (std::size_t i = 0; i < w.trace.size(); ++i) {
+    if (w.trace[i].kind == platform::CallKind::open_read && w.trace[i].path == "TUKLOG.12") log_fd = w.trace[i].fd;
+    if (w.trace[i].kind == platform::CallKind::seek && w.trace[i].fd == log_fd) seeks.push_back(static_cast<long>(i) + 1);
+  }
+  ASSERT_EQ(seeks.size(), 2u);  // ports @ and A
+  const std::string more = "121412000002CA Q5NEW-1\r\n121412300002XD Q5NEW\r\n121413000003CB Q6NEW\r\n";
+  struct Change {
+    const char* what;
+    std::function<void(const TempDir&)> change;
+    bool shortened;
+  };
+  const Change changes[] = {
+      {"grown", [&](const TempDir& d) { d.write("TUKLOG.12", this_week + more); }, false},
+      {"replaced by another file",
+       [&](const TempDir& d) {
+         d.write("other", more + more);
+         ASSERT_EQ(::rename(d.file("other").c_str(), d.file("TUKLOG.12").c_str()), 0);
+       },
+       false},
+      {"cut", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("TUKLOG.12").c_str(), 40), 0); }, true},
+      {"emptied", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("TUKLOG.12").c_str(), 0), 0); }, true},
+  };
+  for (const Change& c : changes) {
+    for (std::size_t pass = 0; pass < seeks.size(); ++pass) {
+      SCOPED_TRACE(std::string(c.what) + " before pass " + std::to_string(pass + 1));
+      TempDir dir;
+      const long at = seeks[pass];
+      const Outcome o = run_in(dir, this_week, w.last, [&] { platform::at_call(at, [&] { c.change(dir); }); });
+      if (!c.shortened) {
+        EXPECT_EQ(o.status, 0) << o.screen;
+        EXPECT_EQ(o.reports, w.current);
+        continue;
+      }
+      EXPECT_EQ(o.status, 5);
+      // 93 characters: the grid's row 80 wide breaks the line after "pendant l".
+      const std::string stop =
+          " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : fichier raccourci pendant l\n"
+          "e traitement.\n"
+          " Programme arr\x88t\x82.\n";
+      ASSERT_GE(o.screen.size(), stop.size());
+      EXPECT_EQ(o.screen.substr(o.screen.size() - stop.size()), stop) << o.screen;
+      // The passes done before are in place; the rest is last week's.
+      EXPECT_EQ(o.reports.at("LOG.@"), pass == 0 ? w.last.at("LOG.@") : w.current.at("LOG.@"));
+      EXPECT_EQ(o.reports.count("LOG.A"), 0u);
+      EXPECT_EQ(o.reports.at("LOG.T"), w.last.at("LOG.T"));
+      expect_each_report_of_one_week(o.reports);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vk
