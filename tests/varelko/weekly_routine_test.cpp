@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -61,6 +62,10 @@ Files reports_in(const TempDir& dir) {
   return reports;
 }
 
+// The page and the data say when they were made: every run of these tests says the same
+// time, however long the tests take, so that two runs' outputs compare byte for byte.
+const std::string made_at = "SOURCE_DATE_EPOCH=1801443600";
+
 struct Outcome {
   int status = -1;
   std::string screen;
@@ -81,7 +86,9 @@ Outcome run_in(const TempDir& dir, const std::string& log, const Files& reports_
   platform::reset_calls();
   if (before_run) before_run();
   Outcome out;
+  ::setenv("SOURCE_DATE_EPOCH", made_at.substr(made_at.find('=') + 1).c_str(), 1);
   out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
+  ::unsetenv("SOURCE_DATE_EPOCH");
   platform::at_call(0, {});
   platform::record_calls(nullptr);
   EXPECT_EQ(::chdir(cwd), 0);
@@ -142,7 +149,7 @@ TEST(WeeklyRoutine, HostileThingAtAReportNameIsReplacedNeverFollowed) {
       dir.write("LOGTUK.CNF", sound_config);
       dir.write("TUKLOG.12", this_week);
       const HostileName hostile(dir, name, kind);
-      const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+      const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {made_at});
       if (hostile.stops_the_write()) {
         EXPECT_EQ(r.status, EISDIR);
         EXPECT_NE(r.out.find(" Erreur d entree/sortie 21 sur le fichier " + name + " : c'est un r\x82pertoire.\n"),
@@ -198,14 +205,14 @@ TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {made_at});
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.out, " Un autre VARELKO travaille dans ce r\x82pertoire.\n Programme arr\x88t\x82.\n");
   EXPECT_EQ(r.err, "varelko : un autre VARELKO travaille dans ce r\x82pertoire\n");
   EXPECT_EQ(reports_in(dir), weeks().last);
   ::close(held);
   // Once it is let go, the next run goes through.
-  const ProgramResult after = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+  const ProgramResult after = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {made_at});
   EXPECT_EQ(after.status, 0) << after.out;
   EXPECT_EQ(reports_in(dir), weeks().current);
 }
