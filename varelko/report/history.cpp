@@ -449,18 +449,19 @@ std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week
   make_dir_when_missing(dir);
   std::vector<SetAside> aside;
   if (week != nullptr) {
+    // The run's own data is always a week this reader reads; were it ever not, the week
+    // is not stored and the rebuild still goes on.
     std::string first;
     try {
       first = week_first_day(week->json);
     } catch (const JsonFault& fault) {
       aside.push_back(SetAside{"LOG.json", fault.cause});
     }
-  }
-  if (week != nullptr && aside.empty()) {
-    const std::string first = week_first_day(week->json);
-    // The page first: a stored week's link is to a page that is there.
-    write_history_file(dir, first + ".html", week->html);
-    write_history_file(dir, first + ".json", week->json);
+    if (!first.empty()) {
+      // The page first: a stored week's link is to a page that is there.
+      write_history_file(dir, first + ".html", week->html);
+      write_history_file(dir, first + ".json", week->json);
+    }
   }
   Archive archive = load_archive(dir);
   write_history_file(dir, "semaines.csv", weeks_csv(archive));
