@@ -80,6 +80,7 @@ header.page{background:#fff;color:#000;padding:0}
 header.page .meta,header.page a{color:#000}
 nav{display:none}
 section{border:0;padding:0;margin:0 0 1rem}
+svg.chart{max-width:32rem}
 h2,h3{break-after:avoid}
 figure,table,tr{break-inside:avoid}
 .scroll{overflow:visible}
