@@ -4,7 +4,10 @@
 // week's complete ones (put in place before it), and no temporary file.
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <map>
 #include <string>
@@ -50,6 +53,10 @@ Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string
   dir.write("LOGTUK.CNF", config);
   dir.write("TUKLOG.12", log);
   for (const auto& [name, bytes] : reports_before) dir.write(name, bytes);
+  // The same dates in every run, however long the walk takes: the log's and the outputs'.
+  const struct timeval written[2] = {{1801440000, 0}, {1801440000, 0}};
+  EXPECT_EQ(::utimes((dir.path() + "/TUKLOG.12").c_str(), written), 0);
+  EXPECT_EQ(::setenv("SOURCE_DATE_EPOCH", "1801443600", 1), 0);
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
@@ -61,6 +68,7 @@ Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string
   out.status = run_varelko(static_cast<int>(args.size()), args.data(), console);
   platform::fail_at(0);
   platform::record_calls(nullptr);
+  ::unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(::chdir(cwd), 0);
   out.screen = console.final_screen();
   for (const std::string& name : dir.entries()) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -211,9 +213,18 @@ struct Week {
   std::vector<std::string> report_files;
 };
 
+// Every run of these tests: the log last written on 2027-02-01 at 00:00 UTC, read in UTC,
+// and the outputs said to be made an hour later.
+constexpr long log_written = 1801440000;
+const std::string source_date_epoch = "SOURCE_DATE_EPOCH=1801443600";
+const std::string generated = "2027-02-01T01:00:00Z";
+
 // Runs VARELKO --json (and --html) in dir on TUKLOG.12 and reads LOG.json.
 void run_week(Week& w, const std::string& log_name) {
-  const ProgramResult r = run_program(VARELKO_BIN, {"--json", "--html", log_name}, w.dir.path());
+  const struct timeval times[2] = {{log_written, 0}, {log_written, 0}};
+  ASSERT_EQ(utimes((w.dir.path() + "/" + log_name).c_str(), times), 0);
+  const ProgramResult r =
+      run_program(VARELKO_BIN, {"--json", "--html", log_name}, w.dir.path(), "", {source_date_epoch, "TZ=UTC0"});
   ASSERT_EQ(r.status, 0) << r.out;
   ASSERT_EQ(r.err, "");
   ASSERT_TRUE(w.dir.exists("LOG.json"));
@@ -224,10 +235,36 @@ void run_week(Week& w, const std::string& log_name) {
   }
 }
 
-void check_week(const Week& w, const std::string& log_name) {
+// Each day of a grid in log order, with its year: the "DD-MM" of its date, and each one
+// later than the one before (a log runs forward, across New Year too); the overflow row
+// has none.
+void check_days_with_year(const json& grid, const std::string& first, const std::string& last) {
+  std::string before;
+  std::string seen_last;
+  for (const json& day : grid["days"]) {
+    if (day["overflow"] == true) {
+      EXPECT_TRUE(day["iso_date"].is_null());
+      continue;
+    }
+    const std::string iso = day["iso_date"];
+    const std::string date = day["date"];
+    ASSERT_EQ(iso.size(), 10u) << iso;
+    EXPECT_EQ(iso.substr(8, 2) + "-" + iso.substr(5, 2), date);
+    if (before.empty()) {
+      EXPECT_EQ(iso, first);
+    } else {
+      EXPECT_LT(before, iso);
+    }
+    before = iso;
+  }
+  EXPECT_EQ(before, last);
+}
+
+void check_week(const Week& w, const std::string& log_name, const std::string& first, const std::string& last) {
   const json& d = w.doc;
   EXPECT_EQ(d["format"], "varelko-logbook");
-  EXPECT_EQ(d["version"], 1);
+  EXPECT_EQ(d["version"], 2);
+  EXPECT_EQ(d["generated"], generated);
   EXPECT_EQ(d["program"].get<std::string>().rfind("VARELKO ", 0), 0u);
   EXPECT_EQ(d["log"], log_name);
   const json& reports = d["reports"];
@@ -242,6 +279,13 @@ void check_week(const Week& w, const std::string& log_name) {
   }
   EXPECT_EQ(reports.back()["file"], "LOG.T");
   for (const json& r : reports) {
+    EXPECT_EQ(r["period"], json({{"from", first.substr(8, 2) + "-" + first.substr(5, 2)},
+                                 {"to", last.substr(8, 2) + "-" + last.substr(5, 2)},
+                                 {"first", first},
+                                 {"last", last}}))
+        << r["file"];
+    check_days_with_year(r["connections"], first, last);
+    check_days_with_year(r["forwards"], first, last);
     const std::vector<std::string> lines = report_lines(w.dir.read(r["file"]));
     check_report(r, lines, d["bbs"], d["lines"]);
   }
@@ -255,15 +299,17 @@ TEST(LogbookData, FixturesAndSampleWeek) {
   struct Case {
     std::string dir;
     std::string log;
+    std::string first, last;  // the period with its year, the log written on 2027-02-01
   };
-  for (const Case& c : {Case{FIXTURES_DIR "/logbook", "TUKLOG.50"}, Case{FIXTURES_DIR "/forward", "TUKLOG.10"},
-                        Case{EXAMPLES_DIR, "TUKLOG.51"}}) {
+  for (const Case& c : {Case{FIXTURES_DIR "/logbook", "TUKLOG.50", "2026-12-14", "2026-12-15"},
+                        Case{FIXTURES_DIR "/forward", "TUKLOG.10", "2026-03-05", "2026-03-05"},
+                        Case{EXAMPLES_DIR, "TUKLOG.51", "2026-12-14", "2026-12-20"}}) {
     SCOPED_TRACE(c.dir);
     Week w;
     copy_in(w.dir, c.dir, {"LOGTUK.CNF", c.log});
     run_week(w, c.log);
     if (HasFatalFailure()) return;
-    check_week(w, c.log);
+    check_week(w, c.log, c.first, c.last);
   }
 }
 
@@ -278,13 +324,16 @@ TEST(LogbookData, GeneratedLogsOfEveryShape) {
     std::vector<std::string> args;
     bool overflowing;  // more call signs, days and stations than the tables hold
     bool busy;         // an hour of 1000 connections or more
+    std::string first, last;  // the period with its year (the 36th day last when the days overflow)
   };
   const std::vector<Shape> shapes = {
-      {{"--lines", "20000", "--seed", "3"}, false, false},
-      {{"--lines", "60000", "--seed", "4", "--calls", "420", "--days", "40", "--stations", "48"}, true, false},
-      {{"--lines", "200000", "--seed", "5", "--calls", "60", "--days", "1", "--ports", "A"}, false, true},
+      {{"--lines", "20000", "--seed", "3"}, false, false, "2026-12-14", "2026-12-20"},
+      {{"--lines", "60000", "--seed", "4", "--calls", "420", "--days", "40", "--stations", "48"}, true, false,
+       "2026-12-14", "2027-01-18"},
+      {{"--lines", "200000", "--seed", "5", "--calls", "60", "--days", "1", "--ports", "A"}, false, true, "2026-12-14",
+       "2026-12-14"},
   };
-  for (const auto& [shape, overflowing, busy] : shapes) {
+  for (const auto& [shape, overflowing, busy, first, last] : shapes) {
     std::string name;
     for (const std::string& s : shape) name += s + " ";
     SCOPED_TRACE(name);
@@ -297,7 +346,7 @@ TEST(LogbookData, GeneratedLogsOfEveryShape) {
     w.dir.write("LOGTUK.CNF", config);
     run_week(w, "TUKLOG.12");
     if (HasFatalFailure()) return;
-    check_week(w, "TUKLOG.12");
+    check_week(w, "TUKLOG.12", first, last);
     const json& t = w.doc["reports"].back();
     if (overflowing) {
       // Every overflow row is there and flagged.

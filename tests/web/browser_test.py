@@ -1,17 +1,23 @@
 """The sample week's LOG.html in a real browser: headless Chromium loads it from the
 file, its DOM holds every report's sections and charts, and screenshots at desktop and
-phone widths and a printed PDF are made for a person to look at.
+phone widths and a printed PDF are made for a person to look at. The sample week and a
+busy one (made by loggen) are laid out at a phone's and a desktop's width and measured
+there: the page no wider than the screen, no card's figure broken over two lines, no
+caption cut, the chart's labels apart and readable; and printed on A4, the legend once,
+no chart or day grid cut across two pages.
 
-usage: browser_test.py VARELKO EXAMPLES_DIR OUTPUT_DIR"""
+usage: browser_test.py VARELKO EXAMPLES_DIR OUTPUT_DIR LOGGEN"""
 
+import json
 import os
+import re
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
 
-from webcheck import find_all, parse_page, sample_week, text_of
+from webcheck import find_all, parse_page, run_varelko, sample_week, text_of
 
 
 def chromium():
@@ -34,6 +40,9 @@ def run_chromium(browser, profile, *args):
     return done.stdout
 
 
+VARELKO = None
+
+
 def png_size(path):
     with open(path, "rb") as f:
         head = f.read(24)
@@ -41,11 +50,128 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+# Measures the page as the browser laid it out, and writes what it found into the page,
+# for --dump-dom to carry out. Only the test's copy of the page gets it.
+PROBE = """<script>
+(function () {
+  var out = {viewport: window.innerWidth, width: document.documentElement.scrollWidth,
+             wrapped: [], cut: [], overlaps: [], smallest: 1e9, sticky: []};
+  document.querySelectorAll('.card .v').forEach(function (v) {
+    var r = document.createRange(); r.selectNodeContents(v);
+    var tops = {}; Array.prototype.forEach.call(r.getClientRects(), function (b) { tops[Math.round(b.top)] = 1; });
+    if (Object.keys(tops).length > 1) out.wrapped.push(v.textContent);
+  });
+  // A text is cut when a line of it passes the screen's edge or the edge of the box that
+  // scrolls it.
+  document.querySelectorAll('caption, figcaption, h1, h2, h3, h4, p').forEach(function (c) {
+    var left = 0, right = window.innerWidth, box = c.closest('.scroll');
+    if (box) { var b = box.getBoundingClientRect(); left = Math.max(left, b.left); right = Math.min(right, b.right); }
+    var r = document.createRange(); r.selectNodeContents(c);
+    Array.prototype.forEach.call(r.getClientRects(), function (line) {
+      if (line.width > 0 && (line.left < left - 0.5 || line.right > right + 0.5)) out.cut.push(c.textContent.slice(0, 60));
+    });
+  });
+  document.querySelectorAll('svg.chart').forEach(function (svg) {
+    var scale = svg.getBoundingClientRect().width / svg.viewBox.baseVal.width;
+    ['val', 'tick', 'slot'].forEach(function (kind) {
+      var boxes = Array.prototype.map.call(svg.querySelectorAll('text.' + kind), function (t) {
+        var size = parseFloat(getComputedStyle(t).fontSize) * scale;
+        if (size < out.smallest) out.smallest = size;
+        return t.getBoundingClientRect();
+      });
+      for (var i = 0; i < boxes.length; ++i) for (var j = i + 1; j < boxes.length; ++j) {
+        var a = boxes[i], b = boxes[j];
+        if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
+          out.overlaps.push(svg.id + ' ' + kind + ' ' + i + '/' + j);
+      }
+    });
+  });
+  document.querySelectorAll('table.heat, table.functions').forEach(function (t) {
+    var first = t.querySelector('tbody th');
+    if (first) out.sticky.push(getComputedStyle(first).position);
+  });
+  var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = JSON.stringify(out);
+  document.body.appendChild(pre);
+})();
+</script>"""
+
+
+# The browser's window is never narrower than 500 px: the page is laid out in a frame of
+# the width asked for, and the frame's findings copied out.
+FRAME = """<!DOCTYPE html><html><body style="margin:0">
+<iframe id="f" src="{src}" style="border:0;width:{width}px;height:2000px"></iframe>
+<script>document.getElementById('f').addEventListener('load', function () {{
+  var p = document.createElement('pre'); p.id = 'probe';
+  p.textContent = frames[0].document.getElementById('probe').textContent; document.body.appendChild(p);
+}});</script></body></html>"""
+
+
+def measure(browser, profile, page, width):
+    """The probe's findings for the page laid out width pixels wide."""
+    probe = page[:-len(".html")] + "-probe.html"
+    frame = page[:-len(".html")] + "-frame.html"
+    with open(page, "rb") as f:
+        text = f.read().decode("utf-8")
+    with open(probe, "w", encoding="utf-8") as f:
+        f.write(text.replace("</body>", PROBE + "</body>"))
+    with open(frame, "w", encoding="utf-8") as f:
+        f.write(FRAME.format(src=os.path.basename(probe), width=width))
+    dom = run_chromium(browser, profile, "--dump-dom", "--window-size=1400,2000", "--allow-file-access-from-files",
+                       "--virtual-time-budget=20000", "file://" + frame).decode()
+    found = re.search(r'<pre id="probe">(.*?)</pre>', dom, re.S)
+    assert found, "the probe did not run"
+    return json.loads(found.group(1).replace("&quot;", '"').replace("&amp;", "&").replace("&lt;", "<")
+                      .replace("&gt;", ">"))
+
+
+def check_layout(browser, profile, page, label):
+    for width in (390, 1280):
+        m = measure(browser, profile, page, width)
+        where = f"{label} at {width} px"
+        assert m["viewport"] == width, f"{where}: viewport {m['viewport']}"
+        assert m["width"] <= width, f"{where}: the page is {m['width']} px wide"
+        assert not m["wrapped"], f"{where}: card figures broken over two lines: {m['wrapped']}"
+        assert not m["cut"], f"{where}: texts cut at the screen's edge: {m['cut']}"
+        assert not m["overlaps"], f"{where}: chart labels over each other: {m['overlaps'][:5]}"
+        assert m["smallest"] >= 9.5, f"{where}: a chart label of {m['smallest']:.1f} px"
+        assert m["sticky"] and all(p == "sticky" for p in m["sticky"]), f"{where}: {m['sticky']}"
+
+
+def pdf_pages(pdf):
+    """The text of each page of a PDF."""
+    done = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE, check=True)
+    return done.stdout.decode("utf-8").split("\f")
+
+
+def check_print(browser, profile, page, days, output_pdf):
+    run_chromium(browser, profile, f"--print-to-pdf={output_pdf}", "--no-pdf-header-footer", "file://" + page)
+    info = subprocess.run(["pdfinfo", output_pdf], stdout=subprocess.PIPE, check=True).stdout.decode()
+    size = re.search(r"Page size:\s+([0-9.]+) x ([0-9.]+) pts", info)
+    assert size, info
+    assert abs(float(size.group(1)) - 595.28) < 1 and abs(float(size.group(2)) - 841.89) < 1, info
+    pages = pdf_pages(output_pdf)
+    legends = sum(1 for p in pages for line in p.splitlines() if line.strip() == "Légende")
+    assert legends == 1, f"the legend printed {legends} times"
+    # Each day grid whole on one page: its caption and, below it, every day of the week
+    # and its total row. A chart whole on one page: its scale's 0 and its hours' labels.
+    for number, text in enumerate(pages, 1):
+        for caption in ("Nombre de connexions par jour et heure", "Nombre de messages forwardés par jour et heure"):
+            at = text.find(caption)
+            while at != -1:
+                below = [line.split()[0] for line in text[at:].splitlines()[1:] if line.split()]
+                for day in days + ["Total"]:
+                    assert day in below, f"page {number}: {caption} without {day} below it"
+                at = text.find(caption, at + 1)
+    return len(pages)
+
+
 def main():
-    varelko, examples, output = sys.argv[1], sys.argv[2], sys.argv[3]
+    global VARELKO
+    varelko, examples, output, loggen = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+    VARELKO = varelko
     browser = chromium()
     os.makedirs(output, exist_ok=True)
-    directory = sample_week(varelko, examples, ["--html", "TUKLOG.51"])
+    directory = sample_week(varelko, examples, ["--html", "--json", "TUKLOG.51"])
     profile = tempfile.mkdtemp(prefix="varelko-chromium-")
     try:
         url = "file://" + os.path.join(directory, "LOG.html")
@@ -78,16 +204,52 @@ def main():
             assert os.path.getsize(path) > 20000, f"{path}: a blank page?"
             shots[label] = path
         pdf = os.path.join(output, "LOG.pdf")
-        run_chromium(browser, profile, f"--print-to-pdf={pdf}", "--no-pdf-header-footer", url)
-        with open(pdf, "rb") as f:
-            assert f.read(5) == b"%PDF-", "no PDF printed"
+        days = [d["date"] for d in json_days(directory)]
+        printed = check_print(browser, profile, os.path.join(directory, "LOG.html"), days, pdf)
+        check_layout(browser, profile, os.path.join(directory, "LOG.html"), "the sample week")
         for label, path in shots.items():
             print(f"screenshot ({label}): {path}")
-        print(f"printed: {pdf}")
+        print(f"printed: {pdf}, {printed} pages")
+        busy_week(browser, profile, loggen, output)
     finally:
         shutil.rmtree(directory)
         shutil.rmtree(profile, ignore_errors=True)
     return 0
+
+
+def json_days(directory):
+    with open(os.path.join(directory, "LOG.json"), encoding="utf-8") as f:
+        return [d for d in json.load(f)["reports"][-1]["connections"]["days"] if not d["overflow"]]
+
+
+# A week of nine ports busy enough for figures of four and five digits in every hour.
+BUSY_CONFIG = (b"Q9BBS\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\nUHF,430\r\nHF,14.105\r\nP4,quatre\r\n"
+               b"P5,cinq\r\nP6,six\r\nP7,sept\r\nP8,huit\r\nOUI\r\n")
+
+
+def busy_week(browser, profile, loggen, output):
+    directory = tempfile.mkdtemp(prefix="varelko-busy-")
+    try:
+        subprocess.run([loggen, "log", "--lines", "300000", "--seed", "7", "-o", os.path.join(directory, "TUKLOG.52")],
+                       check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(directory, "LOGTUK.CNF"), "wb") as f:
+            f.write(BUSY_CONFIG)
+        run_varelko(VARELKO, directory, ["--html", "--json", "TUKLOG.52"])
+        page = os.path.join(directory, "LOG.html")
+        with open(os.path.join(directory, "LOG.json"), encoding="utf-8") as f:
+            hours = json.load(f)["reports"][-1]["connections"]["hours"]
+        assert max(hours) >= 1000, "not a busy week"
+        days = [d["date"] for d in json_days(directory)]
+        pdf = os.path.join(output, "LOG-busy.pdf")
+        printed = check_print(browser, profile, page, days, pdf)
+        check_layout(browser, profile, page, "a busy week")
+        for label, width in (("desktop", 1280), ("phone", 390)):
+            path = os.path.join(output, f"LOG-busy-{label}.png")
+            run_chromium(browser, profile, f"--screenshot={path}", f"--window-size={width},3000", "file://" + page)
+            print(f"screenshot (busy, {label}): {path}")
+        print(f"printed: {pdf}, {printed} pages")
+    finally:
+        shutil.rmtree(directory)
 
 
 if __name__ == "__main__":

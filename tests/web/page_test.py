@@ -2,15 +2,98 @@
 hold names made to break a page or a JSON reader: valid HTML5 with no error, nothing
 that runs or is fetched, every such name shown as the text it is.
 
-usage: page_test.py VARELKO EXAMPLES_DIR"""
+usage: page_test.py VARELKO EXAMPLES_DIR LOGGEN"""
 
 import json
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
-from webcheck import check_page, find_all, run_varelko, sample_week, text_of
+from webcheck import check_page, find_all, local_name, run_varelko, sample_week, text_of
+
+NNBSP = "\u202f"
+
+
+def grouped(value):
+    """A number as the tables write it, worked out here: thousands apart by narrow
+    no-break spaces, none before the first figure."""
+    digits = str(abs(value))
+    head = len(digits) % 3 or 3
+    parts = [digits[:head]] + [digits[i:i + 3] for i in range(head, len(digits), 3)]
+    return ("\u2212" if value < 0 else "") + NNBSP.join(parts)
+
+
+def hours_alternative(grid):
+    """A chart's text alternative rebuilt from the report's hours in LOG.json."""
+    hours = grid["hours"]
+    named = [f"{h:02d} h : {grouped(v)}" for h, v in enumerate(hours) if v]
+    text = f"Total : {grouped(grid['total'])}. " + ", ".join(named)
+    if named and len(named) < 24:
+        text += " ; aucune aux autres heures"
+    return text + "."
+
+
+# A figure as the page's tables write it, wherever the page shows one.
+WELL_GROUPED = re.compile("\u2212?[0-9]{1,3}(\u202f[0-9]{3})*")
+
+
+def check_numbers(tree):
+    """Every run of figures in a table cell, a card's value or a chart's label is grouped
+    as the tables group it: no run of four figures, no separator at either end."""
+    places = [e for e in tree.iter() if local_name(e) == "td" or local_name(e) == "text"
+              or (local_name(e) == "span" and "v" in (e.get("class") or "").split())]
+    assert places
+    for e in places:
+        shown = "".join(e.itertext())
+        for run in re.findall("[0-9\u202f\u2212]+", shown):
+            assert run.strip(NNBSP) == run or not run.strip(NNBSP), f"{shown!r}: a separator at the end of {run!r}"
+            if run.strip(NNBSP):
+                assert WELL_GROUPED.fullmatch(run), f"{shown!r}: {run!r} is not written as the tables write it"
+
+
+def number_of(text):
+    return float(text)
+
+
+def check_chart(svg):
+    """Every bar stands on the axis and stays below the scale's highest line; every text
+    of the chart lies inside its picture."""
+    _, _, width, height = (float(v) for v in svg.get("viewBox").split())
+    lines = [e for e in svg.iter() if local_name(e) == "line"]
+    axis = [e for e in lines if e.get("class") == "axis"]
+    assert len(axis) == 1
+    base = number_of(axis[0].get("y1"))
+    scale_top = min(number_of(e.get("y1")) for e in lines if e.get("class") == "grid")
+    assert 0 < scale_top < base <= height
+    bars = [e for e in svg.iter() if local_name(e) == "rect" and e.get("class") == "bar"]
+    for bar in bars:
+        y, h = number_of(bar.get("y")), number_of(bar.get("height"))
+        assert y >= scale_top - 0.05, f"a bar rises above the scale: y={y}, top={scale_top}"
+        assert abs(y + h - base) < 0.05, f"a bar off the axis: {y}+{h} != {base}"
+    for t in (e for e in svg.iter() if local_name(e) == "text"):
+        x, y = number_of(t.get("x")), number_of(t.get("y"))
+        assert 0 <= x <= width and 0 <= y <= height, f"a label outside the chart at {x},{y}"
+    return bars
+
+
+def charts_and_alternatives(tree, data):
+    """Each section's charts: their bars inside, their text alternative the one rebuilt
+    from the hours of the report the section shows."""
+    reports = [data["reports"][-1]] + data["reports"][:-1]
+    sections = find_all(tree, "section", "report")
+    assert len(sections) == len(reports)
+    for s, r in zip(sections, reports):
+        grids = [r["connections"]] + ([r["forwards"]] if r["forwards"]["total"] else [])
+        charts = find_all(s, "svg", "chart")
+        assert len(charts) == len(grids), s.get("id")
+        for svg, grid in zip(charts, grids):
+            bars = check_chart(svg)
+            assert len(bars) == 24
+            desc = [e for e in svg if local_name(e) == "desc"][0]
+            assert desc.text == hours_alternative(grid), (s.get("id"), desc.text, hours_alternative(grid))
 
 
 def sample_week_page(varelko, examples):
@@ -41,6 +124,17 @@ def sample_week_page(varelko, examples):
         names = ["".join(th.itertext()) for th in find_all(find_all(sections[0], "table", "functions")[0], "th")
                  if th.get("scope") == "row"]
         assert names[:-1] == [u["call_sign"] for u in total["users"]]
+        # The period with its year, and the day the page was made in its footer.
+        meta = [p for p in find_all(tree, "p", "meta")][0]
+        assert "du 14-12-2026 au 20-12-2026" in text_of(meta), text_of(meta)
+        for s in sections:
+            assert text_of(find_all(s, "p", "period")[0]) == "du 14-12-2026 au 20-12-2026"
+        assert text_of(find_all(tree, "footer")[0]).endswith("à partir de TUKLOG.51, le 01-02-2027."), \
+            text_of(find_all(tree, "footer")[0])
+        check_numbers(tree)
+        charts_and_alternatives(tree, data)
+        # The sample week has hours without a connection: its alternative says so.
+        assert "aucune aux autres heures" in text_of(find_all(sections[0], "svg", "chart")[0])
     finally:
         shutil.rmtree(directory)
 
@@ -94,9 +188,38 @@ def hostile_names(varelko, examples):
         shutil.rmtree(directory)
 
 
+def generated_week(varelko, examples):
+    """A generated week on two ports with connections and forwards at every hour: its
+    figures grouped, its bars inside their charts, its text alternatives naming all 24
+    hours and no "aucune"."""
+    directory = tempfile.mkdtemp(prefix="varelko-generated-")
+    try:
+        subprocess.run([LOGGEN, "log", "--lines", "40000", "--seed", "11", "--ports", "@A",
+                        "-o", os.path.join(directory, "TUKLOG.52")], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(directory, "LOGTUK.CNF"), "wb") as f:
+            f.write(b"Q9BBS\r\nConsole,Clavier\r\nVHF,144.650 MHz\r\n***\r\nOUI\r\n")
+        run_varelko(varelko, directory, ["--html", "--json", "TUKLOG.52"])
+        with open(os.path.join(directory, "LOG.html"), "rb") as f:
+            tree = check_page(f.read())
+        with open(os.path.join(directory, "LOG.json"), encoding="utf-8") as f:
+            data = json.load(f)
+        total = data["reports"][-1]
+        assert all(total["connections"]["hours"]) and all(total["forwards"]["hours"]), "an hour without traffic"
+        assert total["connections"]["total"] >= 1000, "no figure with a thousands separator"
+        check_numbers(tree)
+        charts_and_alternatives(tree, data)
+        assert "aucune" not in text_of(find_all(find_all(tree, "section", "report")[0], "svg", "chart")[0])
+    finally:
+        shutil.rmtree(directory)
+
+
+LOGGEN = None
+
+
 def main():
-    varelko, examples = sys.argv[1], sys.argv[2]
-    cases = [sample_week_page, hostile_names]
+    global LOGGEN
+    varelko, examples, LOGGEN = sys.argv[1], sys.argv[2], sys.argv[3]
+    cases = [sample_week_page, hostile_names, generated_week]
     failed = 0
     for case in cases:
         try:

@@ -19,10 +19,20 @@ PAGE_ELEMENTS = {
 }
 
 
+# The pages are made reproducible: every log last written on 2027-02-01 at 00:00 UTC,
+# read in UTC, and the outputs said to be made an hour later.
+LOG_WRITTEN = 1801440000
+GENERATED = 1801443600
+
+
 def run_varelko(varelko, directory, args):
     """Runs VARELKO in directory; its status must be 0 and its standard error empty."""
+    for name in os.listdir(directory):
+        if name.upper().startswith("TUKLOG"):
+            os.utime(os.path.join(directory, name), (LOG_WRITTEN, LOG_WRITTEN))
+    env = dict(os.environ, SOURCE_DATE_EPOCH=str(GENERATED), TZ="UTC0")
     done = subprocess.run([varelko] + args, cwd=directory, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=300)
+                          stderr=subprocess.PIPE, timeout=300, env=env)
     assert done.returncode == 0, f"VARELKO {args}: status {done.returncode}\n{done.stdout!r}"
     assert done.stderr == b"", f"VARELKO {args}: standard error {done.stderr!r}"
     return done.stdout

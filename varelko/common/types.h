@@ -3,7 +3,10 @@
 // the run state.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "calendar.h"
 
 #include "text.h"
 
@@ -30,6 +33,8 @@ struct RunState {
   std::uint8_t current_port = 0;
   std::uint8_t port_count = 0;
   std::int32_t line_count = 0;
+  // The local day the log was last written, which gives its days their year.
+  std::optional<CivilDay> log_written_on;
 };
 
 }  // namespace vk

@@ -13,11 +13,20 @@ DayFigures day_figures(std::string_view label, const std::uint16_t (&cells)[hour
   return d;
 }
 
-GridFigures grid_figures(const Tables& t, const std::uint16_t (&grid)[day_overflow + 1][hours]) {
+// A day of the log with its year, from the day the log was last written.
+std::string dated(const ReportInput& in, int d) {
+  const Tables& t = in.tables;
+  if (!in.run.log_written_on || t.day_count < 1) return "";
+  return iso_date_of(t.day_table[d], t.day_table[t.day_count], *in.run.log_written_on);
+}
+
+GridFigures grid_figures(const ReportInput& in, const std::uint16_t (&grid)[day_overflow + 1][hours]) {
+  const Tables& t = in.tables;
   GridFigures g;
   for (int d = 1; d <= t.day_count; ++d) {
     g.days.push_back(day_figures(day_label(t, d), grid[d]));
     g.days.back().date = period_date(t.day_table[d]);
+    g.days.back().iso_date = dated(in, d);
   }
   if (days_overflowed(t)) {
     g.days.push_back(day_figures(day_label(t, day_overflow), grid[day_overflow]));
@@ -69,12 +78,14 @@ ReportFigures report_figures(const ReportInput& in) {
   f.bbs_call = in.config.bbs_call;
   f.first_day = period_date(t.day_table[1]);
   f.last_day = period_date(t.day_table[t.day_count]);
+  f.first_date = dated(in, 1);
+  f.last_date = dated(in, t.day_count);
   f.days_overflowed = days_overflowed(t);
   f.users_overflowed = users_overflowed(t);
   f.stations_overflowed = bbs_overflowed(t);
 
   // The connection grid and summary.
-  f.connections = grid_figures(t, s.conn_grid);
+  f.connections = grid_figures(in, s.conn_grid);
   f.minutes = s.user_time[0] / 60;
   if (f.all_ports) {
     for (int q = 0; q <= in.run.port_count && q <= max_port; ++q) {
@@ -93,7 +104,7 @@ ReportFigures report_figures(const ReportInput& in) {
   f.lines = in.run.line_count;
 
   // The forward block.
-  f.forwards = grid_figures(t, s.fwd_grid);
+  f.forwards = grid_figures(in, s.fwd_grid);
   f.forwarded = s.msg_forwarded;
   f.fwd_received = s.msg_fwd_received;
   f.rev_received = s.msg_rev_received;

@@ -16,6 +16,7 @@ namespace vk {
 struct DayFigures {
   std::string label;   // the row's label: the day of the month, or "99"
   std::string date;    // "DD-MM"; empty for the overflow row
+  std::string iso_date;  // "YYYY-MM-DD"; empty for the overflow row or when the year is unknown
   bool overflow = false;
   std::uint16_t hours[24] = {};
   std::uint16_t total = 0;  // the row's total, 16 bits as the text adds it
@@ -60,6 +61,8 @@ struct ReportFigures {
   std::string bbs_call;
   std::string first_day;  // the period, "DD-MM"
   std::string last_day;
+  std::string first_date;  // the period with its year, "YYYY-MM-DD"; empty when unknown
+  std::string last_date;
 
   GridFigures connections;
   std::int32_t minutes = 0;

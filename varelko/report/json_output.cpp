@@ -19,6 +19,9 @@ Json text(std::string_view cp437) {
   return Json(std::move(utf8));
 }
 
+// A date that may be unknown: null then.
+Json optional_text(const std::string& s) { return s.empty() ? Json() : Json(s); }
+
 Json hours_array(const std::uint16_t (&hours)[24]) {
   Json a = Json::array();
   for (std::uint16_t v : hours) a.push_back(v);
@@ -31,6 +34,7 @@ Json grid(const GridFigures& g) {
     Json day;
     day["day"] = d.label;
     day["date"] = d.overflow ? Json() : Json(d.date);
+    day["iso_date"] = optional_text(d.iso_date);
     day["overflow"] = d.overflow;
     day["hours"] = hours_array(d.hours);
     day["total"] = d.total;
@@ -55,7 +59,8 @@ Json report(const ReportFigures& r) {
   out["port"] = std::string(1, r.port);
   out["name"] = r.all_ports ? Json() : text(r.name);
   out["label"] = r.all_ports ? Json() : text(r.label);
-  out["period"] = {{"from", r.first_day}, {"to", r.last_day}};
+  out["period"] = {{"from", r.first_day}, {"to", r.last_day}, {"first", optional_text(r.first_date)},
+                   {"last", optional_text(r.last_date)}};
 
   Json c = grid(r.connections);
   c["minutes"] = r.minutes;
@@ -115,11 +120,12 @@ Json report(const ReportFigures& r) {
 std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportFigures>& reports) {
   Json doc;
   doc["format"] = "varelko-logbook";
-  doc["version"] = 1;
+  doc["version"] = 2;
   doc["program"] = heading.program;
   doc["bbs"] = text(heading.bbs_call);
   doc["log"] = text(heading.log_name);
   doc["lines"] = heading.lines;
+  doc["generated"] = optional_text(heading.generated);
   Json list = Json::array();
   for (const ReportFigures& r : reports) list.push_back(report(r));
   doc["reports"] = std::move(list);

@@ -18,6 +18,7 @@ struct LogbookHeading {
   std::string bbs_call;
   std::string log_name;  // as the messages show it
   std::int32_t lines = 0;
+  std::string generated;  // when the outputs were made, "YYYY-MM-DDTHH:MM:SSZ" (UTC)
 };
 
 // The reports in the order their files were written, LOG.T last.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+
+#include "common/calendar.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "common/number.h"
@@ -80,6 +82,9 @@ void open_log(Run& r, int argc, const char* const* argv) {
   r.log_path = platform::look_up(r.log_name);
   if (!r.reader.open(r.log_path, r.log_name)) throw FatalError{2};
   if (r.reader.at_input_end()) throw FatalError{3};
+  // The day the log was last written gives its days their year in LOG.html and LOG.json:
+  // the log as it was opened, the one every pass reads.
+  r.state.log_written_on = local_day(r.reader.file_status().st_mtime);
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
 }
@@ -257,6 +262,7 @@ void run_all(Run& r, int argc, const char* const* argv) {
     heading.bbs_call = r.config.bbs_call;
     heading.log_name = r.log_name;
     heading.lines = r.state.line_count;
+    heading.generated = utc_stamp(generation_time());
     if (r.options.html) {
       write_output_file("LOG.html", logbook_html(heading, r.figures));
       con.go_to(1, next_row++);

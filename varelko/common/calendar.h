@@ -1,0 +1,37 @@
+#pragma once
+// The days of the log with their year. The log's stamps hold a month and a day only; the
+// year comes from when the log was last written: its last day is of the latest year that
+// puts it on or before that day, and a day whose month comes after the last day's month
+// is of the year before (a week across New Year).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+struct CivilDay {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// The local calendar day of a time (seconds since 1970); none when the time cannot be
+// turned into one.
+std::optional<CivilDay> local_day(std::int64_t seconds);
+
+// The date "YYYY-MM-DD" of a day of the log, given as its key "MMDD" (month then day),
+// when the log's last day has the key last_key and the log was last written on the day
+// written_on. Empty when a key is no real day of its year (the overflow row's "9999",
+// a 29 February outside a leap year).
+std::string iso_date_of(std::string_view key, std::string_view last_key, const CivilDay& written_on);
+
+// A time as "YYYY-MM-DDTHH:MM:SSZ", in UTC; empty when out of the four-figure years.
+std::string utc_stamp(std::int64_t seconds);
+
+// The time a run says it made its outputs: SOURCE_DATE_EPOCH when it holds a count of
+// seconds (so that two runs on the same log give the same bytes), else the clock's.
+std::int64_t generation_time();
+
+}  // namespace vk
