@@ -31,6 +31,10 @@ struct Scratch {
   std::string dir = base + "/bbs";
   int answer = -1, out = -1, err = -1;
   Scratch() {
+    // The console's text follows the locale: the checks read its code page 437 bytes.
+    ::setenv("LANG", "C", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
     if (::mkdir(dir.c_str(), 0755) != 0) fuzz::broken("cannot make the BBS directory");
     fuzz::write_file(base + "/answer", "o\r\n");
     answer = ::open((base + "/answer").c_str(), O_RDONLY);

@@ -8,8 +8,8 @@
 namespace kv {
 
 Output output_for(int fd) {
-  if (::isatty(fd) == 0) return Output::bytes;
-  return platform::locale_is_utf8() ? Output::utf8_terminal : Output::ascii_terminal;
+  if (platform::locale_is_utf8()) return Output::utf8;
+  return ::isatty(fd) != 0 ? Output::ascii : Output::bytes;
 }
 
 void write_all_ignoring_errors(int fd, std::string_view bytes) { platform::write_all_ignoring_errors(fd, bytes); }
@@ -24,7 +24,7 @@ void Console::put(std::string_view bytes, bool own) {
     const auto b = static_cast<unsigned char>(c);
     if (mode_ == Output::bytes || (own && (c == '\n' || c == '\r'))) {
       append(c);
-    } else if (mode_ == Output::ascii_terminal) {
+    } else if (mode_ == Output::ascii) {
       append(b >= 0x20 && b < 0x7F ? c : '?');
     } else {
       for (char g : platform::cp437_glyph(b)) append(g);
@@ -35,7 +35,7 @@ void Console::put(std::string_view bytes, bool own) {
 void Console::text(std::string_view own) {
   put(own, true);
   // The operator watches a terminal as the run goes; a pipe or a file gets whole blocks.
-  if (mode_ != Output::bytes) flush();
+  if (live_) flush();
 }
 void Console::data(std::string_view bytes) { put(bytes, false); }
 

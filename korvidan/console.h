@@ -1,8 +1,10 @@
 #pragma once
-// KORVIDAN's standard output. A pipe or a file gets the code page 437 bytes as they
-// are. A terminal gets glyphs: UTF-8 when the locale names it, plain ASCII with "?"
-// otherwise; there a byte from INF.SYS never acts as a control, only the program's own
-// line ends and carriage returns do. Write errors (a closed pipe) are dropped: the
+// KORVIDAN's standard output and standard error. Its texts are code page 437 bytes; they
+// reach the user in the locale's form: under a UTF-8 locale each byte as its glyph in
+// UTF-8, on a terminal, a pipe or a file alike; under any other locale a terminal gets
+// plain ASCII with "?" for the rest, and a pipe or a file the bytes as they are. In the
+// glyph forms a byte from INF.SYS never acts as a control, only the program's own line
+// ends and carriage returns do. Write errors (a closed pipe) are dropped: the
 // maintenance run must not stop because nobody reads it.
 
 #include <cstddef>
@@ -10,14 +12,15 @@
 
 namespace kv {
 
-enum class Output { bytes, utf8_terminal, ascii_terminal };
+enum class Output { bytes, utf8, ascii };
 
-// What standard output is: a terminal (and which kind) or anything else.
+// The form of the text written to fd, by the locale and whether fd is a terminal.
 Output output_for(int fd);
 
 class Console {
  public:
-  Console(int fd, Output mode) : fd_(fd), mode_(mode) {}
+  // A live console (a terminal) gets each text at once; any other, whole blocks.
+  Console(int fd, Output mode, bool live = false) : fd_(fd), mode_(mode), live_(live) {}
   ~Console() { flush(); }
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -37,6 +40,7 @@ class Console {
 
   int fd_;
   Output mode_;
+  bool live_;
   // Texts are gathered here, so a long run makes no allocation for its messages.
   char buffer_[4096];
   std::size_t used_ = 0;

@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "callsign.h"
+#include "platform/causes.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "messages.h"
 #include "record.h"
 #include "wrapping.h"
@@ -31,17 +33,53 @@ constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 struct stat fichi_status {};
 std::string fichi_path;
 
-// The first argument holding a byte above the blank, less its blanks and control
-// bytes at both ends: the word the operator typed.
-std::string_view first_word(int argc, const char* const* argv) {
+// Why the run ends on an error, for its line on standard error: the file concerned and
+// the cause, in French (code page 437). Empty while nothing has failed.
+struct Why {
+  std::string_view file;
+  std::string cause;
+};
+Why why;
+
+void failed(std::string_view file, std::string_view cause) {
+  why.file = file;
+  why.cause = std::string(cause);
+}
+void failed(std::string_view file, int error_number) {
+  failed(file, error_number == ENXIO ? msg::cause_not_regular : platform::french_cause(error_number));
+}
+
+// The command line: options anywhere until "--"; any other argument is ignored.
+struct Options {
+  bool check = false;    // --check: the scan and the summary, no question, no INF.NEW
+  bool help = false;     // -h, --help, /?
+  bool version = false;  // --version
+  std::string unknown;   // the first argument taken for an option that is none
+};
+
+Options parse_options(int argc, const char* const* argv) {
+  Options o;
+  bool options_end = false;
   for (int i = 1; i < argc; ++i) {
+    // The word typed: the argument less its blanks and control bytes at both ends.
     std::string_view a(argv[i] != nullptr ? argv[i] : "");
     auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     while (!a.empty() && low(a.front())) a.remove_prefix(1);
     while (!a.empty() && low(a.back())) a.remove_suffix(1);
-    if (!a.empty()) return a;
+    if (a.empty() || options_end || (a[0] != '-' && a != "/?")) continue;
+    if (a == "--") {
+      options_end = true;
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a == "-h" || a == "--help" || a == "/?") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (o.unknown.empty()) {
+      o.unknown = std::string(a);
+    }
   }
-  return {};
+  return o;
 }
 
 void reset_state() {
@@ -51,6 +89,7 @@ void reset_state() {
   fichi = -1;
   ficho = -1;
   fichi_status = {};
+  why = {};
   fichi_path.clear();
   platform::reset_calls();
   reset_allocations();
@@ -104,12 +143,18 @@ bool ask(Console& out, int in_fd) {
 
 // Whether the name INF.SYS still leads to the file that was scanned, as it was then: the
 // same file (device and inode), the same size and the same time of its last change.
+// When not, why is noted.
 bool scanned_file_unchanged() {
   struct stat now {};
-  if (platform::status(fichi_path, now) != 0) return false;
-  return now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
-         now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
-         now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+  if (platform::status(fichi_path, now) != 0) {
+    failed(msg::sys_name, errno);
+    return false;
+  }
+  const bool same = now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
+                    now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
+                    now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+  if (!same) failed(msg::sys_name, msg::cause_changed);
+  return same;
 }
 
 // Whether a record read back holds the call sign kept for it (the record as read, its
@@ -136,9 +181,12 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
   const std::string final_path = platform::join(dir, "INF.NEW");
   platform::Replacement temporary;
   bool ok = scanned_file_unchanged();
-  if (ok && temporary.create(final_path, 0600) != 0) {
-    out.text(msg::cannot_create);
-    return false;
+  if (ok) {
+    if (const int e = temporary.create(final_path, 0600); e != 0) {
+      failed(msg::new_name, e);
+      out.text(msg::cannot_create);
+      return false;
+    }
   }
   ficho = temporary.fd();
   // INF.NEW is never more open than INF.SYS: the temporary file is its owner's alone
@@ -147,19 +195,26 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
   if (ok) {
     platform::set_owner(ficho, fichi_status.st_uid, fichi_status.st_gid);
     ok = platform::set_mode(ficho, fichi_status.st_mode) == 0;
+    if (!ok) failed(msg::new_name, errno);
   }
   std::int32_t written = 0;
   for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
-    if (platform::seek(fichi, offset) < 0 ||
-        platform::read_full(fichi, buffer.data(), buffer.size()) != static_cast<ssize_t>(buffer.size()) ||
-        !holds_call_sign(buffer, *node)) {
+    ssize_t got = -1;
+    if (platform::seek(fichi, offset) < 0 || (got = platform::read_full(fichi, buffer.data(), buffer.size())) < 0) {
+      failed(msg::sys_name, errno);
+      ok = false;
+      break;
+    }
+    if (got != static_cast<ssize_t>(buffer.size()) || !holds_call_sign(buffer, *node)) {
+      failed(msg::sys_name, msg::cause_changed);
       ok = false;
       break;
     }
     check(buffer);
-    if (temporary.write(buffer.data(), buffer.size()) != 0) {
+    if (const int e = temporary.write(buffer.data(), buffer.size()); e != 0) {
+      failed(msg::new_name, e);
       ok = false;
       break;
     }
@@ -173,7 +228,12 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
   }
   if (ok) ok = scanned_file_unchanged();
   // The records reach the disk before the new name points at them.
-  if (ok && temporary.commit() != 0) ok = false;
+  if (ok) {
+    if (const int e = temporary.commit(); e != 0) {
+      failed(msg::new_name, e);
+      ok = false;
+    }
+  }
   ficho = -1;
   if (!ok) {
     temporary.abandon();
@@ -198,7 +258,7 @@ void summary(Console& out, bool created) {
   out.text(msg::dashes);
 }
 
-int run(const Settings& settings, Console& out) {
+int run(const Settings& settings, Console& out, bool check_only) {
   std::int32_t record_number = 0;
   const std::int64_t clock_now = settings.clock ? settings.clock() : std::time(nullptr);
   // Signed 32-bit seconds, as the times stored in INF.SYS.
@@ -215,6 +275,7 @@ int run(const Settings& settings, Console& out) {
   for (;;) {
     const ssize_t got = platform::read_full(fichi, buffer.data(), buffer.size());
     if (got < 0) {
+      failed(msg::sys_name, errno);
       read_failed = true;
       break;
     }
@@ -245,6 +306,10 @@ int run(const Settings& settings, Console& out) {
   if (read_failed) {
     out.text(msg::read_error);
     status = exit_failed;
+  } else if (check_only) {
+    // Nothing is asked and nothing written: the status tells whether a rewrite would
+    // leave records out.
+    if (rejet != 0) status = exit_rejections;
   } else {
     const bool yes = ask(out, settings.in_fd);
     out.text(msg::line_end);
@@ -264,6 +329,7 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
   fichi_path = platform::look_up(dir, "INF.SYS");
   fichi = platform::open_read(fichi_path, &fichi_status);
   if (fichi < 0) {
+    failed(msg::sys_name, errno);
     fichi = -1;
     out.text(msg::open_error);
     return false;
@@ -272,22 +338,44 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
 }
 
 int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
-  const std::string_view word = first_word(argc, argv);
-  if (word == "-h" || word == "--help" || word == "/?") {
-    // Shown as every other text of the run: code page 437 bytes, glyphs on a terminal.
+  const Options options = parse_options(argc, argv);
+  if (!options.unknown.empty()) {
+    // Nothing is read or written: what is wrong, then how to write it.
+    Console err(settings.err_fd, output_for(settings.err_fd));
+    err.text(msg::usage_unknown_start);
+    err.data(options.unknown);
+    err.text(msg::usage_unknown_end);
+    err.text(msg::usage);
+    return exit_usage;
+  }
+  if (options.help) {
+    // Shown as every other text of the run.
     Console out(settings.out_fd, output_for(settings.out_fd));
     out.text(msg::usage);
     return exit_ok;
   }
-  if (word == "--version") {
+  if (options.version) {
     write_all_ignoring_errors(settings.out_fd, msg::version);
     return exit_ok;
   }
 
   reset_state();
-  Console out(settings.out_fd, output_for(settings.out_fd));
+  Console out(settings.out_fd, output_for(settings.out_fd), ::isatty(settings.out_fd) != 0);
   try {
-    return run(settings, out);
+    const int status = run(settings, out, options.check);
+    // A run that ends on an error says why on standard error too, for whoever reads only
+    // that (cron's mail, a redirected output); a terminal that shows both has it already.
+    if ((status == exit_fatal || status == exit_failed) && !why.cause.empty() &&
+        !platform::same_terminal(settings.out_fd, settings.err_fd)) {
+      out.flush();
+      Console err(settings.err_fd, output_for(settings.err_fd));
+      err.text(msg::diag_start);
+      err.text(why.file);
+      err.text(msg::diag_colon);
+      err.text(why.cause);
+      err.text(msg::line_end);
+    }
+    return status;
   } catch (const OutOfMemory&) {
   } catch (const std::bad_alloc&) {
   }

@@ -27,10 +27,13 @@ struct Settings {
 };
 
 // Exit statuses: 0 after a normal end; 1 when INF.SYS cannot be opened or memory runs
-// out; 2 after a read failure of the scan or when INF.NEW could not be produced.
+// out; 2 after a read failure of the scan or when INF.NEW could not be produced; 3 when
+// --check found a record it would reject; 64 for a command line that cannot be run.
 inline constexpr int exit_ok = 0;
 inline constexpr int exit_fatal = 1;
 inline constexpr int exit_failed = 2;
+inline constexpr int exit_rejections = 3;
+inline constexpr int exit_usage = 64;
 
 // The whole run, callable many times in one process: each run starts from a fresh
 // state (the list of the run before is freed then). argv[0] is the program name.

@@ -35,20 +35,38 @@ inline constexpr std::string_view reboot =
 inline constexpr std::string_view dashes =
     "-----------------------------------------------------------\n\n";
 
-// "Usage : KORVIDAN", then "Lit le fichier des utilisateurs INF.SYS du répertoire
-// courant, rejette les indicatifs incorrects, en double ou inutilisés depuis plus de 180
-// jours et, si l'on répond o à la question, écrit les autres, dans l'ordre des
-// indicatifs, dans INF.NEW, avec les droits d'accès de INF.SYS. INF.SYS n'est jamais
-// modifié." and the options.
+// The line on standard error of a run that ends on an error: "korvidan : ", the file,
+// " : ", the cause and a line feed. The causes are the system's, in French, or these:
+// "n'est pas un fichier ordinaire" and "modifié pendant le traitement" (INF.SYS is no
+// longer the file that was scanned, or a record no longer holds its call sign).
+inline constexpr std::string_view diag_start = "korvidan : ";
+inline constexpr std::string_view diag_colon = " : ";
+inline constexpr std::string_view sys_name = "INF.SYS";
+inline constexpr std::string_view new_name = "INF.NEW";
+inline constexpr std::string_view cause_not_regular = "n'est pas un fichier ordinaire";
+inline constexpr std::string_view cause_changed = "modifi\x82" " pendant le traitement";
+
+// "Usage : KORVIDAN [--check]", then "Lit le fichier des utilisateurs INF.SYS du
+// répertoire courant, rejette les indicatifs incorrects, en double ou inutilisés depuis
+// plus de 180 jours et, si l'on répond o à la question, écrit les autres, dans l'ordre
+// des indicatifs, dans INF.NEW, avec les droits d'accès de INF.SYS. INF.SYS n'est
+// jamais modifié." and the options: "--check  vérifie seulement : ne demande rien,
+// n'écrit pas INF.NEW ; code de sortie 3 si un enregistrement serait rejeté".
 inline constexpr std::string_view usage =
-    "Usage : KORVIDAN\n"
+    "Usage : KORVIDAN [--check]\n"
     "  Lit le fichier des utilisateurs INF.SYS du r\x82" "pertoire courant, rejette les\n"
     "  indicatifs incorrects, en double ou inutilis\x82" "s depuis plus de 180 jours et,\n"
     "  si l'on r\x82" "pond o \x85 la question, \x82" "crit les autres, dans l'ordre des\n"
     "  indicatifs, dans INF.NEW, avec les droits d'acc\x8A" "s de INF.SYS.\n"
     "  INF.SYS n'est jamais modifi\x82" ".\n"
+    "  --check         v\x82" "rifie seulement : ne demande rien, n'\x82" "crit pas INF.NEW ;\n"
+    "                  code de sortie 3 si un enregistrement serait rejet\x82\n"
     "  -h, --help, /?  cette aide\n"
     "  --version       la version du programme\n";
+// A command line that cannot be run: "korvidan : option inconnue « -x »" (0xAE and
+// 0xAF the guillemets), then the usage text.
+inline constexpr std::string_view usage_unknown_start = "korvidan : option inconnue \xAE" " ";
+inline constexpr std::string_view usage_unknown_end = " \xAF\n";
 inline constexpr std::string_view version = "KORVIDAN 1.2\n";
 
 }  // namespace kv::msg

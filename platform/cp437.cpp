@@ -57,6 +57,53 @@ bool names_utf8(std::string_view value) {
 
 std::string_view cp437_glyph(unsigned char byte) { return glyph_table[byte]; }
 
+int cp437_byte_of(char32_t c) {
+  if (c == 0xA0) return 0xFF;
+  for (int b = 0x80; b < 0xFF; ++b) {
+    Utf8Decoder d;
+    int got = Utf8Decoder::more;
+    for (char g : std::string_view(glyph_table[b])) got = d.feed(static_cast<unsigned char>(g));
+    if (got == static_cast<int>(c)) return b;
+  }
+  return -1;
+}
+
+int Utf8Decoder::feed(unsigned char b) {
+  if (left_ > 0) {
+    if (b < low_ || b > high_) {
+      left_ = 0;
+      return invalid;
+    }
+    value_ = (value_ << 6) | (b & 0x3F);
+    low_ = 0x80;
+    high_ = 0xBF;
+    if (--left_ > 0) return more;
+    return static_cast<int>(value_);
+  }
+  if (b < 0x80) return b;
+  low_ = 0x80;
+  high_ = 0xBF;
+  // The first byte tells the length, and the bounds of the second byte keep out the
+  // overlong forms (E0, F0), the surrogates (ED) and what lies past U+10FFFF (F4).
+  if (b >= 0xC2 && b <= 0xDF) {
+    left_ = 1;
+    value_ = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    left_ = 2;
+    value_ = b & 0x0F;
+    if (b == 0xE0) low_ = 0xA0;
+    if (b == 0xED) high_ = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    left_ = 3;
+    value_ = b & 0x07;
+    if (b == 0xF0) low_ = 0x90;
+    if (b == 0xF4) high_ = 0x8F;
+  } else {
+    return invalid;
+  }
+  return more;
+}
+
 void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);

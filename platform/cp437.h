@@ -17,6 +17,28 @@ std::string_view cp437_glyph(unsigned char byte);
 // program reading it sees the bytes that were there; 0xFF is the no-break space.
 void append_cp437_as_utf8(std::string& out, std::string_view bytes);
 
+// The code page 437 byte of a character above U+007F, 0x80 to 0xFF (0xFF the no-break
+// space); -1 for a character code page 437 does not have there. The glyphs of the
+// control codes are left out: a character of a text never becomes a control byte.
+int cp437_byte_of(char32_t c);
+
+// Reads UTF-8 (RFC 3629) one byte at a time, across pieces of a text: no overlong form,
+// no surrogate, nothing above U+10FFFF.
+class Utf8Decoder {
+ public:
+  enum Result { more = -1, invalid = -2 };
+  // The character that byte completes, more while a sequence goes on, or invalid (the
+  // byte cannot stand there; a byte that starts a sequence may follow anew).
+  int feed(unsigned char byte);
+  // Whether a sequence is cut at this point.
+  bool within() const { return left_ != 0; }
+
+ private:
+  int left_ = 0;         // continuation bytes still wanted
+  char32_t value_ = 0;   // the character so far
+  unsigned char low_ = 0x80, high_ = 0xBF;  // the bounds of the next byte
+};
+
 // True when the first non-empty of LC_ALL, LC_CTYPE and LANG names UTF-8 (ignoring
 // case, "utf-8" or "utf8" anywhere in it). The programs never call setlocale with "":
 // this test is the whole of their locale.

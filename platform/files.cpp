@@ -159,6 +159,18 @@ std::string join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+bool counts_as_missing(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENXIO:
+    case ELOOP:
+    case ENAMETOOLONG: return true;
+    default: return false;
+  }
+}
+
 int open_read(const std::string& path, struct stat* st) {
   if (injected_failure(CallKind::open_read, -1, path)) return -1;
   const int fd = open_regular_file(path, st);

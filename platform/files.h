@@ -30,6 +30,10 @@ namespace platform {
 
 // Opens a regular file for reading; its status goes to *st when st is given.
 int open_read(const std::string& path, struct stat* st = nullptr);
+// Whether an open that failed with error_number found no file to read: none of that
+// name, or something that is not a regular file. Any other failure (permission
+// refused, too many files open) is a failure of a file that is there.
+bool counts_as_missing(int error_number);
 // One read of up to n bytes (fewer when the file gives fewer at once; 0 at its end).
 ssize_t read(int fd, void* buf, std::size_t n);
 // Reads up to n bytes, going on after a partial read; fewer than n only at the end of

@@ -47,7 +47,8 @@ done
 run_in() {
   local dir=$1 input=$2
   shift 2
-  (cd "$dir" && printf '%s' "$input" | "$@" >"$scratch/out" 2>"$scratch/err")
+  # Under the C locale the console text is the code page 437 bytes, whatever the machine's.
+  (cd "$dir" && printf '%s' "$input" | env -u LC_ALL -u LC_CTYPE LANG=C "$@" >"$scratch/out" 2>"$scratch/err")
   status=$?
   if [ -s "$scratch/err" ]; then
     fail "$* wrote on standard error: $(head -5 "$scratch/err")"

@@ -46,12 +46,14 @@ TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
   // The usage text in French, accents as code page 437 bytes (0x82 e acute, 0x85 a
   // grave, 0x8A e grave).
   EXPECT_EQ(kv::msg::usage,
-            "Usage : KORVIDAN\n"
+            "Usage : KORVIDAN [--check]\n"
             "  Lit le fichier des utilisateurs INF.SYS du r\x82pertoire courant, rejette les\n"
             "  indicatifs incorrects, en double ou inutilis\x82s depuis plus de 180 jours et,\n"
             "  si l'on r\x82pond o \x85 la question, \x82" "crit les autres, dans l'ordre des\n"
             "  indicatifs, dans INF.NEW, avec les droits d'acc\x8As de INF.SYS.\n"
             "  INF.SYS n'est jamais modifi\x82.\n"
+            "  --check         v\x82rifie seulement : ne demande rien, n'\x82" "crit pas INF.NEW ;\n"
+            "                  code de sortie 3 si un enregistrement serait rejet\x82\n"
             "  -h, --help, /?  cette aide\n"
             "  --version       la version du programme\n");
 }
@@ -74,13 +76,13 @@ TEST(Console, PipeGetsTheBytesUnchanged) {
 }
 
 TEST(Console, Utf8TerminalGetsGlyphsAndOnlyTheProgramsOwnControls) {
-  EXPECT_EQ(through(kv::Output::utf8_terminal, "Ins\x8Are\r\n", "\r\n\x1B[2J\x07"),
+  EXPECT_EQ(through(kv::Output::utf8, "Ins\x8Are\r\n", "\r\n\x1B[2J\x07"),
             "Ins\xC3\xA8re\r\n"
             "\xE2\x99\xAA\xE2\x97\x99\xE2\x86\x90[2J\xE2\x80\xA2");
 }
 
 TEST(Console, OtherTerminalGetsAsciiAndQuestionMarks) {
-  EXPECT_EQ(through(kv::Output::ascii_terminal, "inusit\x82\n", "Q1\x1B\x82\x7F~"), "inusit?\nQ1???~");
+  EXPECT_EQ(through(kv::Output::ascii, "inusit\x82\n", "Q1\x1B\x82\x7F~"), "inusit?\nQ1???~");
 }
 
 struct Glyph {
@@ -101,7 +103,7 @@ TEST(Console, GlyphTableSamples) {
   };
   for (const Glyph& g : samples) {
     const std::string one(1, static_cast<char>(g.byte));
-    EXPECT_EQ(through(kv::Output::utf8_terminal, "", one), g.utf8) << int{g.byte};
+    EXPECT_EQ(through(kv::Output::utf8, "", one), g.utf8) << int{g.byte};
   }
 }
 

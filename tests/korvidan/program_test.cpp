@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -146,7 +149,7 @@ TEST(Program, MissingUserFileEndsAfterItsMessage) {
   TempDir dir;
   const auto r = run_program(program, {}, dir.path(), "o\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n");
   EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
   EXPECT_TRUE(dir.entries().empty());
 }
@@ -159,7 +162,7 @@ TEST(Program, NewFileThatIsADirectory) {
   ASSERT_EQ(::mkdir(dir.file("INF.NEW").c_str(), 0755), 0);
   const auto r = run_program(frozen_program, {}, dir.path(), "o", frozen_clock());
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.NEW : c'est un r\x82pertoire\n");
   EXPECT_EQ(r.out, title + inserted("Q1A") + question + "\n\rImpossible de creer INF.NEW\n" +
                        summary(1, 0, false));
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
@@ -171,7 +174,7 @@ TEST(Program, ReadFailureDuringTheScan) {
   ASSERT_EQ(::symlink("/proc/self/mem", dir.file("INF.SYS").c_str()), 0);
   const auto r = run_program(program, {}, dir.path(), "o\n");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : erreur du p\x82riph\x82rique\n");
   EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
 }
 
@@ -185,7 +188,7 @@ TEST(Program, HelpAndVersionUnderBothNames) {
     EXPECT_EQ(r.out, "KORVIDAN 1.2\n");
     r = run_program(exe, {"/?"}, dir.path());
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U);
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
   }
 }
 
@@ -269,7 +272,7 @@ TEST(Program, UserFileShortenedBeforeTheRewriteLeavesTheOldNewFile) {
   // Q1A, the first to be written, is record 1: only 100 of its bytes are left.
   ASSERT_EQ(::truncate(dir.file("INF.SYS").c_str(), 298 + 100), 0);
   EXPECT_EQ(run.answer("o\n"), 2);
-  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.err, "korvidan : INF.SYS : modifi\x82 pendant le traitement\n");
   EXPECT_EQ(run.out, before + "\n\rImpossible de creer INF.NEW\n" + summary(2, 0, false));
   EXPECT_EQ(dir.read("INF.NEW"), "ancien");
   EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
@@ -285,6 +288,129 @@ TEST(Program, ClosedStandardOutputDoesNotStopTheRun) {
   EXPECT_EQ(run.answer("o\n"), 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(dir.read("INF.NEW"), rec);
+}
+
+}  // namespace
+
+namespace {
+
+// KORVIDAN's text in the locale's form on each kind of standard output: a UTF-8 locale
+// gets the glyphs in UTF-8 on a terminal, a pipe or a file alike; any other gets the
+// code page 437 bytes on a pipe or a file, and ASCII with "?" on a terminal. A call sign
+// of INF.SYS holding ESC shows as its glyph, never as a control. Standard error too.
+TEST(Program, EveryLocaleOnEveryKindOfOutput) {
+  // The code page 437 bytes of this case in each form: ESC, e grave, e acute.
+  auto shown = [](const std::string& cp437, bool utf8, bool terminal) {
+    std::string out;
+    for (char c : cp437) {
+      const char* glyph = c == '\x1B' ? "\xE2\x86\x90" : c == '\x8A' ? "\xC3\xA8" : c == '\x82' ? "\xC3\xA9" : nullptr;
+      if (glyph != nullptr && utf8) {
+        out += glyph;
+      } else if (glyph != nullptr && terminal) {
+        out += '?';
+      } else {
+        out += c;
+      }
+    }
+    return out;
+  };
+  const auto recent = static_cast<std::int32_t>(std::time(nullptr));
+  const std::string sys = sound_record("q1abc", recent) + sound_record("q\x1B" "1", recent);
+  // --check: nothing is asked, so the terminal needs no answer.
+  const std::string out = title + inserted("Q1ABC") + "rej\x8Ate <Q\x1B" "1> : Indicatif incorrect\n" +
+                          summary(1, 1, false);
+  const std::string missing_out = title + "Erreur ouverture INF.SYS en lecture\n";
+  const std::string missing_err = "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n";
+  std::vector<std::pair<std::string, bool>> locales = {{"LANG=C", false}, {"LANG=C.UTF-8", true}, {"LC_ALL=C.utf8", true}};
+  if (const locale_t l = ::newlocale(LC_CTYPE_MASK, "fr_FR.UTF-8", nullptr)) {
+    ::freelocale(l);
+    locales.push_back({"LANG=fr_FR.UTF-8", true});
+  }
+  enum class Kind { terminal, pipe, file };
+  for (const auto& [env, utf8] : locales) {
+    for (const Kind kind : {Kind::terminal, Kind::pipe, Kind::file}) {
+      SCOPED_TRACE(env + (kind == Kind::terminal ? " terminal" : kind == Kind::pipe ? " pipe" : " file"));
+      auto run = [&, env = env](const TempDir& dir) {
+        if (kind == Kind::terminal) {
+          testing_support::PtyOptions options;
+          options.env = {env};
+          return testing_support::run_in_pty(program, {"--check"}, dir.path(), options);
+        }
+        if (kind == Kind::pipe) return run_program(program, {"--check"}, dir.path(), "", {env});
+        return testing_support::run_to_files(program, {"--check"}, dir.path(), {env});
+      };
+      TempDir dir;
+      dir.write("INF.SYS", sys);
+      const auto r = run(dir);
+      EXPECT_EQ(r.status, 3);
+      EXPECT_EQ(r.out, shown(out, utf8, kind == Kind::terminal));
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(dir.read("INF.SYS"), sys);
+      TempDir empty;
+      const auto failed = run(empty);
+      EXPECT_EQ(failed.status, 1);
+      EXPECT_EQ(failed.out, missing_out);
+      EXPECT_EQ(failed.err, shown(missing_err, utf8, false));
+    }
+  }
+  // One terminal for both outputs: the screen says it already.
+  TempDir empty;
+  testing_support::PtyOptions options;
+  options.env = {"LANG=C.UTF-8"};
+  options.err_on_terminal = true;
+  const auto both = testing_support::run_in_pty(program, {}, empty.path(), options);
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.out, missing_out);
+}
+
+}  // namespace
+
+namespace {
+
+// INF.SYS that may not be read (the run as nobody, since root reads anything), and an
+// INF.NEW on a full disk (a small tmpfs, where mounting one is permitted): the messages
+// of the run as ever, and the file and the cause on standard error.
+TEST(Program, PermissionRefusedAndFullDisk) {
+  const auto recent = static_cast<std::int32_t>(std::time(nullptr));
+  const std::string sys = sound_record("q1abc", recent);
+  if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    const std::string copy = dir.file("korvidan-copy");
+    testing_support::write_file(copy, testing_support::read_file(program));
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    dir.write("INF.SYS", sys);
+    ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), 0), 0);
+    const auto r = ::geteuid() != 0
+                       ? run_program(copy, {}, dir.path(), "o\n")
+                       : run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", copy},
+                                     dir.path(), "o\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
+    EXPECT_EQ(r.err, "korvidan : INF.SYS : acc\x8As refus\x82\n");
+  }
+  TempDir outer;
+  const std::string bbs = outer.file("bbs");
+  ASSERT_EQ(::mkdir(bbs.c_str(), 0755), 0);
+  // One page: INF.SYS takes it.
+  if (::mount("tmpfs", bbs.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0) {
+    std::cout << "[ no tmpfs ] the full disk is the fault walk's\n";
+    return;
+  }
+  testing_support::write_file(bbs + "/INF.SYS", sys);
+  const auto r = run_program(program, {}, bbs, "o\n");
+  const std::string entries_left = [&] {
+    std::string names;
+    for (const char* name : {"INF.NEW", "INF.SYS"}) {
+      if (::access((bbs + "/" + name).c_str(), F_OK) == 0) names += std::string(name) + " ";
+    }
+    return names;
+  }();
+  ::umount(bbs.c_str());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, title + inserted("Q1ABC") + question + "\n\rImpossible de creer INF.NEW\n" + summary(1, 0, false));
+  EXPECT_EQ(r.err, "korvidan : INF.NEW : plus de place sur le disque\n");
+  EXPECT_EQ(entries_left, "INF.SYS ");
 }
 
 }  // namespace

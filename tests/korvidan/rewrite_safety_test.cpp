@@ -175,7 +175,7 @@ TEST(RewriteSafety, UserFileChangedAfterTheScanLeavesTheOldNewFile) {
       const std::string progress = look == 1 ? "\r10 indicatifs " : "";
       EXPECT_EQ(r.out, title + f.messages + question + "\n" + progress + "\rImpossible de creer INF.NEW\n" +
                            summary(12, 0, false));
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err, "korvidan : INF.SYS : modifi\x82 pendant le traitement\n");
       EXPECT_EQ(dir.read("INF.NEW"), "ancien INF.NEW");
       EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
     }

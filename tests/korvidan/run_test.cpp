@@ -182,16 +182,18 @@ TEST_F(Run, UserFileThatCannotBeOpenedStopsAfterTheTitle) {
   auto r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n");
   ASSERT_EQ(::mkdir(dir.file("INF.SYS").c_str(), 0755), 0);
   r = run_in_process(dir.path(), "o", now);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : c'est un r\x82pertoire\n");
   ASSERT_EQ(::rmdir(dir.file("INF.SYS").c_str()), 0);
   ASSERT_EQ(::mkfifo(dir.file("INF.SYS").c_str(), 0644), 0);
   r = run_in_process(dir.path(), "o", now);  // a FIFO without writer must not hang the run
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "korvidan : INF.SYS : n'est pas un fichier ordinaire\n");
   EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
 }
 
@@ -341,7 +343,14 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     SCOPED_TRACE("call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(call.kind)));
     EXPECT_EQ(r.status, status) << "call " << n;
     EXPECT_EQ(r.out, expected) << "call " << n;
-    EXPECT_EQ(r.err, "") << "call " << n;
+    // A failure that ends the run says which file failed, and why, on standard error.
+    const bool of_new = call.kind == platform::CallKind::create || call.kind == platform::CallKind::set_mode ||
+                        call.kind == platform::CallKind::write || call.kind == platform::CallKind::sync ||
+                        call.kind == platform::CallKind::rename ||
+                        (call.kind == platform::CallKind::close && call.fd != sys_fd);
+    EXPECT_EQ(r.err, status == 0 ? "" : std::string("korvidan : ") + (of_new ? "INF.NEW" : "INF.SYS") +
+                                            " : erreur du p\x82riph\x82rique\n")
+        << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
     EXPECT_EQ(dir.read("INF.NEW"), harmless ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
@@ -379,17 +388,43 @@ TEST_F(Run, ReadFailureOfTheScanIsReportedWithTheCountsSoFar) {
 }
 
 TEST_F(Run, HelpAndVersionReadNoFile) {
-  for (const char* arg : {"-h", "--help", "/?", "  --help "}) {
-    const auto r = run_in_process(dir.path(), "", now, {arg});
+  // Anywhere on the line, until "--".
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-h"}, {"--help"}, {"/?"}, {"  --help "}, {"INF.DAT", "-h"}, {"--check", "--version", "/?"}}) {
+    const auto r = run_in_process(dir.path(), "", now, args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN\n", 0), 0U) << arg;
+    EXPECT_EQ(r.out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U) << args[0];
+    EXPECT_EQ(r.err, "");
   }
-  const auto v = run_in_process(dir.path(), "", now, {"", "--version", "-h"});
+  const auto v = run_in_process(dir.path(), "", now, {"", "INF.DAT", "--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_EQ(v.out, "KORVIDAN 1.2\n");
-  // Any other argument is ignored.
-  const auto other = run_in_process(dir.path(), "", now, {"INF.DAT"});
-  EXPECT_EQ(other.out, title + "Erreur ouverture INF.SYS en lecture\n");
+  // Any other argument is ignored, and so is every one after "--".
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"INF.DAT"}, {"--", "--help", "-x"}}) {
+    const auto other = run_in_process(dir.path(), "", now, args);
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, title + "Erreur ouverture INF.SYS en lecture\n");
+  }
+}
+
+// An unknown option: its message, then the usage text, on standard error; exit status
+// 64; INF.SYS is not even opened.
+TEST_F(Run, UnknownOptionIsAUsageError) {
+  dir.write("INF.SYS", sound_record("q1abc", now));
+  struct Case {
+    std::vector<std::string> args;
+    std::string option;
+  };
+  const Case cases[] = {{{"-v"}, "-v"}, {{"--check", " --chek "}, "--chek"}, {{"-h", "-", "-x"}, "-"}};
+  for (const Case& c : cases) {
+    const auto r = run_in_process(dir.path(), "o", now, c.args);
+    EXPECT_EQ(r.status, 64) << c.option;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("korvidan : option inconnue \xAE " + c.option + " \xAF\nUsage : KORVIDAN [--check]\n", 0), 0U)
+        << r.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.SYS"}));
+  }
 }
 
 // A terminal: glyphs, and no byte of INF.SYS acting as a control.
@@ -420,6 +455,47 @@ TEST_F(Terminal, OtherTerminalShowsQuestionMarks) {
             "1 indicatifs ins?r?s\n1 indicatifs rejet?s\n"
             "\nReboot du serveur obligatoire si modification de INF.SYS !!\n" +
                 std::string(59, '-') + "\n\n");
+}
+
+
+// --check: the messages of the scan and the summary of a run answered n, no question,
+// nothing written whatever the input holds; 0 when every record would be kept, 3 when
+// one would not, 1 and 2 as in any run.
+TEST(Check, TellsWhetherARecordWouldBeRejected) {
+  struct Case {
+    const char* name;
+    std::string sys;  // empty: no INF.SYS
+    std::string out;
+    int status;
+  };
+  const Case cases[] = {
+      {"AllKept", sound_record("q1b", now) + sound_record("Q1A", now - limit),
+       title + inserted("Q1B") + inserted("Q1A") + summary(2, 0, false), 0},
+      {"Duplicate", sound_record("q1a", now) + sound_record("Q1A", now),
+       title + inserted("Q1A") + duplicate("Q1A") + summary(1, 1, false), 3},
+      {"Old", sound_record("q1a", now - limit - 1), title + not_used("q1a") + summary(0, 1, false), 3},
+      {"Incorrect", sound_record("q1-a", now), title + incorrect("Q1-a") + summary(0, 1, false), 3},
+      {"Empty", "", title + summary(0, 0, false), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("INF.SYS", c.sys);
+    const auto r = run_in_process(dir.path(), "o\n", now, {"--check"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+  }
+  TempDir none;
+  const auto missing = run_in_process(none.path(), "", now, {"--check"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, title + "Erreur ouverture INF.SYS en lecture\n");
+  TempDir unreadable;
+  ASSERT_EQ(::symlink("/proc/self/mem", unreadable.file("INF.SYS").c_str()), 0);
+  const auto failed = run_in_process(unreadable.path(), "", now, {"--check"});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
 }
 
 }  // namespace

@@ -90,3 +90,66 @@ TEST(Locale, FirstNonEmptyVariableDecides) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each sequence fed whole: the characters it gives, "!" for a byte that cannot stand
+// where it does (it is taken with the sequence it cuts), "+" when a sequence is left cut
+// at its end.
+std::string decoded(const std::string& bytes) {
+  platform::Utf8Decoder d;
+  std::string out;
+  for (char b : bytes) {
+    const int c = d.feed(static_cast<unsigned char>(b));
+    if (c == platform::Utf8Decoder::invalid) {
+      out += "!";
+    } else if (c != platform::Utf8Decoder::more) {
+      out += "U" + std::to_string(c) + " ";
+    }
+  }
+  if (d.within()) out += "+";
+  return out;
+}
+
+TEST(Utf8Decoder, TakesWellFormedUtf8Only) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a", "U97 "},
+      {"\xC3\xA9", "U233 "},                 // é
+      {"\xE2\x82\xAC", "U8364 "},            // €
+      {"\xF0\x9F\x98\x80", "U128512 "},      // the four-byte form
+      {"\xF4\x8F\xBF\xBF", "U1114111 "},     // U+10FFFF, the last character
+      {"\xC2\x80", "U128 "},                 // the first two-byte character
+      {"\xC0\xAF", "!!"},                    // overlong forms
+      {"\xC1\xBF", "!!"},
+      {"\xE0\x80\xAF", "!!"},
+      {"\xF0\x8F\xBF\xBF", "!!!"},
+      {"\xED\xA0\x80", "!!"},                // a surrogate
+      {"\xF4\x90\x80\x80", "!!!"},           // past U+10FFFF
+      {"\xF5\x80", "!!"},
+      {"\x80", "!"},                         // a continuation alone
+      {"\xC3", "+"},                         // cut
+      {"\xE2\x82", "+"},
+      {"\xC3" "a" "b", "!U98 "},             // cut by a character, taken with it
+      {"\xE0\x80\xC3\xA9", "!U233 "},        // the bounds of E0 do not stay after it
+  };
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(decoded(bytes), expected) << bytes;
+}
+
+TEST(Utf8Decoder, CodePage437BytesOfTheUpperHalf) {
+  EXPECT_EQ(platform::cp437_byte_of(0xE9), 0x82);    // é
+  EXPECT_EQ(platform::cp437_byte_of(0xC9), 0x90);    // É
+  EXPECT_EQ(platform::cp437_byte_of(0x2591), 0xB0);  // the light shade
+  EXPECT_EQ(platform::cp437_byte_of(0xA0), 0xFF);    // the no-break space
+  EXPECT_EQ(platform::cp437_byte_of(0x20AC), -1);    // € is not in code page 437
+  EXPECT_EQ(platform::cp437_byte_of(0x263A), -1);    // the glyph of 0x01 is no text
+  EXPECT_EQ(platform::cp437_byte_of(0x2302), -1);    // nor that of 0x7F
+  // Every byte of the upper half is found from its own glyph.
+  for (int b = 0x80; b < 0xFF; ++b) {
+    platform::Utf8Decoder d;
+    int c = 0;
+    for (char g : platform::cp437_glyph(static_cast<unsigned char>(b))) c = d.feed(static_cast<unsigned char>(g));
+    EXPECT_EQ(platform::cp437_byte_of(static_cast<char32_t>(c)), b) << b;
+  }
+}
+
+}  // namespace

@@ -64,7 +64,7 @@ ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>&
     if (::ioctl(slave, TIOCSCTTY, 0) != 0) ::_exit(125);
     ::dup2(slave, 0);
     ::dup2(slave, 1);
-    ::dup2(err_pipe[1], 2);
+    ::dup2(options.err_on_terminal ? slave : err_pipe[1], 2);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execve(vectors.exe(), vectors.argv(), vectors.envp());
     ::_exit(127);

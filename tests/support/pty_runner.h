@@ -17,6 +17,9 @@ struct PtyOptions {
   // Entries ("NAME=value") added to the environment. TERM, LANG, LC_ALL and LC_CTYPE
   // are removed from the test's own environment first, so only these decide them.
   std::vector<std::string> env;
+  // Standard error on the terminal too (as in a plain interactive shell) rather than on
+  // a pipe of its own; the result's err is then empty.
+  bool err_on_terminal = false;
 };
 
 // A text typed at the terminal once the output holds its cue (after the cue of the

@@ -103,9 +103,42 @@ ExecVectors::ExecVectors(const std::string& exe, const std::vector<std::string>&
   envp_.push_back(nullptr);
 }
 
+namespace {
+// The programs' console text follows the locale: a test process, and what it runs in
+// itself, is under the C locale unless a test names another, whatever the machine's.
+const bool c_locale = [] {
+  ::setenv("LANG", "C", 1);
+  ::unsetenv("LC_ALL");
+  ::unsetenv("LC_CTYPE");
+  return true;
+}();
+}  // namespace
+
+bool is_one_diagnostic(const std::string& err, const std::string& program) {
+  const std::string start = program + " : ";
+  return err.size() > start.size() && err.compare(0, start.size(), start) == 0 && err.back() == '\n' &&
+         err.find('\n') == err.size() - 1;
+}
+
+namespace {
+bool names_the_locale(const std::string& entry) {
+  for (const char* name : {"LANG=", "LC_ALL=", "LC_CTYPE="}) {
+    if (entry.rfind(name, 0) == 0) return true;
+  }
+  return false;
+}
+}  // namespace
+
 std::vector<std::string> environment_with(const std::vector<std::string>& extra) {
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  // The programs' console text follows the locale: a test runs them under the C locale
+  // unless it names one, whatever the locale of the machine.
+  for (char** e = environ; *e; ++e) {
+    if (!names_the_locale(*e)) env.emplace_back(*e);
+  }
+  bool locale_given = false;
+  for (const std::string& e : extra) locale_given = locale_given || names_the_locale(e);
+  if (!locale_given) env.emplace_back("LANG=C");
   env.insert(env.end(), extra.begin(), extra.end());
   return env;
 }
@@ -130,6 +163,39 @@ Spawned spawn_with_pipes(const std::string& exe, const std::vector<std::string>&
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   return Spawned{pid, in_pipe[1], out_pipe[0], err_pipe[0]};
+}
+
+ProgramResult run_to_files(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& dir, const std::vector<std::string>& extra_env) {
+  TempDir outputs;
+  const std::string out_path = outputs.file("out");
+  const std::string err_path = outputs.file("err");
+  ExecVectors vectors(exe, args, environment_with(extra_env));
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (out < 0 || err < 0 || in < 0) throw std::runtime_error("open");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::execve(vectors.exe(), vectors.argv(), vectors.envp());
+    ::_exit(127);
+  }
+  ::close(in);
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  ProgramResult r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  return r;
 }
 
 ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,

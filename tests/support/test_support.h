@@ -9,6 +9,11 @@
 
 namespace testing_support {
 
+// Whether err is the one line a run that ended on an error leaves on standard error:
+// program + " : " at its start, one line feed, at its end. Anything else there (a
+// sanitizer's report, a second line) fails it.
+bool is_one_diagnostic(const std::string& err, const std::string& program);
+
 // A fresh directory under $TMPDIR (or /tmp), removed with all it holds at the end.
 class TempDir {
  public:
@@ -73,6 +78,11 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& exe, const std::vector<std::string>& args,
                           const std::string& dir, const std::string& stdin_data = "",
                           const std::vector<std::string>& extra_env = {});
+
+// Runs exe with args in dir as run_program does, but with its standard output and
+// standard error redirected to files (as "> out 2> err" would), standard input empty.
+ProgramResult run_to_files(const std::string& exe, const std::vector<std::string>& args,
+                           const std::string& dir, const std::vector<std::string>& extra_env = {});
 
 // Where a program's standard output goes when nobody reads it.
 enum class Output { closed, broken_pipe };

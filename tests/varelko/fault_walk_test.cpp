@@ -41,6 +41,7 @@ std::string sample_log() {
 struct Outcome {
   int status;
   std::string screen;
+  std::string diagnostic;  // the line for standard error
   std::map<std::string, std::string> reports;
 };
 
@@ -65,7 +66,7 @@ Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string
   platform::record_calls(trace);
   platform::fail_at(failing_call, error_number);
   Outcome out;
-  out.status = run_varelko(static_cast<int>(args.size()), args.data(), console);
+  out.status = run_varelko(static_cast<int>(args.size()), args.data(), console, &out.diagnostic);
   platform::fail_at(0);
   platform::record_calls(nullptr);
   ::unsetenv("SOURCE_DATE_EPOCH");
@@ -119,34 +120,19 @@ void walk_every_file_call(const std::vector<const char*>& args, std::size_t file
     if (c.kind == platform::CallKind::sync_directory) path_of_call[static_cast<std::size_t>(i)] = last_renamed;
   }
   ASSERT_EQ(renamed.size(), files_written);
-  const auto first_open = [&](const std::string& name) {
-    for (long i = 0; i < total; ++i) {
-      if (trace[static_cast<std::size_t>(i)].kind == platform::CallKind::open_read &&
-          path_of_call[static_cast<std::size_t>(i)] == name)
-        return i + 1;
-    }
-    return 0L;
-  };
-  const long config_open = first_open("LOGTUK.CNF");
-  const long log_open = first_open("TUKLOG.12");
 
   for (long n = 1; n <= total; ++n) {
     SCOPED_TRACE("failing call " + std::to_string(n) + " on " + path_of_call[static_cast<std::size_t>(n - 1)]);
     Outcome o = run_in_fresh_dir(args, log, n, nullptr, 5, last_week.reports);
-    if (n == config_open) {
-      EXPECT_EQ(o.status, 1);  // LOGTUK.CNF cannot be opened: error 5
-      EXPECT_NE(o.screen.find("Le fichier LOGTUK.CNF est absent"), std::string::npos);
-    } else if (n == log_open) {
-      EXPECT_EQ(o.status, 1);  // the log cannot be opened: error 2
-      EXPECT_NE(o.screen.find("Le fichier TUKLOG.12 n existe pas."), std::string::npos);
-    } else {
-      EXPECT_EQ(o.status, 5);
-      std::string expected = " Erreur d entree/sortie 5 sur le fichier " +
-                             path_of_call[static_cast<std::size_t>(n - 1)] +
-                             " : Input/output error.\n Programme arr\x88t\x82.\n";
-      ASSERT_GE(o.screen.size(), expected.size());
-      EXPECT_EQ(o.screen.substr(o.screen.size() - expected.size()), expected);
-    }
+    // Every failure, the opening of LOGTUK.CNF and of the log included (they are
+    // there), is the failure of its file, named on the screen and on standard error.
+    const std::string& file = path_of_call[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(o.status, 5);
+    std::string expected = " Erreur d entree/sortie 5 sur le fichier " + file +
+                           " : erreur du p\x82riph\x82rique.\n Programme arr\x88t\x82.\n";
+    ASSERT_GE(o.screen.size(), expected.size());
+    EXPECT_EQ(o.screen.substr(o.screen.size() - expected.size()), expected);
+    EXPECT_EQ(o.diagnostic, "varelko : " + file + " : erreur du p\x82riph\x82rique\n");
     // Nothing but the reports, each whole: this week's once renamed into place before
     // the failure, last week's otherwise.
     ASSERT_EQ(o.reports.size(), files_written) << "a temporary file is left, or a report gone";

@@ -145,7 +145,7 @@ TEST_P(Garbage, EndsWithItsStatusAndSoundReports) {
   dir.write("TUKLOG.12", c.log);
   const ProgramResult r = run_program(VARELKO_BIN, {"TUKLOG.12"}, dir.path());
   EXPECT_EQ(r.status, c.status) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(c.status == 0 ? r.err.empty() : testing_support::is_one_diagnostic(r.err, "varelko")) << r.err;
   EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
   if (c.status == 0) {
     expect_sound_reports(dir, {"LOGTUK.CNF", "TUKLOG.12"});
@@ -210,7 +210,7 @@ void expect_terminal_shows_the_screen(const std::string& config, const std::stri
   piped_dir.write(log_name, log);
   const ProgramResult piped = run_program(VARELKO_BIN, args, piped_dir.path());
   EXPECT_EQ(piped.status, status) << piped.out;
-  EXPECT_EQ(piped.err, "");
+  EXPECT_TRUE(status == 0 ? piped.err.empty() : testing_support::is_one_diagnostic(piped.err, "varelko")) << piped.err;
   vk::Console console;
   int in_process = -1;
   run_in_process(config, log_name, log, args, console, in_process);
@@ -223,7 +223,8 @@ void expect_terminal_shows_the_screen(const std::string& config, const std::stri
     pty_dir.write(log_name, log);
     const ProgramResult shown =
         run_in_pty(VARELKO_BIN, args, pty_dir.path(), PtyOptions{80, 25, {"TERM=xterm", utf8 ? "LANG=C.UTF-8" : "LANG=C"}});
-    EXPECT_EQ(shown.err, "");
+    EXPECT_TRUE(status == 0 ? shown.err.empty() : testing_support::is_one_diagnostic(shown.err, "varelko"))
+        << shown.err;
     EXPECT_EQ(shown.status, status);
     Vt100Screen t(80, 25, utf8);
     t.feed(shown.out);
@@ -294,7 +295,7 @@ TEST_P(NobodyReads, TheRunEndsAsUsualWithItsReports) {
   failing.write("LOGTUK.CNF", sound_config);
   const ProgramResult missing = run_without_reader(VARELKO_BIN, {"TUKLOG.12"}, failing.path(), GetParam());
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "");
+  EXPECT_EQ(missing.err, "varelko : TUKLOG.12 : fichier ou r\x82pertoire absent\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, NobodyReads, testing::Values(Output::closed, Output::broken_pipe),

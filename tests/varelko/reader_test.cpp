@@ -17,13 +17,15 @@ using testing_support::TempDir;
 // Every line the pre-scan would deliver: the end test before each read. A read_limit
 // above 0 makes every read of the file deliver at most that many bytes; ends, when
 // given, are the line ends the file is read with.
+// utf8, when true, has the file taken as UTF-8 where it is.
 std::vector<std::string> lines_of(const std::string& bytes, std::size_t read_limit = 0,
-                                  LineEnds ends = LineEnds::not_looked) {
+                                  LineEnds ends = LineEnds::not_looked, bool utf8 = false) {
   TempDir dir;
   dir.write("LOG", bytes);
   LineReader reader;
   EXPECT_TRUE(reader.open(dir.file("LOG"), "LOG", ends));
   platform::limit_reads(read_limit);
+  if (utf8) reader.take_utf8_as_cp437();
   std::vector<std::string> lines;
   Text<255> line;
   while (!reader.at_input_end()) {
@@ -45,6 +47,20 @@ TEST(LineReader, LineEnds) {
   EXPECT_EQ(lines_of("ab\r\n\ncd"), (Lines{"ab", "cd"}));       // only one LF is skipped; the end test eats the next
   EXPECT_EQ(lines_of("ab"), (Lines{"ab"}));                     // no line end at all
   EXPECT_EQ(lines_of(""), (Lines{}));
+}
+
+// A UTF-8 file reaches the lines as code page 437, a character split between two reads
+// included, and its line ends are told from the converted text.
+TEST(LineReader, Utf8FileReadAsCodePage437) {
+  const std::string utf8 = "R\xC3\xA9seau\n\xE2\x96\x91\xC3\x89t\xC3\xA9\n";
+  for (std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+    EXPECT_EQ(lines_of(utf8, limit, LineEnds::not_looked, true), (Lines{"R\x82seau", "\xB0\x90t\x82"})) << limit;
+  }
+  // Not UTF-8 throughout (a code page 437 byte among it): read as it is.
+  EXPECT_EQ(lines_of("R\xC3\xA9seau\r\n\x82t\x82\r\n", 0, LineEnds::not_looked, true),
+            (Lines{"R\xC3\xA9seau", "\x82t\x82"}));
+  // Past the first Ctrl-Z nothing counts, and nothing is read.
+  EXPECT_EQ(lines_of("\xC3\xA9\r\n\x1A\xFF", 1, LineEnds::not_looked, true), (Lines{"\x82"}));
 }
 
 TEST(LineReader, BlankLinesAndLeadingControlsAreSkippedBetweenLines) {

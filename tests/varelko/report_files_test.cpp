@@ -122,7 +122,7 @@ void expect_stopped_at_log_a(const TempDir& dir, const ProgramResult& r, int err
                              const std::string& description) {
   const Fixture f{"logbook", "TUKLOG.50"};
   EXPECT_EQ(r.status, error_number);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "varelko : LOG.A : " + description + "\n");
   EXPECT_NE(r.out.find(io_failure_line(error_number, description)), std::string::npos) << r.out;
   // The final screen ends with the stop line (its trailing blank trimmed).
   const std::string stopped = " Programme arr\x88t\x82.\n";
@@ -138,7 +138,7 @@ TEST(ReportFailure, ReportThatCannotBeCreated) {
   set_up_run(dir, {"logbook", "TUKLOG.50"});
   ASSERT_EQ(::mkdir(dir.file("LOG.A").c_str(), 0755), 0);
   ProgramResult r = run_program(VARELKO_BIN, {"TUKLOG.50"}, dir.path());
-  expect_stopped_at_log_a(dir, r, EISDIR, "Is a directory");
+  expect_stopped_at_log_a(dir, r, EISDIR, "c'est un r\x82pertoire");
 }
 
 // A link at a report's name, even to a device that refuses every write, is replaced by

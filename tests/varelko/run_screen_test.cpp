@@ -94,7 +94,7 @@ TEST(RunScreen, PrescanShowsTheCountEveryTwentyLinesAndTheLastOneOnError7) {
   dir.write("TUKLOG.12", log);
   ProgramResult r = varelko(dir, {"TUKLOG.12"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "varelko : TUKLOG.12 : ligne 46 : le caract\x8Are 6 de l'horodatage n'est pas un chiffre\n");
   // Line 46 is the bad one; row 4 still shows 40, the last refresh, and the report begins
   // right after it on the same row.
   EXPECT_EQ(r.out, title +
@@ -113,6 +113,7 @@ struct ErrorCase {
   std::vector<std::string> args;
   const char* screen;  // what follows the title rows (or the whole screen when no title)
   bool titled;
+  const char* diagnostic;  // the line on standard error
 };
 
 class FatalErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -124,7 +125,7 @@ TEST_P(FatalErrors, Screen) {
   if (c.log) dir.write("TUKLOG.12", c.log);
   ProgramResult r = varelko(dir, c.args);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.diagnostic);
   std::string expected = (c.titled ? title + "\n" : std::string()) + c.screen + fatal_tail;
   EXPECT_EQ(r.out, expected);
 }
@@ -139,59 +140,99 @@ const std::string long_bad_line_screen = "\nNombre de lignes lues :\n"
                                          " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
                                          " " + std::string(79, 'X') + "\n" + std::string(79, 'X') + "\n";
 
+// A bad line past the first quarter megabyte the reader holds at a time: 20,000 good
+// lines of 24 bytes come before it.
+const std::string bad_line_far_on = [] {
+  std::string s;
+  for (int i = 0; i < 20000; ++i) s += "121410000001CA Q1ABC-1\r\n";
+  return s + "12141000$001XB\r\n";
+}();
+const std::string bad_line_far_on_screen = "\nNombre de lignes lues : 20000\n"
+                                           " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                                           " 12141000$001XB\n";
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FatalErrors,
     ::testing::Values(
-        ErrorCase{"NoArgument", good_config, nullptr, {}, "\n Il manque le Nom du fichier LOG.\n", true},
+        ErrorCase{"NoArgument", good_config, nullptr, {}, "\n Il manque le Nom du fichier LOG.\n", true,
+                  "varelko : il manque le nom du journal (varelko TUKLOG.nn)\n"},
         ErrorCase{"OnlyBlankArguments", good_config, nullptr, {" ", "\t"},
-                  "\n Il manque le Nom du fichier LOG.\n", true},
+                  "\n Il manque le Nom du fichier LOG.\n", true,
+                  "varelko : il manque le nom du journal (varelko TUKLOG.nn)\n"},
         // The configuration is read before the command line.
         ErrorCase{"NoConfigurationNoArgument", nullptr, nullptr, {},
-                  "\n Le fichier LOGTUK.CNF est absent du repertoire courant.\n", false},
+                  "\n Le fichier LOGTUK.CNF est absent du repertoire courant.\n", false,
+                  "varelko : LOGTUK.CNF : fichier ou r\x82pertoire absent\n"},
         ErrorCase{"MissingLog", good_config, nullptr, {"tuklog.12"},
-                  "\n Le fichier TUKLOG.12 n existe pas.\n", true},
-        ErrorCase{"EmptyLog", good_config, "", {"tuklog.12"}, "\n Le fichier TUKLOG.12 est vide.\n", true},
+                  "\n Le fichier TUKLOG.12 n existe pas.\n", true,
+                  "varelko : TUKLOG.12 : fichier ou r\x82pertoire absent\n"},
+        ErrorCase{"EmptyLog", good_config, "", {"tuklog.12"}, "\n Le fichier TUKLOG.12 est vide.\n", true,
+                  "varelko : TUKLOG.12 : le journal est vide\n"},
         ErrorCase{"BlankLog", good_config, " \r\n\t\r\n\r\n", {"tuklog.12"},
-                  "\n Le fichier TUKLOG.12 est vide.\n", true},
+                  "\n Le fichier TUKLOG.12 est vide.\n", true,
+                  "varelko : TUKLOG.12 : le journal est vide\n"},
         ErrorCase{"OnlyCtrlZ", good_config, "\x1a\x1a", {"tuklog.12"}, "\n Le fichier TUKLOG.12 est vide.\n",
-                  true},
+                  true, "varelko : TUKLOG.12 : le journal est vide\n"},
         ErrorCase{"NoConnection", good_config, "121410000001XB Q1ABC\r\n121410000001MR 12\r\n", {"TUKLOG.12"},
                   "\nNombre de lignes lues : 2  Nombre de ports : 0\n\n"
                   " Il n y a pas de connexions dans votre Log !\n",
-                  true},
+                  true, "varelko : TUKLOG.12 : aucune connexion dans le journal\n"},
         // Connections on ports above H only count as no connection at all.
         ErrorCase{"OnlyPortsAboveH", good_config, "121410000001CI Q1ABC-1\r\n121410000001CZ Q1ABC-1\r\n",
                   {"TUKLOG.12"},
                   "\nNombre de lignes lues : 2  Nombre de ports : 0\n\n"
                   " Il n y a pas de connexions dans votre Log !\n",
-                  true},
+                  true, "varelko : TUKLOG.12 : aucune connexion dans le journal\n"},
         ErrorCase{"ShortStamp", good_config, "12141000\r\n", {"TUKLOG.12"},
                   "\nNombre de lignes lues :\n"
                   " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
                   " 12141000\n",
-                  true},
+                  true, "varelko : TUKLOG.12 : ligne 1 : l'horodatage (10 chiffres MMJJHHMMSS) est incomplet\n"},
         ErrorCase{"BadLineShownWithoutItsLeadingBlanks", good_config,
                   "121410000001CA Q1ABC-1\r\n   \t x21410000001XB\r\n", {"TUKLOG.12"},
                   "\nNombre de lignes lues :\n"
                   " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
                   " x21410000001XB\n",
-                  true},
+                  true, "varelko : TUKLOG.12 : ligne 2 : le caract\x8Are 1 de l'horodatage n'est pas un chiffre\n"},
+        // Standard error counts the lines as an editor does, blank ones included.
+        ErrorCase{"BadLineAfterBlankLines", good_config,
+                  "121410000001CA Q1ABC-1\r\n\r\n \r\n121410000001XB\r\n12141O000001XB\r\n", {"TUKLOG.12"},
+                  "\nNombre de lignes lues :\n"
+                  " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                  " 12141O000001XB\n",
+                  true, "varelko : TUKLOG.12 : ligne 5 : le caract\x8Are 6 de l'horodatage n'est pas un chiffre\n"},
+        ErrorCase{"BadLineAfterBlankLinesOfAUnixLog", good_config,
+                  "121410000001CA Q1ABC-1\n\n\n121410000O01XB\n", {"TUKLOG.12"},
+                  "\nNombre de lignes lues :\n"
+                  " Les donnees du fichier TUKLOG.12 sont incompatibles. Voir ligne :\n"
+                  " 121410000O01XB\n",
+                  true, "varelko : TUKLOG.12 : ligne 4 : le caract\x8Are 10 de l'horodatage n'est pas un chiffre\n"},
+        ErrorCase{"BadLineFarOn", good_config, bad_line_far_on.c_str(), {"TUKLOG.12"},
+                  bad_line_far_on_screen.c_str(), true,
+                  "varelko : TUKLOG.12 : ligne 20001 : le caract\x8Are 9 de l'horodatage n'est pas un chiffre\n"},
         ErrorCase{"BadLineFillsARowToColumn80", good_config, long_bad_line.c_str(), {"TUKLOG.12"},
-                  long_bad_line_screen.c_str(), true},
+                  long_bad_line_screen.c_str(), true,
+                  "varelko : TUKLOG.12 : ligne 1 : le caract\x8Are 1 de l'horodatage n'est pas un chiffre\n"},
         ErrorCase{"EmptyConfiguration", " \r\n\r\n", nullptr, {"TUKLOG.12"},
-                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false,
+                  "varelko : LOGTUK.CNF : fichier vide ou incomplet\n"},
         ErrorCase{"ConfigurationOfOneLine", "Q1BBS\r\n", nullptr, {"TUKLOG.12"},
-                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false,
+                  "varelko : LOGTUK.CNF : fichier vide ou incomplet\n"},
         ErrorCase{"ConfigurationEndsAfterStars", "Q1BBS\r\nA,B\r\n***\r\n", nullptr, {"TUKLOG.12"},
-                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false,
+                  "varelko : LOGTUK.CNF : fichier vide ou incomplet\n"},
         ErrorCase{"ConfigurationEndsInThePortList", "Q1BBS\r\nA,B\r\nC,D\r\n", nullptr, {"TUKLOG.12"},
-                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false,
+                  "varelko : LOGTUK.CNF : fichier vide ou incomplet\n"},
         ErrorCase{"LowerCaseDisplayWord", "Q1BBS\r\n***\r\noui\r\n", nullptr, {"TUKLOG.12"},
-                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false},
+                  "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false,
+                  "varelko : LOGTUK.CNF : fichier vide ou incomplet\n"},
         // After nine port lines the list ends by itself: "***" is then the display line.
         ErrorCase{"NinePortLinesThenStars",
                   "Q1BBS\r\na,1\r\nb,2\r\nc,3\r\nd,4\r\ne,5\r\nf,6\r\ng,7\r\nh,8\r\ni,9\r\n***\r\nOUI\r\n", nullptr,
-                  {"TUKLOG.12"}, "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false}),
+                  {"TUKLOG.12"}, "\n Le fichier LOGTUK.CNF est vide ou incomplet.\n", false,
+                  "varelko : LOGTUK.CNF : fichier vide ou incomplet\n"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.name); });
 
 // A log that ends its run in a pass: LOG.@ is a directory, so the first report cannot be
@@ -208,7 +249,7 @@ std::string pass_zero_failure_screen(const std::string& counts, const std::strin
          "\n"
          " Enregistrement sur disque.\n"
          "\n"
-         " Erreur d entree/sortie 21 sur le fichier LOG.@ : Is a directory.\n"
+         " Erreur d entree/sortie 21 sur le fichier LOG.@ : c'est un r\x82pertoire.\n"
          " Programme arr\x88t\x82.\n";
 }
 
@@ -227,7 +268,7 @@ TEST_P(PassCount, ShownAtTheEndOfThePass) {
   ASSERT_EQ(::mkdir(dir.file("LOG.@").c_str(), 0755), 0);
   ProgramResult r = varelko(dir, {"TUKLOG.12"});
   EXPECT_EQ(r.status, 21);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "varelko : LOG.@ : c'est un r\x82pertoire\n");
   EXPECT_EQ(r.out, pass_zero_failure_screen(GetParam().counts));
 }
 
@@ -264,11 +305,11 @@ TEST(RunScreen, ReadFailureOfTheLog) {
   ASSERT_EQ(::symlink("/proc/self/mem", dir.file("TUKLOG.12").c_str()), 0);
   ProgramResult r = varelko(dir, {"TUKLOG.12"});
   EXPECT_EQ(r.status, 5);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "varelko : TUKLOG.12 : erreur du p\x82riph\x82rique\n");
   EXPECT_EQ(r.out, title +
                        "\n"
                        "\n"
-                       " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : Input/output error.\n"
+                       " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : erreur du p\x82riph\x82rique.\n"
                        " Programme arr\x88t\x82.\n");
 }
 
@@ -283,7 +324,8 @@ TEST(RunScreen, FifoOrDirectoryAsLogCannotBeOpened) {
     }
     ProgramResult r = varelko(dir, {"TUKLOG.12"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, fifo ? "varelko : TUKLOG.12 : n'est pas un fichier ordinaire\n"
+                          : "varelko : TUKLOG.12 : c'est un r\x82pertoire\n");
     EXPECT_EQ(r.out, title + "\n\n Le fichier TUKLOG.12 n existe pas.\n" + fatal_tail);
   }
 }
@@ -347,6 +389,7 @@ TEST(LogNames, AnOverlongPathIsNeverCutIntoAnotherFile) {
   // columns of the first row, so the rows break after 66, 80 and 80 d.
   EXPECT_EQ(r.out, title + "\n\n Le fichier ./" + std::string(66, 'd') + "\n" + std::string(80, 'd') + "\n" +
                        std::string(80, 'd') + "\n" + std::string(27, 'd') + " n existe pas.\n" + fatal_tail);
+  EXPECT_EQ(r.err, "varelko : ./" + std::string(253, 'd') + " : nom de fichier trop long\n");
 }
 
 struct ConfigCase {
@@ -407,8 +450,9 @@ TEST(Configurations, PortLinesNameThePorts) {
             std::string::npos);
 }
 
-// --html and --json stand before the log name, in any order, either or both; each file
-// written gets its line on the final screen, and the reports are those of a plain run.
+// --html and --json stand anywhere among the arguments, in any order, either or both;
+// each file written gets its line on the final screen, and the reports are those of a
+// plain run.
 TEST(CommandLine, PageAndDataOptions) {
   TempDir plain;
   write_3_ports(plain);
@@ -424,9 +468,9 @@ TEST(CommandLine, PageAndDataOptions) {
       {{"--html", "TUKLOG.12"}, true, false},
       {{"--json", "TUKLOG.12"}, false, true},
       {{"--json", "--html", "TUKLOG.12"}, true, true},
-      {{" --html ", "", "--json", "tuklog.12", "--bogus"}, true, true},  // blanks around, blank words, rest ignored
+      {{" --html ", "", "tuklog.12", "--json", "TUKLOG.99"}, true, true},  // blanks around, blank words, rest ignored
       {{"--html", "--html", "TUKLOG.12"}, true, false},
-      {{"TUKLOG.12", "--html"}, false, false},  // after the log name an option is ignored, as any other word
+      {{"TUKLOG.12", "--html"}, true, false},  // after the log name too
   };
   for (const Case& c : cases) {
     std::string name;
@@ -446,15 +490,16 @@ TEST(CommandLine, PageAndDataOptions) {
     for (const char* report : {"LOG.@", "LOG.A", "LOG.B", "LOG.T"}) EXPECT_EQ(dir.read(report), plain.read(report)) << report;
   }
 
-  // An option alone is no log name; an unknown option is taken for one, as before.
+  // An option alone is no log name; after "--" every word is one.
   TempDir dir;
   dir.write("LOGTUK.CNF", config_3_ports);
   ProgramResult r = varelko(dir, {"--html", "--json"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(" Il manque le Nom du fichier LOG.\n"), std::string::npos) << r.out;
-  r = varelko(dir, {"--xml", "TUKLOG.12"});
+  r = varelko(dir, {"--html", "--", "--xml", "-h"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find(" Le fichier --XML n existe pas.\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "varelko : --XML : fichier ou r\x82pertoire absent\n");
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"LOGTUK.CNF"});
 }
 
@@ -468,7 +513,7 @@ TEST(CommandLine, PageThatCannotBeWritten) {
   EXPECT_EQ(r.status, EISDIR);
   const std::string tail = "Total des LOGs enregistr\x82 (LOG.T).\n"
                            "\n"
-                           " Erreur d entree/sortie 21 sur le fichier LOG.html : Is a directory.\n"
+                           " Erreur d entree/sortie 21 sur le fichier LOG.html : c'est un r\x82pertoire.\n"
                            " Programme arr\x88t\x82.\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
@@ -479,20 +524,82 @@ TEST(CommandLine, PageThatCannotBeWritten) {
   EXPECT_EQ(dir.read("LOG.T"), plain.read("LOG.T"));
 }
 
-// The usage text in French, its accents as code page 437 bytes (0x82 e acute).
+// The usage text in French, its accents as code page 437 bytes (0x82 e acute, 0x85 a
+// grave, 0x90 E acute, 0x97 u grave).
 const std::string usage_text =
-    "Usage : VARELKO [--html] [--json] TUKLOG.nn\n"
+    "Usage : VARELKO [options] [--] TUKLOG.nn\n"
+    "        VARELKO --history R\x90PERTOIRE\n"
     "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : num\x82ro de la semaine)\n"
     "  dans le r\x82pertoire courant, et \x82" "crit le Livre de Bord LOG.@, LOG.A, ...\n"
     "  (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS\n"
     "  (CR LF) et Unix (LF) sont reconnues.\n"
-    "  --html, --json  \x82" "crit aussi LOG.html (page web) et/ou LOG.json (donn\x82" "es)\n"
-    "  -h, --help, /?  cette aide\n"
-    "  --version       la version du programme\n";
+    "Les options se placent n'importe o\x97, jusqu'\x85 -- :\n"
+    "  --html                \x82" "crit aussi LOG.html (page web)\n"
+    "  --json                \x82" "crit aussi LOG.json (donn\x82" "es)\n"
+    "  --history R\x90PERTOIRE  archive la semaine dans R\x90PERTOIRE et refait son\n"
+    "                        historique (implique --html et --json) ; sans nom\n"
+    "                        de journal, refait seulement l'historique\n"
+    "  -h, --help, /?        cette aide\n"
+    "  --version             la version du programme\n";
+
+// The usage text with each accented letter in UTF-8, or as "?".
+std::string usage_in(bool utf8) {
+  std::string out;
+  for (char c : usage_text) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0x82: out += utf8 ? "\xC3\xA9" : "?"; break;
+      case 0x85: out += utf8 ? "\xC3\xA0" : "?"; break;
+      case 0x90: out += utf8 ? "\xC3\x89" : "?"; break;
+      case 0x97: out += utf8 ? "\xC3\xB9" : "?"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Each wrong command line: its message on standard error, then the usage text; exit
+// status 64; nothing read (there is no LOGTUK.CNF) and nothing written.
+TEST(CommandLine, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string unknown = "varelko : option inconnue \xAE ";
+  const std::string no_dir = "varelko : il manque le nom du r\x82pertoire apr\x8As \xAE --history \xAF";
+  const Case cases[] = {
+      {{"--htm", "tuklog.51"}, unknown + "--htm \xAF"},
+      {{"tuklog.51", "-v"}, unknown + "-v \xAF"},
+      {{" --XML "}, unknown + "--XML \xAF"},  // the word, without its blanks
+      {{"-"}, unknown + "- \xAF"},
+      {{"-a\x1B" "b\nc"}, unknown + "-a?b?c \xAF"},  // its control bytes do not act, nor split the line
+      {{"-h", "--bogus", "-x"}, unknown + "--bogus \xAF"},  // the first; no help then
+      {{"TUKLOG.12", "--history"}, no_dir},
+      {{"--history", " ", "TUKLOG.12"}, no_dir},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempDir dir;
+    ProgramResult r = varelko(dir, c.args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message + "\n" + usage_text);
+    EXPECT_TRUE(dir.entries().empty());
+  }
+}
+
+// --history with no log name: a run that only rebuilds the archive reads nothing else
+// (no LOGTUK.CNF here) and ends well.
+TEST(CommandLine, HistoryWithoutALogName) {
+  TempDir dir;
+  ProgramResult r = varelko(dir, {"--history", "archive"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+}
 
 TEST(CommandLine, HelpAndVersion) {
   TempDir dir;  // no LOGTUK.CNF: nothing is read
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"--help"}, {"/?"}, {"--html", "--help"}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-h"}, {"--help"}, {"/?"}, {"--html", "--help"}, {"TUKLOG.12", "-h"}, {"--version", "/?"}}) {
     ProgramResult r = varelko(dir, args);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, usage_text);
@@ -506,12 +613,8 @@ TEST(CommandLine, HelpAndVersion) {
 TEST(CommandLine, HelpOnATerminalShowsItsGlyphs) {
   TempDir dir;
   // UTF-8: each accent as its letter; any other terminal: "?" in its place.
-  std::string utf8 = usage_text;
-  std::string ascii = usage_text;
-  for (std::size_t at; (at = utf8.find('\x82')) != std::string::npos;) utf8.replace(at, 1, "\xC3\xA9");
-  for (char& c : ascii) {
-    if (c == '\x82') c = '?';
-  }
+  const std::string utf8 = usage_in(true);
+  const std::string ascii = usage_in(false);
   ProgramResult r = testing_support::run_in_pty(VARELKO_BIN, {"--help"}, dir.path(), {80, 25, {"LANG=fr_FR.UTF-8"}});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, utf8);

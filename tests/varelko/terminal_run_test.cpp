@@ -162,7 +162,8 @@ TEST_P(LiveTerminal, ShowsTheLastScreenOfThePipeAndNothingElse) {
   const ProgramResult piped = pipe_run(in);
   const ProgramResult live =
       pty_run(in, PtyOptions{window.columns, window.rows, {"TERM=xterm", utf8 ? "LANG=C.UTF-8" : "LANG=C"}});
-  EXPECT_EQ(live.err, "");
+  EXPECT_EQ(live.err, piped.err.empty() ? "" : live.err);
+  EXPECT_TRUE(piped.err.empty() || testing_support::is_one_diagnostic(live.err, "varelko")) << live.err;
   EXPECT_EQ(live.status, piped.status);
 
   Vt100Screen terminal(window.columns, window.rows, utf8);
@@ -280,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, Progress, testing::Values(Window{80, 24}, Wind
 TEST(LiveTerminal, EscapeSequencesOfTheDataArriveAsGlyphs) {
   const ProgramResult live = pty_run(line_feed_in_the_log, PtyOptions{80, 25, {"TERM=xterm", "LANG=C.UTF-8"}});
   EXPECT_EQ(live.status, 1);
-  EXPECT_EQ(live.err, "");
+  EXPECT_TRUE(testing_support::is_one_diagnostic(live.err, "varelko")) << live.err;
   Vt100Screen t(80, 25);
   t.feed(live.out);
   EXPECT_EQ(t.clears(), 1);  // the program's own, when the title is drawn
@@ -313,7 +314,8 @@ TEST_P(FinalScreenTerminal, GetsTheLastScreenWithGlyphs) {
   for (const Input& in : {live_inputs()[4], live_inputs()[5]}) {
     const ProgramResult piped = pipe_run(in);
     const ProgramResult shown = pty_run(in, PtyOptions{fc.columns, fc.rows, fc.env});
-    EXPECT_EQ(shown.err, "");
+    EXPECT_EQ(shown.err, piped.err.empty() ? "" : shown.err);
+    EXPECT_TRUE(piped.err.empty() || testing_support::is_one_diagnostic(shown.err, "varelko")) << shown.err;
     EXPECT_EQ(shown.status, piped.status);
     std::string expected;
     for (char c : as_shown(piped.out, utf8)) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -335,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FinalScreenTerminal, DataLineFeedShowsAsItsGlyphOnA23RowTerminal) {
   const ProgramResult shown = pty_run(line_feed_in_the_log, PtyOptions{80, 23, {"TERM=xterm", "LANG=C.UTF-8"}});
   EXPECT_EQ(shown.status, 1);
-  EXPECT_EQ(shown.err, "");
+  EXPECT_TRUE(testing_support::is_one_diagnostic(shown.err, "varelko")) << shown.err;
   std::string expected;
   for (const std::string& row : line_feed_rows) expected += row + "\r\n";
   EXPECT_EQ(shown.out, expected);

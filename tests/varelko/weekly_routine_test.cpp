@@ -155,14 +155,15 @@ TEST(WeeklyRoutine, HostileThingAtAReportNameIsReplacedNeverFollowed) {
       write_inputs(dir, this_week);
       const HostileName hostile(dir, name, kind);
       const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", made_env);
-      EXPECT_EQ(r.err, "");
       if (hostile.stops_the_write()) {
         EXPECT_EQ(r.status, EISDIR);
-        EXPECT_NE(r.out.find(" Erreur d entree/sortie 21 sur le fichier " + name + " : Is a directory.\n"),
+        EXPECT_NE(r.out.find(" Erreur d entree/sortie 21 sur le fichier " + name + " : c'est un r\x82pertoire.\n"),
                   std::string::npos)
             << r.out;
+        EXPECT_EQ(r.err, "varelko : " + name + " : c'est un r\x82pertoire\n");
       } else {
         EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(dir.read(name), weeks().current.at(name));
       }
       hostile.expect_left_alone(hostile.expected_mode(mask));
@@ -211,7 +212,7 @@ TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", made_env);
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.out, " Un autre VARELKO travaille dans ce r\x82pertoire.\n Programme arr\x88t\x82.\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "varelko : un autre VARELKO travaille dans ce r\x82pertoire\n");
   EXPECT_EQ(reports_in(dir), weeks().last);
   ::close(held);
   // Once it is let go, the next run goes through.
@@ -225,9 +226,11 @@ TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
 // run stops when the log no longer holds it.
 TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
   const Weeks& w = weeks();
-  std::vector<long> seeks;  // the start of each pass
+  std::vector<long> seeks;  // the start of each pass: the seeks of the log
+  int log_fd = -1;
   for (std::size_t i = 0; i < w.trace.size(); ++i) {
-    if (w.trace[i].kind == platform::CallKind::seek) seeks.push_back(static_cast<long>(i) + 1);
+    if (w.trace[i].kind == platform::CallKind::open_read && w.trace[i].path == "TUKLOG.12") log_fd = w.trace[i].fd;
+    if (w.trace[i].kind == platform::CallKind::seek && w.trace[i].fd == log_fd) seeks.push_back(static_cast<long>(i) + 1);
   }
   ASSERT_EQ(seeks.size(), 2u);  // ports @ and A
   const std::string more = "121412000002CA Q5NEW-1\r\n121412300002XD Q5NEW\r\n121413000003CB Q6NEW\r\n";

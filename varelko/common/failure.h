@@ -9,6 +9,7 @@ namespace vk {
 // One of the seven numbered fatal errors.
 struct FatalError {
   int number;
+  int error_number = 0;  // why the log or LOGTUK.CNF could not be opened (errors 2 and 5)
 };
 
 // Any other input or output failure: the file's name and the system's error number,

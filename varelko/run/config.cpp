@@ -1,5 +1,7 @@
 #include "config.h"
 
+#include <cerrno>
+
 #include "common/failure.h"
 #include "platform/files.h"
 #include "messages.h"
@@ -30,8 +32,13 @@ void read_config(Console& console, Config& config, LineReader& reader) {
   for (int p = 1; p <= all_ports_slot; ++p) config.port_labels[p] = " ";
   for (int p = 1; p <= max_port; ++p) config.port_names[p] = std::string_view(&"12345678"[p - 1], 1);
 
-  const std::string name = "LOGTUK.CNF";
-  if (!reader.open(platform::look_up(name), name)) throw FatalError{5};
+  const std::string name(config_name);
+  if (!reader.open(platform::look_up(name), name)) {
+    if (!platform::counts_as_missing(errno)) throw IoFailure{name, errno};
+    throw FatalError{5, errno};
+  }
+  // Saved by a Linux editor, it is UTF-8: read as the code page 437 text it stands for.
+  reader.take_utf8_as_cp437();
 
   Text<255> line;
   if (reader.at_input_end()) throw FatalError{6};

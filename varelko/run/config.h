@@ -7,8 +7,11 @@
 
 namespace vk {
 
+inline constexpr std::string_view config_name = "LOGTUK.CNF";
+
 // Reads LOGTUK.CNF from the current directory, then clears the screen and writes the
-// title. Throws FatalError 5 (no file) or 6 (empty or incomplete).
+// title. Throws FatalError 5 (no file) or 6 (empty or incomplete), or IoFailure when the
+// file is there but cannot be read.
 void read_config(Console& console, Config& config, LineReader& reader);
 
 }  // namespace vk

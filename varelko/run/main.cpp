@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "command_line.h"
+#include "platform/terminal.h"
 #include "console.h"
 #include "glyphs.h"
 #include "messages.h"
@@ -18,20 +20,20 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   const int args = argc > 0 ? argc - 1 : 0;
   const char* const* arg_list = argc > 0 ? argv + 1 : argv;
-  // Help and version are asked for in place of the log name, after any option.
-  const vk::Options options = vk::leading_options(args, arg_list);
-  const std::string first = vk::first_argument(args - options.used, arg_list + options.used);
-  if (first == "-h" || first == "--help" || first == "/?") {
-    // Shown as the screen is: code page 437 bytes, their glyphs on a terminal.
-    std::string usage(vk::msg::usage);
-    if (::isatty(STDOUT_FILENO) != 0) {
-      usage.clear();
-      vk::append_text_for_terminal(usage, vk::msg::usage, vk::locale_is_utf8());
-    }
-    vk::write_all_ignoring_errors(STDOUT_FILENO, usage);
+  const vk::Options options = vk::parse_command_line(args, arg_list);
+  if (!options.usage_error.empty()) {
+    // Nothing is read or written: what is wrong (one line, whatever the argument holds),
+    // then how to write it.
+    std::string text = vk::diagnostic_for(STDERR_FILENO, options.usage_error);
+    text += vk::text_for(STDERR_FILENO, vk::msg::usage);
+    vk::write_all_ignoring_errors(STDERR_FILENO, text);
+    return vk::exit_usage;
+  }
+  if (options.help) {
+    vk::write_all_ignoring_errors(STDOUT_FILENO, vk::text_for(STDOUT_FILENO, vk::msg::usage));
     return 0;
   }
-  if (first == "--version") {
+  if (options.version) {
     vk::write_all_ignoring_errors(STDOUT_FILENO, vk::msg::version);
     return 0;
   }
@@ -43,12 +45,18 @@ int main(int argc, char** argv) {
     mirror.emplace(console, STDOUT_FILENO, vk::locale_is_utf8(), *rows);
     console.set_view(&*mirror);
   }
-  const int status = vk::run_varelko(args, arg_list, console);
+  std::string diagnostic;
+  const int status = vk::run_varelko(options, console, &diagnostic);
   if (mirror) {
     mirror->finish();
     console.set_view(nullptr);
   } else {
     vk::write_final_screen(console, STDOUT_FILENO);
+  }
+  // A run that ends on an error says why on standard error too, for whoever reads only
+  // that (cron's mail, a redirected output); a terminal that shows both has it already.
+  if (!diagnostic.empty() && !platform::same_terminal(STDOUT_FILENO, STDERR_FILENO)) {
+    vk::write_all_ignoring_errors(STDERR_FILENO, vk::diagnostic_for(STDERR_FILENO, diagnostic));
   }
   return status;
 }

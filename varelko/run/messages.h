@@ -51,19 +51,69 @@ inline constexpr std::string_view io_colon = " : ";
 inline constexpr std::string_view log_shortened = "fichier raccourci pendant le traitement";
 inline constexpr std::string_view directory_busy = " Un autre VARELKO travaille dans ce r\x82" "pertoire.";
 
-// Command line: "Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : numéro de la
-// semaine) dans le répertoire courant, et écrit le Livre de Bord LOG.@, LOG.A, ... (un
-// fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS (CR LF) et Unix
-// (LF) sont reconnues." and the options, --html and --json among them.
+// The line on standard error of a run that ends on an error: "varelko : ", the file
+// and " : " when a file is concerned, the cause, and a line feed. The causes of the
+// numbered errors (0x82 e acute, 0x8A e grave):
+//   1 il manque le nom du journal (varelko TUKLOG.nn)
+//   2 n'est pas un fichier ordinaire (a FIFO, a device); otherwise the system's cause
+//   3 le journal est vide
+//   4 aucune connexion dans le journal
+//   6 fichier vide ou incomplet
+//   another run in the directory: un autre VARELKO travaille dans ce répertoire
+//   7 ligne N : l'horodatage (10 chiffres MMJJHHMMSS) est incomplet
+//     ligne N : le caractère K de l'horodatage n'est pas un chiffre
+inline constexpr std::string_view diag_start = "varelko : ";
+inline constexpr std::string_view diag_colon = " : ";
+inline constexpr std::string_view diag_end = "\n";
+inline constexpr std::string_view diag_1 = "il manque le nom du journal (varelko TUKLOG.nn)";
+inline constexpr std::string_view diag_not_regular = "n'est pas un fichier ordinaire";
+inline constexpr std::string_view diag_3 = "le journal est vide";
+inline constexpr std::string_view diag_4 = "aucune connexion dans le journal";
+inline constexpr std::string_view diag_6 = "fichier vide ou incomplet";
+inline constexpr std::string_view diag_busy = "un autre VARELKO travaille dans ce r\x82" "pertoire";
+inline constexpr std::string_view diag_7_line = "ligne ";
+inline constexpr std::string_view diag_7_short = " : l'horodatage (10 chiffres MMJJHHMMSS) est incomplet";
+inline constexpr std::string_view diag_7_char = " : le caract\x8A" "re ";
+inline constexpr std::string_view diag_7_not_digit = " de l'horodatage n'est pas un chiffre";
+
+// The usage text, in French:
+//   Usage : VARELKO [options] [--] TUKLOG.nn
+//           VARELKO --history RÉPERTOIRE
+//   Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : numéro de la semaine)
+//   dans le répertoire courant, et écrit le Livre de Bord LOG.@, LOG.A, ...
+//   (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS
+//   (CR LF) et Unix (LF) sont reconnues.
+//   Les options se placent n'importe où, jusqu'à -- :
+//     --html                écrit aussi LOG.html (page web)
+//     --json                écrit aussi LOG.json (données)
+//     --history RÉPERTOIRE  archive la semaine dans RÉPERTOIRE et refait son
+//                           historique (implique --html et --json) ; sans nom
+//                           de journal, refait seulement l'historique
+//     -h, --help, /?        cette aide
+//     --version             la version du programme
+// (0x82 e acute, 0x85 a grave, 0x90 E acute, 0x97 u grave.)
 inline constexpr std::string_view usage =
-    "Usage : VARELKO [--html] [--json] TUKLOG.nn\n"
+    "Usage : VARELKO [options] [--] TUKLOG.nn\n"
+    "        VARELKO --history R\x90" "PERTOIRE\n"
     "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : num\x82" "ro de la semaine)\n"
     "  dans le r\x82" "pertoire courant, et \x82" "crit le Livre de Bord LOG.@, LOG.A, ...\n"
     "  (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS\n"
     "  (CR LF) et Unix (LF) sont reconnues.\n"
-    "  --html, --json  \x82" "crit aussi LOG.html (page web) et/ou LOG.json (donn\x82" "es)\n"
-    "  -h, --help, /?  cette aide\n"
-    "  --version       la version du programme\n";
+    "Les options se placent n'importe o\x97, jusqu'\x85" " -- :\n"
+    "  --html                \x82" "crit aussi LOG.html (page web)\n"
+    "  --json                \x82" "crit aussi LOG.json (donn\x82" "es)\n"
+    "  --history R\x90" "PERTOIRE  archive la semaine dans R\x90" "PERTOIRE et refait son\n"
+    "                        historique (implique --html et --json) ; sans nom\n"
+    "                        de journal, refait seulement l'historique\n"
+    "  -h, --help, /?        cette aide\n"
+    "  --version             la version du programme\n";
+// A command line that cannot be run: "varelko : option inconnue « -x »" and
+// "varelko : il manque le nom du répertoire après « --history »" (0xAE and 0xAF the
+// guillemets, 0x8A e grave).
+inline constexpr std::string_view usage_unknown_start = "varelko : option inconnue \xAE" " ";
+inline constexpr std::string_view usage_unknown_end = " \xAF";
+inline constexpr std::string_view usage_no_history_dir =
+    "varelko : il manque le nom du r\x82" "pertoire apr\x8A" "s \xAE" " --history \xAF";
 inline constexpr std::string_view version = "VARELKO 2.06\n";
 
 }  // namespace vk::msg

@@ -35,7 +35,11 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   name_ = name;
   pos_ = end_ = limit_ = 0;
   base_ = 0;
+  line_start_ = 0;
   bounded_ = false;
+  utf8_ = false;
+  utf8_head_ = true;
+  decoder_ = platform::Utf8Decoder();
   at_end_ = false;
   ends_ = ends;
   after_cr_ = false;
@@ -56,6 +60,61 @@ void LineReader::rewind(std::uint64_t bytes) {
   at_end_ = false;
   after_cr_ = false;
   last_ = {};
+}
+
+bool LineReader::take_utf8_as_cp437() {
+  platform::Utf8Decoder d;
+  bool above_127 = false;
+  bool well_formed = true;
+  bool at_ctrl_z = false;
+  char chunk[1 << 14];
+  while (well_formed && !at_ctrl_z) {
+    const ssize_t got = platform::read(fd_, chunk, sizeof chunk);
+    if (got < 0) fail(errno);
+    if (got == 0) break;
+    for (ssize_t i = 0; i < got; ++i) {
+      const auto b = static_cast<unsigned char>(chunk[i]);
+      if (b == static_cast<unsigned char>(ctrl_z) && !d.within()) {
+        at_ctrl_z = true;
+        break;
+      }
+      above_127 = above_127 || b > 127;
+      if (d.feed(b) == platform::Utf8Decoder::invalid) {
+        well_formed = false;
+        break;
+      }
+    }
+  }
+  if (d.within()) well_formed = false;  // a sequence cut by the end
+  if (platform::seek(fd_, 0) < 0) fail(errno);
+  utf8_ = above_127 && well_formed;
+  return utf8_;
+}
+
+ssize_t LineReader::read_some(char* p, std::size_t n) {
+  if (!utf8_) return platform::read(fd_, p, n);
+  for (;;) {
+    const ssize_t got = platform::read(fd_, p, n);
+    if (got <= 0) return got;
+    // Each character becomes one byte in the place of its first: the text only shrinks.
+    std::size_t out = 0;
+    for (ssize_t i = 0; i < got; ++i) {
+      const int c = decoder_.feed(static_cast<unsigned char>(p[i]));
+      if (c == platform::Utf8Decoder::more) continue;
+      const bool head = utf8_head_;
+      utf8_head_ = false;
+      if (c == 0xFEFF && head) continue;  // the mark some editors put first
+      if (c == platform::Utf8Decoder::invalid) {
+        p[out++] = '?';  // only past a Ctrl-Z, or in a file changed since it was looked at
+      } else if (c < 0x80) {
+        p[out++] = static_cast<char>(c);
+      } else {
+        const int b = platform::cp437_byte_of(static_cast<char32_t>(c));
+        p[out++] = b < 0 ? '?' : static_cast<char>(b);
+      }
+    }
+    if (out > 0) return static_cast<ssize_t>(out);
+  }
 }
 
 void LineReader::close() {
@@ -96,7 +155,7 @@ void LineReader::refill() {
       }
       if (left < want) want = static_cast<std::size_t>(left);
     }
-    const ssize_t got = platform::read(fd_, buf_ + end_, want);
+    const ssize_t got = read_some(buf_ + end_, want);
     if (got < 0) fail(errno);
     if (got == 0) {
       if (bounded_) throw IoFailure{name_, EIO, std::string(msg::log_shortened)};
@@ -175,6 +234,8 @@ void LineReader::read_line(Text<255>& line) {
   char kept[255];
   std::size_t n = 0;
   bool ended_by_cr = false;
+  line_start_ = base_ + pos_;
+  if (peek() >= 0) line_start_ = base_ + pos_;
   for (;;) {
     if (peek() < 0) break;
     // Take a run of bytes up to the next carriage return or Ctrl-Z in one go.
@@ -206,6 +267,37 @@ bool LineReader::skip_to_next_line() {
     if (c > 32) return false;
     ++pos_;
   }
+}
+
+std::uint64_t LineReader::offset_of(std::string_view line) const {
+  if (buf_ != nullptr && line.data() >= buf_ && line.data() <= buf_ + end_) {
+    return base_ + static_cast<std::uint64_t>(line.data() - buf_);
+  }
+  return line_start_;
+}
+
+std::uint64_t line_number_at(const std::string& path, std::uint64_t offset, LineEnds ends) {
+  const int fd = platform::open_read(path);
+  if (fd < 0) return 0;
+  std::uint64_t number = 1;
+  bool after_cr = false;
+  char chunk[1 << 14];
+  while (offset > 0) {
+    const std::size_t want = offset < sizeof chunk ? static_cast<std::size_t>(offset) : sizeof chunk;
+    const ssize_t got = platform::read(fd, chunk, want);
+    if (got <= 0) {
+      number = 0;
+      break;
+    }
+    for (ssize_t i = 0; i < got; ++i) {
+      const char c = chunk[i];
+      if (c == cr || (c == lf && ends == LineEnds::unix_style && !after_cr)) ++number;
+      after_cr = c == cr;
+    }
+    offset -= static_cast<std::uint64_t>(got);
+  }
+  platform::close(fd);
+  return number;
 }
 
 std::string_view LineReader::read_raw_line() {

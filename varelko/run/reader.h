@@ -22,6 +22,7 @@
 #endif
 
 #include "common/text.h"
+#include "platform/cp437.h"
 
 namespace vk {
 
@@ -44,6 +45,13 @@ class LineReader {
   // failure report calls the file. Its line ends are found in its first bytes, or are
   // those given: every pass reads the log as the first reading found it.
   bool open(const std::string& path, const std::string& name, LineEnds ends = LineEnds::not_looked);
+  // Looks at the whole of the file just opened, up to its first Ctrl-Z: when those bytes
+  // hold at least one above 127 and are all well-formed UTF-8 (as a Linux editor saves a
+  // text), the file is read from now on as the same text in code page 437, each
+  // character above U+007F as its byte or "?", a mark of UTF-8 at its head left out;
+  // any other file as it is. Returns whether the file is read so. A failure of the
+  // reading is an input/output failure.
+  bool take_utf8_as_cp437();
   // Closes the file; a failed close is an input/output failure.
   void close();
   // The bytes the reading has taken from the file so far: up to and with its first
@@ -87,12 +95,19 @@ class LineReader {
   // split every line still finds the last one here.
   std::string_view last_line() const { return last_; }
 
+  // Where in the file a line handed out last (by read_raw_line or each_line) starts:
+  // the number of bytes before it.
+  std::uint64_t offset_of(std::string_view line) const;
+
  private:
   // The end test past its usual case.
   bool skip_to_next_line();
   // The next byte without taking it; -1 at the end of the file or at a Ctrl-Z.
   int peek();
   void refill();
+  // One read of the file into p: up to n bytes, fewer at its end (0) or when the file
+  // gives fewer at once; a file read as UTF-8 gives its code page 437 bytes.
+  ssize_t read_some(char* p, std::size_t n);
   // Gives the lone line feeds of the bytes read into a Unix file the carriage return's
   // place, so the one line search of a DOS file reads both kinds alike.
   void line_feeds_to_carriage_returns();
@@ -119,6 +134,10 @@ class LineReader {
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
   bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
+  std::uint64_t line_start_ = 0;  // where the line read by read_line starts
+  bool utf8_ = false;             // the file is UTF-8, read as code page 437
+  bool utf8_head_ = true;         // nothing of it has been read yet
+  platform::Utf8Decoder decoder_;
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
@@ -205,5 +224,10 @@ void LineReader::each_line(OnLine&& on_line) {
     if (at_input_end()) return;
   }
 }
+
+// The number, counted from 1 as an editor counts, of the line of the file at path that
+// starts offset bytes in: one more than the line ends before it (carriage returns, and
+// in a Unix file the line feeds that follow none). 0 when the file cannot be read.
+std::uint64_t line_number_at(const std::string& path, std::uint64_t offset, LineEnds ends);
 
 }  // namespace vk

@@ -6,6 +6,7 @@
 
 
 #include "common/calendar.h"
+#include "platform/causes.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "common/number.h"
@@ -52,6 +53,8 @@ struct Run {
   std::string log_path;  // the file found for it
   std::uint64_t log_bytes = 0;  // what the pre-scan read of it, and every pass reads
   Options options;
+  // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
+  std::uint64_t refused_line_number = 0;
   std::vector<ReportFigures> figures;  // of every report written, for LOG.html and LOG.json
   std::vector<ReportFigures>* figures_wanted() {
     return options.html || options.json ? &figures : nullptr;
@@ -68,19 +71,20 @@ void write_count(Console& console, std::int32_t n, std::string_view after) {
   console.write_text(shown);
 }
 
-void open_log(Run& r, int argc, const char* const* argv) {
-  r.options = leading_options(argc, argv);
-  argc -= r.options.used;
-  argv += r.options.used;
-  if (first_argument(argc, argv).empty()) throw FatalError{1};
-  r.log_name = normalise_log_name(argc, argv);
+void open_log(Run& r) {
+  if (r.options.log_word.empty()) throw FatalError{1};
+  r.log_name = normalise_log_name(r.options.log_word);
   // A cut path must never open another file.
   if (r.log_name.size() > log_name_capacity) {
     r.log_name.resize(log_name_capacity);
-    throw FatalError{2};
+    throw FatalError{2, ENAMETOOLONG};
   }
   r.log_path = platform::look_up(r.log_name);
-  if (!r.reader.open(r.log_path, r.log_name)) throw FatalError{2};
+  if (!r.reader.open(r.log_path, r.log_name)) {
+    // A log that is there but cannot be read is a failure of that file, not a missing log.
+    if (!platform::counts_as_missing(errno)) throw IoFailure{r.log_name, errno};
+    throw FatalError{2, errno};
+  }
   if (r.reader.at_input_end()) throw FatalError{3};
   // The day the log was last written gives its days their year in LOG.html and LOG.json:
   // the log as it was opened, the one every pass reads.
@@ -141,7 +145,12 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
       return;
     }
     split_log_line(raw, r.line);
-    if (!ten_digits(r.line.stamp)) throw FatalError{7};
+    if (!ten_digits(r.line.stamp)) {
+      r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
+      // A log that can no longer be read for the count: the lines the pre-scan counted.
+      if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
+      throw FatalError{7};
+    }
     if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
       note_port(ports_seen, r.line);
       enter_user(t, r.work, r.line);
@@ -232,11 +241,11 @@ void port_pass(Run& r) {
   con.clear_to_end_of_row();
 }
 
-void run_all(Run& r, int argc, const char* const* argv) {
+void run_all(Run& r) {
   Console& con = r.console;
   read_config(con, r.config, r.reader);
   reset_all_tables(*r.tables, r.config, r.state);
-  open_log(r, argc, argv);
+  open_log(r);
   prescan_log(r);
   r.log_bytes = r.reader.bytes_taken();
   sort_users(*r.tables);
@@ -335,7 +344,7 @@ int io_failure(Run& r, const IoFailure& failure) {
   con.write_text(failure.file);
   con.write_text(msg::io_colon);
   if (failure.description.empty()) {
-    con.write_text(std::strerror(failure.error_number));
+    con.write_text(platform::french_cause(failure.error_number));
   } else {
     con.write_text(failure.description);
   }
@@ -346,54 +355,85 @@ int io_failure(Run& r, const IoFailure& failure) {
   return failure.error_number >= 2 && failure.error_number <= 125 ? failure.error_number : 74;
 }
 
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// An argument less its leading and trailing bytes of code 32 or less: the word typed.
-std::string_view word_of(std::string_view a) {
-  std::size_t start = 0;
-  while (start < a.size() && is_blank(a[start])) ++start;
-  std::size_t end = a.size();
-  while (end > start && is_blank(a[end - 1])) --end;
-  return a.substr(start, end - start);
+// What went wrong with error 7's line: the first character of its stamp that is no
+// digit, or a stamp cut short.
+void describe_refused_line(std::string& out, const Run& r) {
+  out += msg::diag_7_line;
+  out += decimal(static_cast<std::int64_t>(r.refused_line_number)).view();
+  const std::string_view stamp = r.line.stamp;
+  std::size_t k = 0;
+  while (k < stamp.size() && stamp[k] >= '0' && stamp[k] <= '9') ++k;
+  if (k == stamp.size()) {
+    out += msg::diag_7_short;
+  } else {
+    out += msg::diag_7_char;
+    out += decimal(static_cast<std::int64_t>(k + 1)).view();
+    out += msg::diag_7_not_digit;
+  }
+}
+
+// The cause of a log or LOGTUK.CNF that could not be opened.
+std::string_view missing_cause(int error_number) {
+  return error_number == ENXIO ? msg::diag_not_regular : platform::french_cause(error_number);
+}
+
+std::string fatal_diagnostic(const Run& r, const FatalError& e) {
+  std::string out(msg::diag_start);
+  auto file = [&out](std::string_view name) {
+    out += name;
+    out += msg::diag_colon;
+  };
+  switch (e.number) {
+    case 1: out += msg::diag_1; break;
+    case 2:
+      file(r.log_name);
+      out += missing_cause(e.error_number);
+      break;
+    case 3:
+      file(r.log_name);
+      out += msg::diag_3;
+      break;
+    case 4:
+      file(r.log_name);
+      out += msg::diag_4;
+      break;
+    case 5:
+      file(config_name);
+      out += missing_cause(e.error_number);
+      break;
+    case 6:
+      file(config_name);
+      out += msg::diag_6;
+      break;
+    default:
+      file(r.log_name);
+      describe_refused_line(out, r);
+      break;
+  }
+  out += msg::diag_end;
+  return out;
+}
+
+std::string io_diagnostic(const IoFailure& e) {
+  std::string out(msg::diag_start);
+  out += e.file;
+  out += msg::diag_colon;
+  if (e.description.empty()) {
+    out += platform::french_cause(e.error_number);
+  } else {
+    out += e.description;
+  }
+  out += msg::diag_end;
+  return out;
 }
 
 }  // namespace
 
-Options leading_options(int argc, const char* const* argv) {
-  Options o;
-  for (; o.used < argc; ++o.used) {
-    const std::string_view word = word_of(argv[o.used]);
-    if (word == "--html") {
-      o.html = true;
-    } else if (word == "--json") {
-      o.json = true;
-    } else if (!word.empty()) {
-      break;
-    }
-  }
-  return o;
-}
-
-std::string first_argument(int argc, const char* const* argv) {
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view word = word_of(argv[i]);
-    if (!word.empty()) return std::string(word);
-  }
-  return {};
-}
-
-std::string normalise_log_name(int argc, const char* const* argv) {
-  std::string arg = first_argument(argc, argv);
-  std::string::size_type slash = arg.rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : arg.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? arg : arg.substr(slash + 1);
-  if (name.size() > 79) name.resize(79);
-  std::string::size_type dot = name.find('.');
-  if (dot != std::string::npos && name.size() > dot + 4) name.resize(dot + 4);
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return dir + name;
+int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic) {
+  const Options options = parse_command_line(argc, argv);
+  if (!options.usage_error.empty()) return exit_usage;
+  return run_varelko(options, console, diagnostic);
 }
 
 namespace {
@@ -427,12 +467,19 @@ int directory_busy(Run& r) {
 
 }  // namespace
 
-int run_varelko(int argc, const char* const* argv, Console& console) {
+int run_varelko(const Options& options, Console& console, std::string* diagnostic) {
   Run r(console);
+  r.options = options;
   try {
     const DirectoryLock lock;
+    if (r.options.history_dir && r.options.log_word.empty()) {
+      // --history without a log name: only the archive's index is rebuilt, from the
+      // archive alone; nothing else is read.
+      // TODO(history): rebuild the index of *r.options.history_dir here.
+      return 0;
+    }
     try {
-      run_all(r, argc, argv);
+      run_all(r);
     } catch (...) {
       // A run that stops early still puts on the disk the names of the reports it
       // finished.
@@ -441,11 +488,14 @@ int run_varelko(int argc, const char* const* argv, Console& console) {
     }
     return 0;
   } catch (const DirectoryBusy&) {
+    if (diagnostic != nullptr) *diagnostic = std::string(msg::diag_start) + std::string(msg::diag_busy) + std::string(msg::diag_end);
     return directory_busy(r);
   } catch (const FatalError& e) {
     fatal_error(r, e.number);
+    if (diagnostic != nullptr) *diagnostic = fatal_diagnostic(r, e);
     return 1;
   } catch (const IoFailure& e) {
+    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
     return io_failure(r, e);
   }
 }

@@ -1,0 +1,186 @@
+// What the operator sees when the system refuses: a file that is there but may not be
+// read, a directory that may not be written, a disk that is full. Each is the failure of
+// its file, with its number as the exit status and its cause in French, on the screen
+// and on standard error; no temporary file is left. The tests run as root, where
+// permissions do not stop a read: the program then runs as nobody (setpriv), and the
+// full disk is a small tmpfs where mounting one is permitted, else the file layer's
+// fault hook.
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "configs.h"
+#include "platform/files.h"
+#include "run/console.h"
+#include "run/run.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ProgramResult;
+using testing_support::TempDir;
+
+const std::string log_2_ports =
+    "121410000001C@ SYSOP\r\n"
+    "121410050001XB\r\n"
+    "121411000002CA Q1ABC-1\r\n"
+    "121411300002XD Q1ABC\r\n";
+const std::string title = "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO.\n";
+
+// Runs VARELKO in dir as a user that permissions stop (nobody, when the tests run as
+// root); the program is copied into dir, where that user may run it.
+ProgramResult run_unprivileged(const TempDir& dir, const std::vector<std::string>& args) {
+  const std::string copy = dir.file("varelko-copy");
+  testing_support::write_file(copy, testing_support::read_file(VARELKO_BIN));
+  EXPECT_EQ(::chmod(copy.c_str(), 0755), 0);
+  if (::geteuid() != 0) return testing_support::run_program(copy, args, dir.path());
+  std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", copy};
+  all.insert(all.end(), args.begin(), args.end());
+  return testing_support::run_program("/usr/bin/setpriv", all, dir.path());
+}
+
+TEST(Refusals, PermissionRefused) {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to drop privileges";
+  struct Case {
+    const char* name;
+    const char* refused;  // the file made unreadable, or "." for a directory made read-only
+    std::string screen;
+  };
+  const std::string refused = " : acc\x8As refus\x82";
+  const Case cases[] = {
+      // Neither is taken for a missing file (error 5 or 2).
+      {"Configuration", "LOGTUK.CNF",
+       "\n Erreur d entree/sortie 13 sur le fichier LOGTUK.CNF" + refused + ".\n Programme arr\x88t\x82.\n"},
+      {"Log", "TUKLOG.12",
+       title + "\n\n Erreur d entree/sortie 13 sur le fichier TUKLOG.12" + refused + ".\n Programme arr\x88t\x82.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+    dir.write("TUKLOG.12", log_2_ports);
+    ASSERT_EQ(::chmod(dir.file("LOGTUK.CNF").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.file("TUKLOG.12").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.file(c.refused).c_str(), 0), 0);
+    const ProgramResult r = run_unprivileged(dir, {"TUKLOG.12"});
+    EXPECT_EQ(r.status, EACCES) << r.out;
+    EXPECT_EQ(r.out, c.screen);
+    EXPECT_EQ(r.err, std::string("varelko : ") + c.refused + refused + "\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOGTUK.CNF", "TUKLOG.12", "varelko-copy"}));
+  }
+  // A directory where the reports may not be written: the first report says so.
+  TempDir dir;
+  dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+  dir.write("TUKLOG.12", log_2_ports);
+  for (const char* name : {"LOGTUK.CNF", "TUKLOG.12"}) ASSERT_EQ(::chmod(dir.file(name).c_str(), 0644), 0);
+  ProgramResult r;
+  {
+    const std::string copy = dir.file("varelko-copy");
+    testing_support::write_file(copy, testing_support::read_file(VARELKO_BIN));
+    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    r = ::geteuid() != 0 ? testing_support::run_program(copy, {"TUKLOG.12"}, dir.path())
+                         : testing_support::run_program(
+                               "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", copy, "TUKLOG.12"},
+                               dir.path());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+  }
+  EXPECT_EQ(r.status, EACCES) << r.out;
+  EXPECT_NE(r.out.find(" Erreur d entree/sortie 13 sur le fichier LOG.@" + refused + ".\n Programme arr\x88t\x82.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "varelko : LOG.@" + refused + "\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOGTUK.CNF", "TUKLOG.12", "varelko-copy"}));
+}
+
+// A small tmpfs mounted on a directory for the time of a test, when the system lets us.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, const char* size) : path_(path) {
+    const std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount(path_.c_str());
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+const std::string full_disk_tail =
+    " Erreur d entree/sortie 28 sur le fichier LOG.@ : plus de place sur le disque.\n Programme arr\x88t\x82.\n";
+
+TEST(Refusals, FullDisk) {
+  TempDir outer;
+  ASSERT_EQ(::mkdir(outer.file("bbs").c_str(), 0755), 0);
+  const std::string bbs = outer.file("bbs");
+  {
+    // Two pages: the configuration and the log take them both.
+    SmallDisk disk(bbs, "8k");
+    if (disk.mounted()) {
+      testing_support::write_file(bbs + "/LOGTUK.CNF", testing_configs::config_3_ports);
+      testing_support::write_file(bbs + "/TUKLOG.12", log_2_ports);
+      const ProgramResult r = testing_support::run_program(VARELKO_BIN, {"TUKLOG.12"}, bbs);
+      EXPECT_EQ(r.status, ENOSPC) << r.out;
+      ASSERT_GE(r.out.size(), full_disk_tail.size());
+      EXPECT_EQ(r.out.substr(r.out.size() - full_disk_tail.size()), full_disk_tail) << r.out;
+      EXPECT_EQ(r.err, "varelko : LOG.@ : plus de place sur le disque\n");
+      std::vector<std::string> left;
+      for (const char* name : {"LOG.@", "LOG.A", "LOG.T"}) {
+        if (::access((bbs + "/" + name).c_str(), F_OK) == 0) left.push_back(name);
+      }
+      EXPECT_TRUE(left.empty());
+    } else {
+      std::cout << "[ no tmpfs ] the file layer's hook stands alone for the full disk\n";
+    }
+  }
+  // The file layer's hook: the first write of LOG.@ finds the disk full.
+  TempDir dir;
+  dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+  dir.write("TUKLOG.12", log_2_ports);
+  std::vector<platform::CallRecord> trace;
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const char* args[] = {"TUKLOG.12"};
+  long first_write = 0;
+  {
+    vk::Console console;
+    platform::reset_calls();
+    platform::record_calls(&trace);
+    EXPECT_EQ(vk::run_varelko(1, args, console), 0);
+    platform::record_calls(nullptr);
+    for (std::size_t i = 0; i < trace.size() && first_write == 0; ++i) {
+      if (trace[i].kind == platform::CallKind::write) first_write = static_cast<long>(i) + 1;
+    }
+  }
+  ASSERT_GT(first_write, 0);
+  vk::Console console;
+  std::string diagnostic;
+  platform::reset_calls();
+  platform::fail_at(first_write, ENOSPC);
+  const int status = vk::run_varelko(1, args, console, &diagnostic);
+  platform::fail_at(0);
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(status, ENOSPC);
+  const std::string screen = console.final_screen();
+  ASSERT_GE(screen.size(), full_disk_tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - full_disk_tail.size()), full_disk_tail) << screen;
+  EXPECT_EQ(diagnostic, "varelko : LOG.@ : plus de place sur le disque\n");
+}
+
+}  // namespace

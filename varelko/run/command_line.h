@@ -1,0 +1,35 @@
+#pragma once
+// VARELKO's command line. Options may stand anywhere among the arguments until an
+// argument "--", which ends them; the log name is the first argument that is not an
+// option. Each argument is taken less the bytes of code 32 or less around it (the shell
+// has split the words), and one that holds nothing else is passed over.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vk {
+
+struct Options {
+  bool html = false;  // --html: LOG.html beside the reports
+  bool json = false;  // --json: LOG.json beside the reports
+  // --history DIR: the weeks' archive, kept in DIR (it asks for LOG.html and LOG.json
+  // too). With no log name the run only rebuilds the archive's index.
+  std::optional<std::string> history_dir;
+  bool help = false;     // -h, --help or /?
+  bool version = false;  // --version
+  // The first argument that is not an option, as typed less its blanks; empty when none.
+  std::string log_word;
+  // A command line that cannot be run: the first line of the message (code page 437,
+  // without its line end), the usage text following it. Empty when the line is sound.
+  std::string usage_error;
+};
+
+Options parse_command_line(int argc, const char* const* argv);
+
+// The log name of a word of the command line, normalised: its file-name part (after
+// the last "/") cut to 79 characters and three characters after its first full stop,
+// a-z upper-cased; the directory part stays as typed.
+std::string normalise_log_name(std::string_view word);
+
+}  // namespace vk
