@@ -27,7 +27,9 @@ std::vector<std::string> outputs(const std::string& config) {
   TempDir dir;
   dir.write("LOGTUK.CNF", config);
   dir.write("TUKLOG.12", log_2_ports);
-  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path());
+  // The time the outputs were made is the same in every run, so that two runs compare.
+  const ProgramResult r =
+      run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {"SOURCE_DATE_EPOCH=1801443600"});
   std::vector<std::string> all{std::to_string(r.status), r.out, r.err};
   for (const std::string& name : dir.entries()) {
     if (name != "LOGTUK.CNF") all.push_back(name + "\n" + dir.read(name));

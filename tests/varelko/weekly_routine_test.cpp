@@ -8,10 +8,10 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
@@ -52,6 +52,17 @@ const std::string last_week_log = "120809000001C@ Q1OLD\r\n120809300001XB Q1OLD\
 const std::vector<const char*> all_outputs = {"--html", "--json", "TUKLOG.12"};
 const std::vector<std::string> report_names = {"LOG.@", "LOG.A", "LOG.T", "LOG.html", "LOG.json"};
 
+// The outputs carry the log's dates and the time they were made: the same in every run.
+const char* const made_at = "1801443600";
+void write_inputs(const TempDir& dir, const std::string& log) {
+  dir.write("LOGTUK.CNF", sound_config);
+  dir.write("TUKLOG.12", log);
+  const struct timeval written[2] = {{1801440000, 0}, {1801440000, 0}};
+  EXPECT_EQ(::utimes(dir.file("TUKLOG.12").c_str(), written), 0);
+}
+
+const std::vector<std::string> made_env = {std::string("SOURCE_DATE_EPOCH=") + made_at};
+
 bool is_input(const std::string& name) { return name == "LOGTUK.CNF" || name == "TUKLOG.12"; }
 
 Files reports_in(const TempDir& dir) {
@@ -61,10 +72,6 @@ Files reports_in(const TempDir& dir) {
   }
   return reports;
 }
-
-// The page and the data say when they were made: every run of these tests says the same
-// time, however long the tests take, so that two runs' outputs compare byte for byte.
-const std::string made_at = "SOURCE_DATE_EPOCH=1801443600";
 
 struct Outcome {
   int status = -1;
@@ -76,9 +83,9 @@ struct Outcome {
 // given; before_run may set the file layer's hooks once the count starts.
 Outcome run_in(const TempDir& dir, const std::string& log, const Files& reports_before,
                const std::function<void()>& before_run = {}) {
-  dir.write("LOGTUK.CNF", sound_config);
-  dir.write("TUKLOG.12", log);
+  write_inputs(dir, log);
   for (const auto& [name, bytes] : reports_before) dir.write(name, bytes);
+  EXPECT_EQ(::setenv("SOURCE_DATE_EPOCH", made_at, 1), 0);
   char cwd[4096];
   EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
@@ -86,11 +93,10 @@ Outcome run_in(const TempDir& dir, const std::string& log, const Files& reports_
   platform::reset_calls();
   if (before_run) before_run();
   Outcome out;
-  ::setenv("SOURCE_DATE_EPOCH", made_at.substr(made_at.find('=') + 1).c_str(), 1);
   out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
-  ::unsetenv("SOURCE_DATE_EPOCH");
   platform::at_call(0, {});
   platform::record_calls(nullptr);
+  ::unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_EQ(::chdir(cwd), 0);
   out.screen = console.final_screen();
   out.reports = reports_in(dir);
@@ -146,10 +152,9 @@ TEST(WeeklyRoutine, HostileThingAtAReportNameIsReplacedNeverFollowed) {
     for (Hostile kind : testing_support::every_hostile_name) {
       SCOPED_TRACE(name + ": " + testing_support::hostile_label(kind));
       TempDir dir;
-      dir.write("LOGTUK.CNF", sound_config);
-      dir.write("TUKLOG.12", this_week);
+      write_inputs(dir, this_week);
       const HostileName hostile(dir, name, kind);
-      const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {made_at});
+      const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", made_env);
       if (hostile.stops_the_write()) {
         EXPECT_EQ(r.status, EISDIR);
         EXPECT_NE(r.out.find(" Erreur d entree/sortie 21 sur le fichier " + name + " : c'est un r\x82pertoire.\n"),
@@ -199,20 +204,19 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
 // Another process holds the directory: nothing read or written, the one message, 75.
 TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   TempDir dir;
-  dir.write("LOGTUK.CNF", sound_config);
-  dir.write("TUKLOG.12", this_week);
+  write_inputs(dir, this_week);
   for (const auto& [name, bytes] : weeks().last) dir.write(name, bytes);
   const int held = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {made_at});
+  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", made_env);
   EXPECT_EQ(r.status, 75);
   EXPECT_EQ(r.out, " Un autre VARELKO travaille dans ce r\x82pertoire.\n Programme arr\x88t\x82.\n");
   EXPECT_EQ(r.err, "varelko : un autre VARELKO travaille dans ce r\x82pertoire\n");
   EXPECT_EQ(reports_in(dir), weeks().last);
   ::close(held);
   // Once it is let go, the next run goes through.
-  const ProgramResult after = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", {made_at});
+  const ProgramResult after = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", made_env);
   EXPECT_EQ(after.status, 0) << after.out;
   EXPECT_EQ(reports_in(dir), weeks().current);
 }

@@ -28,7 +28,7 @@ LineReader::~LineReader() {
 
 bool LineReader::open(const std::string& path, const std::string& name, LineEnds ends) {
   if (fd_ >= 0) close();
-  int fd = platform::open_read(path);
+  int fd = platform::open_read(path, &status_);
   if (fd < 0) return false;
   if (buf_ == nullptr) buf_ = new char[buffer_size + search_margin]();
   fd_ = fd;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -61,6 +62,8 @@ class LineReader {
   // are never read. A file that now gives fewer is an input/output failure (number 5,
   // "fichier raccourci pendant le traitement").
   void rewind(std::uint64_t bytes);
+  // The status of the file as it was opened (its time of last change among it).
+  const struct stat& file_status() const { return status_; }
   // The line ends of the file, known from its first read on.
   LineEnds line_ends() const { return ends_; }
 
@@ -118,6 +121,7 @@ class LineReader {
   // at least its window of 48.
   static constexpr std::size_t search_margin = 64;
   int fd_ = -1;
+  struct stat status_ {};
   std::string name_;
   char* buf_ = nullptr;
   std::size_t pos_ = 0;

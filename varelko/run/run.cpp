@@ -4,7 +4,6 @@
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
 
 #include "common/calendar.h"
 #include "platform/causes.h"
@@ -89,9 +88,9 @@ void open_log(Run& r) {
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
-  // The day the log was last written gives its days their year in LOG.html and LOG.json.
-  struct stat log_status {};
-  if (::stat(r.log_path.c_str(), &log_status) == 0) r.state.log_written_on = local_day(log_status.st_mtime);
+  // The day the log was last written gives its days their year in LOG.html and LOG.json:
+  // the log as it was opened, the one every pass reads.
+  r.state.log_written_on = local_day(r.reader.file_status().st_mtime);
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
 }
