@@ -4,6 +4,16 @@ namespace vk {
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The bytes that stand for themselves in a JSON text, ASCII but the controls, the quote
+// and the backslash: one look-up per byte in the texts, nearly all of which are keys.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes plain_bytes;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int hex_value(char c) {
@@ -81,11 +91,7 @@ std::size_t JsonReader::read_string(std::string* out) {
   for (;;) {
     // A run of plain characters, as nearly every text of ours is, is taken at once.
     std::size_t plain_end = at_;
-    while (plain_end < text_.size()) {
-      const auto p = static_cast<unsigned char>(text_[plain_end]);
-      if (p < 0x20 || p >= 0x80 || p == '"' || p == '\\') break;
-      ++plain_end;
-    }
+    while (plain_end < text_.size() && plain_bytes.plain[static_cast<unsigned char>(text_[plain_end])]) ++plain_end;
     if (plain_end != at_) {
       chars += plain_end - at_;
       if (out) out->append(text_.data() + at_, plain_end - at_);
@@ -256,35 +262,68 @@ void JsonReader::literal(std::string_view word) {
   at_ += word.size();
 }
 
+// Without recursion: the containers open are kept on a small stack, the closing byte
+// each waits for. A value passed over is checked as strictly as one read.
 void JsonReader::skip() {
-  switch (next_kind()) {
-    case 'o': {
-      // As object(), without keeping the keys.
-      expect('{');
+  char closers[max_depth + 1];
+  int open = 0;
+  const int depth_before = depth_;
+  for (;;) {
+    // A value.
+    blanks();
+    if (at_ >= text_.size()) fail("document coup\x82");
+    const char c = text_[at_];
+    bool opened = false;
+    if (c == '{' || c == '[') {
+      ++at_;
       enter();
+      closers[open++] = c == '{' ? '}' : ']';
       blanks();
-      if (!take('}')) {
-        for (;;) {
-          blanks();
-          if (at_ >= text_.size() || text_[at_] != '"') fail("cl\x82 attendue");
-          read_string(nullptr);
-          blanks();
-          expect(':');
-          skip();
-          blanks();
-          if (take(',')) continue;
-          expect('}');
+      if (take(closers[open - 1])) {
+        --open;
+        leave();
+      } else {
+        opened = true;
+      }
+    } else if (c == '"') {
+      read_string(nullptr);
+    } else if (c == '-' || is_digit(c)) {
+      skip_number();
+    } else if (c == 't') {
+      literal("true");
+    } else if (c == 'f') {
+      literal("false");
+    } else if (c == 'n') {
+      literal("null");
+    } else {
+      fail("JSON mal form\x82");
+    }
+    // What follows it: a key when an object was just opened or goes on, a value when an
+    // array was just opened or goes on, the end of containers.
+    bool key = opened && closers[open - 1] == '}';
+    if (!opened) {
+      for (;;) {
+        if (open == 0) {
+          depth_ = depth_before;
+          return;
+        }
+        blanks();
+        if (take(',')) {
+          key = closers[open - 1] == '}';
           break;
         }
+        expect(closers[open - 1]);
+        --open;
+        leave();
       }
-      leave();
-      break;
     }
-    case 'a': array([this](std::size_t) { skip(); }); break;
-    case 's': read_string(nullptr); break;
-    case 'n': skip_number(); break;
-    case 'b': boolean(); break;
-    default: literal("null"); break;
+    if (key) {
+      blanks();
+      if (at_ >= text_.size() || text_[at_] != '"') fail("cl\x82 attendue");
+      read_string(nullptr);
+      blanks();
+      expect(':');
+    }
   }
 }
 
