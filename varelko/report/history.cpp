@@ -247,7 +247,10 @@ void read_report(JsonReader& r, Week& week, std::vector<Period>& periods) {
   if (week.reports.size() >= max_reports) r.fail(text::too_many_rows);
   if (w.port == 'T') {
     week.all_ports = week.reports.size();
+    // Kept for every stored week, so no more room than its rows.
     week.users.clear();
+    week.users.reserve(users.size());
+    week.stations.reserve(stations.size());
     for (const Row& u : users) {
       if (!u.overflow) week.users.push_back(UserWeek{u.call_sign, u.connections, u.minutes});
     }
