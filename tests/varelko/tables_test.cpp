@@ -84,15 +84,10 @@ TEST_P(UserOverflow, OnlyAFullTableSendsAnUnknownCallSignToAutres) {
   std::vector<std::string> users;
   for (int i = 0; i < GetParam().rows; ++i) users.push_back("Q" + std::to_string(1000 + i));
   Pass p(users);
-  p.work.call_sign = "Q9ZZZ";
-  p.work.user_index = find_user(p.t(), p.work.call_sign);
-  map_user_overflow(p.t(), p.work);
-  EXPECT_EQ(p.work.user_index, GetParam().overflows ? user_overflow : 0);
+  EXPECT_EQ(map_user_overflow(p.t(), find_user(p.t(), "Q9ZZZ")), GetParam().overflows ? user_overflow : 0);
   EXPECT_EQ(p.t().user_table[user_overflow].view(), GetParam().overflows ? "Autres" : "");
   // A known call sign keeps its row even in a full table.
-  p.work.user_index = find_user(p.t(), "Q1000");
-  map_user_overflow(p.t(), p.work);
-  EXPECT_EQ(p.work.user_index, 1);
+  EXPECT_EQ(map_user_overflow(p.t(), find_user(p.t(), "Q1000")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserOverflow,
@@ -105,9 +100,7 @@ TEST_P(DayOverflow, OnlyAFullTableSendsAnUnknownDayTo9999) {
   std::vector<std::string> days;
   for (int i = 0; i < GetParam().rows; ++i) days.push_back("01" + std::to_string(10 + i));
   Pass p({"Q1ABC"}, days);
-  p.work.day_index = find_day(p.t(), "1231");
-  map_day_overflow(p.t(), p.work);
-  EXPECT_EQ(p.work.day_index, GetParam().overflows ? day_overflow : 0);
+  EXPECT_EQ(map_day_overflow(p.t(), find_day(p.t(), "1231")), GetParam().overflows ? day_overflow : 0);
   EXPECT_EQ(p.t().day_table[day_overflow].view(), GetParam().overflows ? "9999" : "");
 }
 
@@ -134,7 +127,7 @@ TEST(FindDay, AnswersAsTheScanWhileDaysAreAppended) {
     const std::string_view day = days[(seed >> 16) % 9];
     ASSERT_EQ(find_day(t, day), scan(day)) << i << " \"" << day << "\"";
     if ((seed >> 8) % 7 == 0 && t.day_count < day_rows && scan(day) == 0) t.day_table[++t.day_count] = day;
-    if (i == 1500) reset_all_tables(t, p.config, p.run);
+    if (i == 1500) reset_all_tables(t);
   }
 }
 

@@ -34,7 +34,7 @@ void write_bbs_row(ReportFile& file, const ReportInput& in, int b) {
 std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b) {
   const Tables& t = in.tables;
   const ScopeTables& s = in.slice();
-  std::uint16_t u = find_user(t, t.bbs_table[b]);
+  std::uint16_t u = user_row(t, t.bbs_table[b]);
   if (u == 0 || t.bbs_user_flag[b] == 0 || s.user_time[u] <= 0) return std::nullopt;
   std::uint32_t bits = (static_cast<std::uint32_t>(s.bbs_bytes[b][0]) +
                         static_cast<std::uint32_t>(s.bbs_bytes[b][1])) * 8u;

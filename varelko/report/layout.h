@@ -58,14 +58,6 @@ inline bool days_overflowed(const Tables& t) {
   return t.day_count == day_rows && t.day_table[day_overflow] == overflow_day;
 }
 
-// The messages exchanged with the listed stations in a scope (the overflow row left
-// out): the station table is written only when there are some.
-inline std::int32_t station_messages(const ScopeTables& s, const Tables& t) {
-  std::int32_t messages = 0;
-  for (int b = 1; b <= t.bbs_count; ++b) messages += s.bbs_msgs[b][0] + s.bbs_msgs[b][1];
-  return messages;
-}
-
 // A station's row is written only when it exchanged messages in the scope.
 inline bool station_has_row(const ScopeTables& s, int b) {
   std::uint16_t messages = s.bbs_msgs[b][0];

@@ -6,14 +6,8 @@
 
 namespace vk {
 
-void write_report(const Config& config, Tables& tables, const RunState& run, int scope,
+void write_report(const Config& config, const Tables& tables, const RunState& run, int scope,
                   std::vector<ReportFigures>* figures) {
-  // The report's only writes into the tables, made before anything of it is written, so
-  // that every writer of the report reads the same tables: a port's minutes, kept for
-  // LOG.T, and the order of the stations, sorted whenever the report has their table.
-  if (scope != 0) tables.port_time[run.current_port] = tables.scopes[scope].user_time[0] / 60;
-  if (station_messages(tables.scopes[scope], tables) != 0) sort_bbs(tables);
-
   std::string name = "LOG.";
   name.push_back(scope == 0 ? 'T' : port_alphabet[run.current_port]);
   const ReportInput in{config, tables, run, scope};
