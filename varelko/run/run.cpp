@@ -55,8 +55,8 @@ struct Run {
   Options options;
   // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
   std::uint64_t refused_line_number = 0;
-  std::vector<ReportFigures> figures;  // of every report written, for LOG.html and LOG.json
-  std::vector<ReportFigures>* figures_wanted() {
+  std::vector<ReportModel> figures;  // of every report written, for LOG.html and LOG.json
+  std::vector<ReportModel>* figures_wanted() {
     return options.html || options.json ? &figures : nullptr;
   }
   std::string notes;  // the stored files of the history left out, for standard error

@@ -46,6 +46,12 @@ enum Counter : int {
   first_counter = nbc, last_counter = yc
 };
 
+// What column k of the function table counts in a report: counter k, but for the
+// eighth column of LOG.T, which counts the messages killed (killed_messages, after the
+// last counter). The headings and legends of every output are indexed by it.
+inline constexpr int killed_messages = last_counter + 1;
+constexpr int column_meaning(int k, bool all_ports) { return k == xf_mk && all_ports ? killed_messages : k; }
+
 // One slice of every per-scope table.
 struct ScopeTables {
   std::uint16_t conn_grid[day_overflow + 1][hours];
