@@ -9,15 +9,19 @@ namespace vk {
 void write_report(const Config& config, const Tables& tables, const RunState& run, int scope,
                   std::vector<ReportModel>* models) {
   ReportModel model = report_model(ReportInput{config, tables, run, scope});
-  ReportFile file(model.file);
-  write_spacer(file);
-  write_title_block(file, model);
-  write_connection_grid(file, model);
-  write_connection_summary(file, model);
-  write_forward_block(file, model);
-  write_function_table(file, model);
-  file.close();
+  write_text_report(model);
   if (models != nullptr) models->push_back(std::move(model));
+}
+
+void write_text_report(const ReportModel& m) {
+  ReportFile file(m.file);
+  write_spacer(file);
+  write_title_block(file, m);
+  write_connection_grid(file, m);
+  write_connection_summary(file, m);
+  write_forward_block(file, m);
+  write_function_table(file, m);
+  file.close();
 }
 
 void write_title_block(ReportFile& file, const ReportModel& m) {

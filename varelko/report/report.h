@@ -16,4 +16,7 @@ namespace vk {
 void write_report(const Config& config, const Tables& tables, const RunState& run, int scope,
                   std::vector<ReportModel>* models = nullptr);
 
+// The text report of a model, written as the file it names in the current directory.
+void write_text_report(const ReportModel& m);
+
 }  // namespace vk
