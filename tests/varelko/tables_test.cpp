@@ -1,5 +1,5 @@
-// The statistics tables: the overflow rows and the sort of the BBS table, which must
-// carry every figure along with its call sign.
+// The statistics tables: the overflow rows, the sort of the BBS table, which must
+// carry every figure along with its call sign, and the end of a scope.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +50,33 @@ TEST(SortBbs, CarriesTrafficAndFlagInBothScopes) {
   EXPECT_EQ(t.scopes[0].bbs_msgs[bbs_overflow][0], 9);
   // A later look-up by call sign finds the moved row.
   EXPECT_EQ(find_bbs(t, "Q9ZZZ"), 4);
+}
+
+// The end of a port's pass keeps its minutes (the seconds of its sessions, whole
+// minutes) for LOG.T; the end of all ports keeps none. Either sorts the stations only
+// when its scope exchanged messages with a listed one.
+TEST(EndScope, KeepsThePortsMinutesAndSortsStationsWithTraffic) {
+  struct Case {
+    const char* what;
+    int scope;
+    std::uint16_t messages;  // received from the first station in the scope
+    std::int32_t minutes;    // kept for port 2
+    const char* first;       // the first station after
+  };
+  for (const Case& c : {Case{"a port with traffic", 1, 1, 2, "Q1AAA"}, Case{"a port without", 1, 0, 2, "Q9ZZZ"},
+                        Case{"all ports with traffic", 0, 1, 0, "Q1AAA"}, Case{"all ports without", 0, 0, 0, "Q9ZZZ"}}) {
+    SCOPED_TRACE(c.what);
+    Pass p;
+    Tables& t = p.t();
+    enter_stations(t, {"Q9ZZZ", "Q1AAA", "Q5MMM", "Q3GGG"});
+    t.scopes[c.scope].user_time[0] = 179;
+    t.scopes[c.scope].bbs_msgs[1][0] = c.messages;
+    // The overflow row takes no part in the decision.
+    t.scopes[c.scope].bbs_msgs[bbs_overflow][1] = 3;
+    end_scope(t, c.scope, 2);
+    EXPECT_EQ(t.port_time[2], c.minutes);
+    EXPECT_EQ(t.bbs_table[1].view(), c.first);
+  }
 }
 
 TEST(SortBbs, ThreeStationsOrFewerKeepTheirOrder) {
