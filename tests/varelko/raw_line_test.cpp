@@ -155,5 +155,36 @@ TEST(RawLine, TheSplitOfEachLineReadGivesItsFields) {
   EXPECT_TRUE(reader.at_input_end());
 }
 
+TEST(RawLine, TheStampGivesItsDayHourMinuteAndSecond) {
+  struct Case {
+    std::string_view stamp;
+    std::size_t leading_digits;
+    bool ten_digits;
+    std::string_view day;
+    std::int32_t hour, minute, second;
+  };
+  const Case cases[] = {
+      {"1214093005", 10, true, "1214", 9, 30, 5},
+      {"0101000000", 10, true, "0101", 0, 0, 0},
+      {"1231235959", 10, true, "1231", 23, 59, 59},
+      {"1214993005", 10, true, "1214", 99, 30, 5},  // an hour past the day's is still read
+      {"12142x3005", 5, false, "1214", 0, 30, 5},   // "2x" is no number
+      {"1214 93005", 4, false, "1214", 9, 30, 5},   // a leading blank is skipped, as in a number
+      {"121409300", 9, false, "1214", 9, 30, 0},    // cut short: the second is one digit
+      {"1214", 4, false, "1214", 0, 0, 0},
+      {"", 0, false, "", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stamp_leading_digits(c.stamp), c.leading_digits) << c.stamp;
+    EXPECT_EQ(stamp_is_ten_digits(c.stamp), c.ten_digits) << c.stamp;
+    EXPECT_EQ(stamp_day(c.stamp), c.day) << c.stamp;
+    EXPECT_EQ(stamp_hour(c.stamp), c.hour) << c.stamp;
+    EXPECT_EQ(stamp_minute(c.stamp), c.minute) << c.stamp;
+    EXPECT_EQ(stamp_second(c.stamp), c.second) << c.stamp;
+  }
+  EXPECT_EQ(day_month("1214"), "12");
+  EXPECT_EQ(day_of_month("1214"), "14");
+}
+
 }  // namespace
 }  // namespace vk

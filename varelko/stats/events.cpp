@@ -40,9 +40,9 @@ void mark_as_user(Tables& t, Work& w, int channel) {
 }
 
 inline void day_and_hour(Tables& t, Work& w, const LogLine& line) {
-  w.day_index = find_day(t, copy(line.stamp, 1, 4));
+  w.day_index = find_day(t, stamp_day(line.stamp));
   map_day_overflow(t, w);
-  w.hour = two_digit_number(copy(line.stamp, 5, 2));
+  w.hour = stamp_hour(line.stamp);
 }
 
 }  // namespace
@@ -263,8 +263,7 @@ void enter_day(Tables& t, Work& w, std::string_view day) {
 
 namespace {
 std::int32_t time_of_day(std::string_view stamp) {
-  return two_digit_number(copy(stamp, 5, 2)) * 3600 + two_digit_number(copy(stamp, 7, 2)) * 60 +
-         two_digit_number(copy(stamp, 9, 2));
+  return stamp_hour(stamp) * 3600 + stamp_minute(stamp) * 60 + stamp_second(stamp);
 }
 }  // namespace
 
