@@ -118,20 +118,25 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
   }
 }
 
-TEST(RawLine, BothSearchesOfCarriageReturnsFindEveryOneAndNothingElse) {
-  // Every byte value next to carriage returns, in every place of a block.
+TEST(RawLine, BothSearchesOfLineEndsFindEveryOneAndNothingElse) {
+  // Every byte value next to carriage returns and line feeds, in every place of a
+  // block; a DOS file's search (a carriage return twice) takes no line feed.
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   char block[64];
   for (int round = 0; round < 20000; ++round) {
-    std::uint64_t want = 0;
+    std::uint64_t crs = 0, lfs = 0;
     for (int i = 0; i < 64; ++i) {
       const std::uint32_t r = next() >> 8;
-      block[i] = (r & 3) == 0 ? '\r' : static_cast<char>(r >> 2);
-      if (block[i] == '\r' && i < line_window) want |= std::uint64_t{1} << i;
+      block[i] = (r & 7) == 0 ? '\r' : (r & 7) == 1 ? '\n' : static_cast<char>(r >> 3);
+      if (i >= line_window) continue;
+      if (block[i] == '\r') crs |= std::uint64_t{1} << i;
+      if (block[i] == '\n') lfs |= std::uint64_t{1} << i;
     }
-    ASSERT_EQ(carriage_returns_portable(block), want) << round;
-    ASSERT_EQ(carriage_returns(block), want) << round;
+    ASSERT_EQ(line_end_bits_portable(block, '\r'), crs) << round;
+    ASSERT_EQ(line_end_bits(block, '\r'), crs) << round;
+    ASSERT_EQ(line_end_bits_portable(block, '\n'), crs | lfs) << round;
+    ASSERT_EQ(line_end_bits(block, '\n'), crs | lfs) << round;
   }
 }
 
