@@ -120,7 +120,7 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
 
 TEST(RawLine, BothSearchesOfLineEndsFindEveryOneAndNothingElse) {
   // Every byte value next to carriage returns and line feeds, in every place of a
-  // block; a DOS file's search (a carriage return twice) takes no line feed.
+  // block; the search for one takes none of the other.
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   char block[64];
@@ -133,10 +133,10 @@ TEST(RawLine, BothSearchesOfLineEndsFindEveryOneAndNothingElse) {
       if (block[i] == '\r') crs |= std::uint64_t{1} << i;
       if (block[i] == '\n') lfs |= std::uint64_t{1} << i;
     }
-    ASSERT_EQ(line_end_bits_portable(block, '\r'), crs) << round;
-    ASSERT_EQ(line_end_bits(block, '\r'), crs) << round;
-    ASSERT_EQ(line_end_bits_portable(block, '\n'), crs | lfs) << round;
-    ASSERT_EQ(line_end_bits(block, '\n'), crs | lfs) << round;
+    ASSERT_EQ(bytes_in_window_portable(block, '\r'), crs) << round;
+    ASSERT_EQ(bytes_in_window(block, '\r'), crs) << round;
+    ASSERT_EQ(bytes_in_window_portable(block, '\n'), lfs) << round;
+    ASSERT_EQ(bytes_in_window(block, '\n'), lfs) << round;
   }
 }
 

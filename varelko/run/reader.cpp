@@ -42,7 +42,8 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   decoder_ = platform::Utf8Decoder();
   at_end_ = false;
   ends_ = ends;
-  other_end_ = ends == LineEnds::unix_style ? lf : cr;
+  lf_ends_ = ends == LineEnds::unix_style;
+  fast_end_ = 0;
   last_ = {};
   return true;
 }
@@ -58,6 +59,7 @@ void LineReader::rewind(std::uint64_t bytes) {
   bounded_ = true;
   budget_ = bytes;
   at_end_ = false;
+  fast_end_ = 0;
   last_ = {};
 }
 
@@ -171,15 +173,16 @@ void LineReader::refill() {
     const std::size_t looked = limit_ < look_size ? limit_ : look_size;
     const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;
     ends_ = unix_style ? LineEnds::unix_style : LineEnds::dos;
-    other_end_ = unix_style ? lf : cr;
+    lf_ends_ = unix_style;
   }
+  fast_end_ = !lf_ends_ ? cr : std::memchr(buf_, cr, limit_) == nullptr ? lf : 0;
 }
 
 const char* LineReader::find_line_end(const char* p, std::size_t n) const {
   const void* hit = std::memchr(p, cr, n);
-  if (other_end_ != cr) {
+  if (lf_ends_) {
     const std::size_t before = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
-    if (const void* other = std::memchr(p, other_end_, before)) hit = other;
+    if (const void* feed = std::memchr(p, lf, before)) hit = feed;
   }
   return static_cast<const char*>(hit);
 }

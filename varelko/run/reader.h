@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -133,9 +134,13 @@ class LineReader {
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
-  // The byte that ends a line besides the carriage return: the line feed in a Unix file,
-  // the carriage return again in a DOS file (where a line feed ends no line).
-  char other_end_ = '\r';
+  // A line feed ends a line (a Unix file), as a carriage return does in every file.
+  bool lf_ends_ = false;
+  // The one byte that ends every line of the buffer, for each_line's search: a carriage
+  // return in a DOS file, a line feed in a Unix file whose buffer holds no carriage
+  // return; 0 for a buffer of a Unix file that holds both, whose lines are all read by
+  // read_raw_line.
+  char fast_end_ = 0;
   std::uint64_t line_start_ = 0;  // where the line read by read_line starts
   bool utf8_ = false;             // the file is UTF-8, read as code page 437
   bool utf8_head_ = true;         // nothing of it has been read yet
@@ -144,26 +149,21 @@ class LineReader {
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
 
-// The line ends among the 48 bytes from p, one bit each (bit i for p[i]): the carriage
-// returns and the bytes equal to other_end (the reader's other_end_: a line feed in a
-// Unix file, a carriage return in a DOS file). Two forms that give the same bits: the
-// portable one works on eight bytes at a time, the other on sixteen with the
-// processor's vector compare where the target has it.
+// The bytes equal to b among the 48 bytes from p, one bit each (bit i for p[i]). Two
+// forms that give the same bits: the portable one works on eight bytes at a time, the
+// other on sixteen with the processor's vector compare where the target has it.
 inline constexpr int line_window = 48;
 
-inline std::uint64_t line_end_bits_portable(const char* p, char other_end) {
-  // The top bit of each byte of the result is set where v holds byte b, and only there:
-  // no borrow runs from one byte into the next.
-  auto bytes_equal = [](std::uint64_t v, std::uint64_t b) {
-    const std::uint64_t y = v ^ b;
-    return ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y) & 0x8080808080808080ull;
-  };
-  const std::uint64_t other = 0x0101010101010101ull * static_cast<unsigned char>(other_end);
+inline std::uint64_t bytes_in_window_portable(const char* p, char b) {
+  const std::uint64_t bs = 0x0101010101010101ull * static_cast<unsigned char>(b);
   std::uint64_t bits = 0;
   for (int i = 0; i < line_window / 8; ++i) {
     std::uint64_t v;
     std::memcpy(&v, p + 8 * i, 8);
-    const std::uint64_t x = bytes_equal(v, 0x0D0D0D0D0D0D0D0Dull) | bytes_equal(v, other);
+    // The top bit of each byte of x is set where p holds b, and only there: no borrow
+    // runs from one byte into the next.
+    const std::uint64_t y = v ^ bs;
+    const std::uint64_t x = ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y) & 0x8080808080808080ull;
     // Gathers the eight top bits into one byte, byte k's bit as bit k.
     const std::uint64_t byte_bits = ((x >> 7) * 0x0102040810204080ull) >> 56;
     bits |= byte_bits << (8 * i);
@@ -171,18 +171,16 @@ inline std::uint64_t line_end_bits_portable(const char* p, char other_end) {
   return bits;
 }
 
-inline std::uint64_t line_end_bits(const char* p, char other_end) {
+inline std::uint64_t bytes_in_window(const char* p, char b) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i other = _mm_set1_epi8(other_end);
-  auto sixteen = [&cr, &other, p](int at) {
+  const __m128i bs = _mm_set1_epi8(b);
+  auto sixteen = [&bs, p](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, other));
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(ends)));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs))));
   };
   return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32;
 #else
-  return line_end_bits_portable(p, other_end);
+  return bytes_in_window_portable(p, b);
 #endif
 }
 
@@ -190,7 +188,6 @@ template <typename OnLine>
 void LineReader::each_line(OnLine&& on_line) {
   for (;;) {
     const char* p = buf_ + pos_;
-    const char other_end = other_end_;
     // The fast path takes the line ends before stop only: those have the byte after
     // them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or the
     // zero put after the data, so one test of the byte after a line end tells whether
@@ -198,36 +195,45 @@ void LineReader::each_line(OnLine&& on_line) {
     const char* const stop = buf_ + (limit_ < end_ ? limit_ : end_ - (end_ > 0 ? 1 : 0));
     std::string_view line;
     bool whole = false;
-    while (p < stop) {
-      // The line ends of the line_window bytes from the start of the line (the buffer
-      // has room for them past its end). Nearly every log line ends there: the search
-      // costs a few instructions and seldom takes a turn the processor could not
-      // foresee. Both kinds of file are searched alike, for a carriage return or
-      // other_end.
-      const std::uint64_t bits = line_end_bits(p, other_end);
-      const char* e;
-      if (bits != 0) {
-        e = p + static_cast<unsigned>(std::countr_zero(bits));
-        // One found at or past stop is left to the slow path.
-        if (e >= stop) break;
-      } else {
-        // A longer line.
-        const auto room = static_cast<std::size_t>(stop - p);
-        e = room > line_window ? find_line_end(p + line_window, room - line_window) : nullptr;
-        if (e == nullptr) break;
+    // The lines of the buffer from p, up to the first one the fast path leaves to
+    // read_raw_line, each ended by the buffer's one line end byte (given as a constant).
+    auto fast_lines = [&](auto end_byte) {
+      while (p < stop) {
+        // The line ends of the line_window bytes from the start of the line (the buffer
+        // has room for them past its end). Nearly every log line ends there: the search
+        // costs a few instructions and seldom takes a turn the processor could not
+        // foresee.
+        const std::uint64_t bits = bytes_in_window(p, end_byte());
+        const char* e;
+        if (bits != 0) {
+          e = p + static_cast<unsigned>(std::countr_zero(bits));
+          // One found at or past stop is left to the slow path.
+          if (e >= stop) break;
+        } else {
+          // A longer line.
+          const auto room = static_cast<std::size_t>(stop - p);
+          const void* hit = room > line_window ? std::memchr(p + line_window, end_byte(), room - line_window) : nullptr;
+          if (hit == nullptr) break;
+          e = static_cast<const char*>(hit);
+        }
+        const auto n = static_cast<std::size_t>(e - p);
+        line = std::string_view(p, n < 255 ? n : 255);
+        // A line feed after a carriage return belongs to its line end; after a line feed
+        // it ends an empty line, which the end test below passes over as it passes over
+        // every byte of code 0 to 32, so it is skipped here too.
+        p = e + (e[1] == '\n' ? 2 : 1);
+        on_line(line);
+        // The end test's usual case: the next line starts right here.
+        if (static_cast<unsigned char>(*p) <= 32) {
+          whole = true;
+          break;
+        }
       }
-      const auto n = static_cast<std::size_t>(e - p);
-      line = std::string_view(p, n < 255 ? n : 255);
-      // A line feed after the end belongs to it when the end is a carriage return; after
-      // a line feed it ends an empty line, which the end test below passes over as it
-      // passes over every byte of code 0 to 32, so it is skipped there too.
-      p = e + (e[1] == '\n' ? 2 : 1);
-      on_line(line);
-      // The end test's usual case: the next line starts right here.
-      if (static_cast<unsigned char>(*p) <= 32) {
-        whole = true;
-        break;
-      }
+    };
+    if (fast_end_ == '\r') {
+      fast_lines(std::integral_constant<char, '\r'>{});
+    } else if (fast_end_ == '\n') {
+      fast_lines(std::integral_constant<char, '\n'>{});
     }
     pos_ = static_cast<std::size_t>(p - buf_);
     if (whole) {
