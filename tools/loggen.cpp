@@ -409,8 +409,8 @@ void write_inf(const InfOptions& o, std::uint64_t seed, long long now, Output& o
   std::vector<Entry> entries;
   for (const std::string& c : calls) entries.push_back({c, -1});
 
-  // The records to be refused draw from a stream of their own, so that a file without
-  // them is the same as before these options existed.
+  // The records to be refused draw from a stream of their own, so that the records in
+  // use are the same whatever number of refused records is asked for.
   Random extra(seed ^ 0x5EEDF00DCAFEull);
   std::vector<Entry> refused;
   for (const std::string& c : distinct_calls(extra, static_cast<std::size_t>(o.idle), seen)) {

@@ -64,8 +64,7 @@ inline std::string_view day_of_month(std::string_view day) { return copy(day, 3,
 // The pass filter asks whether the fields are in place, and which channel, of every line
 // of every pass: the two channel columns are looked up at once, as one 16-bit index (the
 // first in the low byte), in a table that gives the channel plus one for two digits and
-// 0 for anything else. With the table of line_classes of the pass filter, this saves the
-// run about three instructions per byte of the log against the digit tests.
+// 0 for anything else: one load in the place of the four digit tests.
 inline constexpr auto channel_of_digits = [] {
   struct Channels {
     std::uint8_t c[1 << 16] = {};

@@ -104,9 +104,8 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-// Kept a function of its own: inlined into the run's order, it left the compiler no room
-// to inline the work of each line into the loop over the lines, and the benchmark's log
-// cost 0.7 instructions more per byte.
+// A function of its own, never inlined into the run's order, so that the compiler
+// inlines the work of each line into the loop over the lines.
 [[gnu::noinline]] void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
