@@ -1,4 +1,4 @@
-// The console texts, and how bytes reach a pipe, a UTF-8 terminal and another terminal.
+// The dialogue as the operator sees it, and how bytes reach a pipe, a UTF-8 terminal and another terminal.
 
 #include <gtest/gtest.h>
 
@@ -10,42 +10,49 @@
 
 #include "console.h"
 #include "kv_test_util.h"
-#include "messages.h"
+#include "test_support.h"
 
 namespace {
 
-struct Text {
-  std::string_view actual;
-  const char* expected;
-};
+// A small run as the operator sees it on a pipe, every byte written out here from the
+// dialogue's texts (code page 437: 0x82 e acute, 0x8A e grave): a record kept, its
+// duplicate in another case, a call sign that is not one, a record never used; the
+// answer o, the file created.
+TEST(Dialogue, ASmallRunAnsweredYes) {
+  testing_support::TempDir dir;
+  constexpr std::int32_t now = 1700000000;
+  dir.write("INF.SYS", kvtest::sound_record("q1abc", now, 0) + kvtest::sound_record("Q1ABC", now, 1) +
+                           kvtest::sound_record("q1ab-2", now, 2) + kvtest::sound_record("f6xyz", 0, 3));
+  const auto r = kvtest::run_in_process(dir.path(), "o\n", now);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "KORVIDAN V 1.2\n"
+            "\n"
+            "Ins\x8A" "re <Q1ABC>\n"
+            "rej\x8A" "te <Q1ABC> : deja insere\n"
+            "rej\x8A" "te <Q1AB-2> : Indicatif incorrect\n"
+            "rej\x8A" "te <f6xyz> : Indicatif inusit\x82\n"
+            "Creation INF.NEW (o/n) : \n"
+            "\r1 indicatifs ins\x82r\x82s\n"
+            "3 indicatifs rejet\x82s\n"
+            "\n"
+            "Fichier INF.NEW cr\x82\x82\n"
+            "\n"
+            "\n"
+            "Reboot du serveur obligatoire si modification de INF.SYS !!\n"
+            "-----------------------------------------------------------\n"
+            "\n");
+}
 
-TEST(Messages, AreTheCodePage437BytesOfTheDialogue) {
-  // é is 0x82 and è is 0x8A in code page 437.
-  const Text texts[] = {
-      {kv::msg::title, "KORVIDAN V 1.2\n\n"},
-      {kv::msg::open_error, "Erreur ouverture INF.SYS en lecture\n"},
-      {kv::msg::read_error, "Erreur lecture INF.SYS\n"},
-      {kv::msg::alloc_error, "Erreur allocation memoire\n"},
-      {kv::msg::reject_open, "rej\x8A" "te <"},
-      {kv::msg::not_used, "> : Indicatif inusit\x82\n"},
-      {kv::msg::incorrect, "> : Indicatif incorrect\n"},
-      {kv::msg::duplicate, "> : deja insere\n"},
-      {kv::msg::insert_open, "Ins\x8A" "re <"},
-      {kv::msg::insert_close, ">\n"},
-      {kv::msg::question, "Creation INF.NEW (o/n) : "},
-      {kv::msg::progress_tail, " indicatifs "},
-      {kv::msg::cannot_create, "Impossible de creer INF.NEW\n"},
-      {kv::msg::inserted_tail, " indicatifs ins\x82r\x82s\n"},
-      {kv::msg::rejected_tail, " indicatifs rejet\x82s\n"},
-      {kv::msg::created, "\nFichier INF.NEW cr\x82\x82\n\n"},
-      {kv::msg::reboot, "\nReboot du serveur obligatoire si modification de INF.SYS !!\n"},
-  };
-  for (const Text& t : texts) EXPECT_EQ(t.actual, t.expected);
-  EXPECT_EQ(kv::msg::dashes, std::string(59, '-') + "\n\n");
-  EXPECT_EQ(kv::msg::version, "KORVIDAN 1.2\n");
-  // The usage text in French, accents as code page 437 bytes (0x82 e acute, 0x85 a
-  // grave, 0x8A e grave).
-  EXPECT_EQ(kv::msg::usage,
+// The usage text, whole, as -h shows it: correct French, its accents as code page 437
+// bytes (0x82 e acute, 0x85 a grave, 0x8A e grave).
+TEST(Dialogue, HelpShowsTheWholeUsageText) {
+  testing_support::TempDir dir;
+  const auto r = kvtest::run_in_process(dir.path(), "", 0, {"-h"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
             "Usage : KORVIDAN [--check]\n"
             "  Lit le fichier des utilisateurs INF.SYS du r\x82pertoire courant, rejette les\n"
             "  indicatifs incorrects, en double ou inutilis\x82s depuis plus de 180 jours et,\n"
