@@ -54,31 +54,67 @@ void expect_same(Tables& t, const std::string& name, const char* when) {
   EXPECT_EQ(find_bbs(t, name), scan(t.bbs_table, t.bbs_count, name)) << when << " \"" << name << "\"";
 }
 
+// The pre-scan's entry of the connection lines' call signs, through enter_user.
+void enter(Tables& t, const std::string& raw) {
+  LogLine line;
+  split_log_line(raw, line);
+  enter_user(t, line);
+}
+
+// The rows the pre-scan fills: each call sign once, in the order of its first
+// connection, whatever the port; "SYSOP" for port @; six characters kept; the empty call
+// sign of a text without "-" as a row of its own.
+TEST(Prescan, EntersEachCallSignOnceInTheOrderOfItsFirstConnection) {
+  Pass p(std::vector<std::string>{});
+  Tables& t = p.t();
+  for (const char* raw : {"041510000003CA Q1ABC-1", "041510010004C@ Q2DEF-1", "041510020005CB Q1ABC-3",
+                          "041510030006CA Q7LONGER-2", "041510040007CA sans tiret", "041510050008C Q1ABC-1",
+                          "041510060009CA Q7LONG-1", "041510070003CC SYSOP-5"}) {
+    enter(t, raw);
+  }
+  ASSERT_EQ(t.user_count, 4);
+  EXPECT_EQ(t.user_table[1].view(), "Q1ABC");
+  EXPECT_EQ(t.user_table[2].view(), "SYSOP");
+  EXPECT_EQ(t.user_table[3].view(), "Q7LONG");
+  EXPECT_EQ(t.user_table[4].view(), "");
+  EXPECT_EQ(t.user_table[user_overflow].view(), "");
+}
+
+// Past 299 rows a new call sign goes to the overflow row "Autres"; one already entered
+// stays in its row.
+TEST(Prescan, TheThreeHundredthCallSignGoesToAutres) {
+  Pass p(std::vector<std::string>{});
+  Tables& t = p.t();
+  for (int i = 1; i <= 299; ++i) enter(t, "041510000003CA U" + std::to_string(1000 + i) + "-1");
+  ASSERT_EQ(t.user_count, 299);
+  EXPECT_EQ(t.user_table[299].view(), "U1299");
+  enter(t, "041510000003CA U1005-1");
+  EXPECT_EQ(t.user_table[user_overflow].view(), "");
+  enter(t, "041510000003CA Q1NEW-1");
+  EXPECT_EQ(t.user_count, 299);
+  EXPECT_EQ(t.user_table[user_overflow].view(), "Autres");
+  EXPECT_EQ(find_user(t, "Q1NEW"), 0);
+  EXPECT_EQ(find_user(t, "U1005"), 5);
+}
+
 TEST(LookupIndex, AnswersAsTheScanWhileThePrescanFillsAndAfterTheSort) {
   for (std::uint64_t seed = 1; seed <= 20; ++seed) {
     Names names(seed);
     Pass p(std::vector<std::string>{});
     Tables& t = p.t();
     std::vector<std::string> seen;
-    // The pre-scan: each connecting call sign is looked up and appended when absent,
-    // up to 299 rows; the rest goes to "Autres", which no look-up finds.
+    // The pre-scan's connection lines: each call sign is looked up and appended when
+    // absent, up to 299 rows; the rest goes to "Autres", which no look-up finds.
     for (int i = 0; i < 900; ++i) {
-      std::string call = names.next().substr(0, 6);
+      const std::string raw = "041510000003CA " + names.next() + "-1";
+      LogLine line;
+      split_log_line(raw, line);
+      const std::string call(Text<6>(connection_call_sign(line)).view());
       seen.push_back(call);
-      if (t.user_count == 0) {
-        t.user_table[1] = call;
-        t.user_count = 1;
-        continue;
-      }
-      std::uint16_t u = find_user(t, call);
-      ASSERT_EQ(u, scan(t.user_table, t.user_count, call)) << "seed " << seed << " line " << i;
-      if (u == 0) {
-        if (t.user_count == user_rows) {
-          t.user_table[user_overflow] = "Autres";
-        } else {
-          t.user_table[++t.user_count] = call;
-        }
-      }
+      enter_user(t, line);
+      const std::uint16_t row = scan(t.user_table, t.user_count, call);
+      ASSERT_EQ(find_user(t, call), row) << "seed " << seed << " line " << i;
+      ASSERT_TRUE(row != 0 || t.user_count == user_rows) << "seed " << seed << " line " << i;
     }
     expect_same(t, "Autres", "before the sort");
     sort_users(t);
