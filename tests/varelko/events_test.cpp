@@ -332,23 +332,85 @@ TEST(PassFilter, ALineSetAsideWouldHaveChangedNothing) {
         ++set_aside;
         ASSERT_EQ(bytes_of(p.t()), before) << raw;
       }
-      // The session's rows kept per channel say what the plain look-ups of the slot say.
-      for (int c = 0; c < channel_slots; ++c) {
-        const ChannelSlot& slot = p.t().channel_table[c];
-        if (slot.slot_call.empty()) {
-          ASSERT_EQ(p.t().channel_port[c], no_port) << raw;
-        } else {
-          ASSERT_EQ(p.t().channel_port[c], port_of(slot.slot_port)) << raw;
-          ASSERT_EQ(p.t().channel_user[c], p.user(std::string(slot.slot_call.view()))) << raw;
-          if (p.t().channel_bbs_count[c] == p.t().bbs_count + 1) {
-            ASSERT_EQ(p.t().channel_bbs[c], find_bbs(p.t(), slot.slot_call)) << raw;
-          }
-        }
-      }
     }
     EXPECT_GT(set_aside, 1000);  // the filter is not vacuous
   }
 }
+
+// ---------------------------------------------------------------- a channel's sessions
+
+// Lines on one channel whose sessions follow each other: each line counts for the
+// session open on its channel when it is read, as that session's user, and a station
+// whose call sign works as an ordinary user (here a read, MR) gets no throughput.
+struct ChannelCase {
+  const char* name;
+  std::vector<const char*> lines;
+  int throughput;                   // the station Q7BBS's throughput flag, -1: no station row
+  std::vector<std::uint16_t> reads;  // M.L of Q1ABC, Q2DEF and Q7BBS in the port's slice
+};
+
+class ChannelSessions : public ::testing::TestWithParam<ChannelCase> {};
+
+TEST_P(ChannelSessions, EachLineCountsForTheSessionOpenOnItsChannel) {
+  const ChannelCase& c = GetParam();
+  Pass p({"Q1ABC", "Q2DEF", "Q7BBS"});
+  for (const char* line : c.lines) p.feed(line);
+  if (c.throughput < 0) {
+    EXPECT_EQ(p.t().bbs_count, 0);
+  } else {
+    ASSERT_EQ(p.t().bbs_count, 1);
+    ASSERT_EQ(p.t().bbs_table[1].view(), "Q7BBS");
+    EXPECT_EQ(p.t().bbs_user_flag[1], c.throughput);
+  }
+  const std::vector<std::uint16_t> reads{p.s(1).user_counters[1][ml], p.s(1).user_counters[2][ml],
+                                         p.s(1).user_counters[3][ml]};
+  EXPECT_EQ(reads, c.reads);
+  EXPECT_EQ(p.s(1).user_counters[0][ml], c.reads[0] + c.reads[1] + c.reads[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ChannelSessions,
+    ::testing::Values(
+        // Q7BBS forwards on channel 4; Q2DEF reads on channel 3, then Q7BBS connects
+        // there without a disconnection and reads: the read is Q7BBS's, a user's.
+        ChannelCase{"NewSessionWithoutDisconnection",
+                    {"041510000004CA Q7BBS-1", "041510010004MW 1 [10]", "041510020003CA Q2DEF-1",
+                     "041510030003MR 1", "041510040003CA Q7BBS-2", "041510050003MR 2"},
+                    0,
+                    {0, 1, 1}},
+        // The same after a disconnection on channel 3.
+        ChannelCase{"NewSessionAfterDisconnection",
+                    {"041510000004CA Q7BBS-1", "041510010004MW 1 [10]", "041510020003CA Q2DEF-1",
+                     "041510030003MR 1", "041510035003XB Q2DEF", "041510040003CA Q7BBS-2", "041510050003MR 2"},
+                    0,
+                    {0, 1, 1}},
+        // Q7BBS reads before its first forward, when it is no station yet; after the
+        // forward its next read takes the throughput away.
+        ChannelCase{"StationAppendedDuringTheSession",
+                    {"041510000003CA Q7BBS-1", "041510010003MR 1", "041510020003M> 1 [5]", "041510030003MR 2"},
+                    0,
+                    {0, 0, 2}},
+        // A station that only forwards keeps its throughput, though a user read on
+        // the channel before it.
+        ChannelCase{"StationThatOnlyForwards",
+                    {"041510000003CA Q2DEF-1", "041510010003MR 1", "041510020003CA Q7BBS-1",
+                     "041510030003MW 1 [10]", "041510040003M> 2 [20]"},
+                    1,
+                    {0, 1, 0}},
+        // A line on a channel whose session ended, by its disconnection or a system
+        // line, counts nowhere.
+        ChannelCase{"ReadAfterTheSessionEnded",
+                    {"041510000003CA Q1ABC-1", "041510010003MR 1", "041510020003XB Q1ABC", "041510030003MR 2",
+                     "041510040005CA Q2DEF-1", "041510050005SX", "041510060005MR 3"},
+                    -1,
+                    {1, 0, 0}},
+        // The second session on a channel reads as its own user.
+        ChannelCase{"SecondSessionIsItsOwnUser",
+                    {"041510000003CA Q1ABC-1", "041510010003MR 1", "041510020003CA Q2DEF-1", "041510030003MR 2",
+                     "041510040003MR 3"},
+                    -1,
+                    {1, 2, 0}}),
+    testing_support::named_by([](const ChannelCase& c) { return std::string(c.name); }));
 
 // ---------------------------------------------------------------- forwards
 
