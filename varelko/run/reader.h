@@ -230,10 +230,10 @@ void LineReader::each_line(OnLine&& on_line) {
         }
       }
     };
-    if (fast_end_ == '\r') {
-      fast_lines(std::integral_constant<char, '\r'>{});
-    } else if (fast_end_ == '\n') {
+    if (fast_end_ == '\n') {
       fast_lines(std::integral_constant<char, '\n'>{});
+    } else if (fast_end_ == '\r') {
+      fast_lines(std::integral_constant<char, '\r'>{});
     }
     pos_ = static_cast<std::size_t>(p - buf_);
     if (whole) {

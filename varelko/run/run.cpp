@@ -166,8 +166,9 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
 // those that may count to process_line; gives the number of lines read. The first line
 // is read without the end test, so blank lines at the head of the log reach the pass
 // as one empty line. A line that cannot change the tables of this pass is counted but
-// not split.
-std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
+// not split. A function of its own, never inlined into the pass, for the reason
+// prescan_log is.
+[[gnu::noinline]] std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
   Tables& t = *r.tables;
   const std::uint8_t port = r.state.current_port;
   ShownCount shown(of_total);
