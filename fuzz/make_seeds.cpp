@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "record.h"
 
 namespace {
 
@@ -83,12 +84,14 @@ void walk(const std::string& dir, const std::string& out) {
 
 constexpr std::int32_t now = 1000000000;  // the clock of the KORVIDAN target
 
+// A record of fill bytes with its call sign and time of last use, at their places in
+// KORVIDAN's record.
 std::string record(const std::string& call, std::int32_t last_use, unsigned char fill = 'x') {
-  std::string r(298, static_cast<char>(fill));
+  std::string r(kv::record_size, static_cast<char>(fill));
   r.replace(0, call.size(), call);
   r[call.size()] = '\0';
   const auto u = static_cast<std::uint32_t>(last_use);
-  for (int i = 0; i < 4; ++i) r[static_cast<std::size_t>(222 + i)] = static_cast<char>((u >> (8 * i)) & 0xFF);
+  for (std::size_t i = 0; i < 4; ++i) r[kv::last_use_offset + i] = static_cast<char>((u >> (8 * i)) & 0xFF);
   return r;
 }
 
@@ -105,7 +108,7 @@ void made_user_files(const std::string& out) {
   for (int i = 0; i < 25; ++i) many += record("Q" + std::to_string(i % 10) + std::string(1, static_cast<char>('A' + i)), now);
   seed(dir, "twenty_five", many);
   seed(dir, "partial", record("Q1ABC", now) + record("Q2DEF", now).substr(0, 200));
-  seed(dir, "no_zero", std::string(298, 'A'));
+  seed(dir, "no_zero", std::string(kv::record_size, 'A'));
 }
 
 }  // namespace
