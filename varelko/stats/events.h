@@ -32,8 +32,8 @@ inline std::string_view port_letter(const LogLine& line) { return copy(line.code
 std::string_view connection_call_sign(const LogLine& line);
 
 // line_class of every byte, for the pass filter, which asks it of every line of every
-// pass: one load in place of the choice among the letters (see channel_of_digits for
-// what the two tables save together).
+// pass: one load in place of the choice among the letters (the filter's other table is
+// channel_of_digits).
 inline constexpr auto line_classes = [] {
   struct Classes {
     LineClass of[256] = {};
