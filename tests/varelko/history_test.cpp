@@ -1,6 +1,7 @@
 // The history of the weeks: the strict reader of the stored documents, a stored week's
 // figures, the files of the folder that are set aside, which of two weeks of one first
-// day stands, semaines.csv, and the index's week rows and gaps.
+// day stands, semaines.csv, and the index's week rows and gaps, its charts beginning at
+// the oldest stored week.
 
 #include <fcntl.h>
 #include <sys/stat.h>

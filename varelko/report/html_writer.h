@@ -3,8 +3,8 @@
 // through the writer, which escapes it; markup that the code makes itself is a distinct
 // type, Markup, made only from a string literal or from what a writer wrote, so a text
 // from a log, a configuration or a data file can never pass for markup. The patterns the
-// pages repeat (a table of figures, a bar chart with its text alternative, a card, the
-// page's frame) are written here once.
+// pages repeat (a table of figures, a bar chart with its text alternative, a chart of
+// stacked columns, a card, the page's frame) are written here once.
 
 #include <cstdint>
 #include <initializer_list>
