@@ -431,15 +431,13 @@ class IndexPage {
     // The latest weeks, as many as the archive spans up to 13.
     const std::string latest = recent_slots_ == 1 ? "derni\xC3\xA8re semaine"
                                                   : std::to_string(recent_slots_) + " derni\xC3\xA8res semaines";
-    const std::string the = recent_slots_ == 1 ? "a " : "es ";
+    const std::string the = recent_slots_ == 1 ? "a " : "es ";  // "la", "les"
+    const std::string stored = number(recent_count) + (recent_count > 1 ? " stock\xC3\xA9" "es" : " stock\xC3\xA9" "e");
     begin_section("heures", "Heures de la journ\xC3\xA9" "e");
     w_.open("div", {{"class", "two"}}).newline().open("div");
     hour_chart("heures-tout", "Connexions par heure, toutes les semaines stock\xC3\xA9" "es", all);
     w_.close("div").newline().open("div");
-    std::string stored = stored_weeks(recent_count);
-    stored = stored.substr(stored.find(' ', stored.find(' ') + 1) + 1);  // "stockée(s)"
-    hour_chart("heures-recent",
-               "Connexions par heure, l" + the + latest + " (" + number(recent_count) + " " + stored + ")", recent);
+    hour_chart("heures-recent", "Connexions par heure, l" + the + latest + " (" + stored + ")", recent);
     w_.close("div").newline().close("div").newline();
     Table t;
     t.caption = "Connexions par heure, tous ports confondus.";
