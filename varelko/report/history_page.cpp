@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "history.h"
 #include "html_writer.h"
+#include "model.h"
 
 namespace vk::history {
 
@@ -111,7 +112,7 @@ std::string stored_weeks(std::int64_t n) {
 
 std::string port_name(const ReportWeek& r) {
   std::string t = "Port " + clean(r.name);
-  if (!r.label.empty() && r.label != " ") t += " \xE2\x80\x93 " + clean(r.label);
+  if (label_shown(r.label)) t += " \xE2\x80\x93 " + clean(r.label);
   return t;
 }
 
