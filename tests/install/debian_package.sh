@@ -108,10 +108,15 @@ for program in "$@"; do
   esac
   check_page_renders "$root/usr/share/man/man1/$page.1.gz" en "$page"
   check_page_renders "$root/usr/share/man/fr/man1/$page.1.gz" fr "$page"
-  # man finds the page by the upper-case name, in each language.
-  for tree in "" /fr; do
-    shown=$(LC_ALL=C.UTF-8 MANPAGER=cat man -M "$root/usr/share/man$tree" "$program" 2>&1 | head -1)
-    [[ $shown == "$program(1) "* ]] || fail "man -M /usr/share/man$tree $program shows: $shown"
+  # man finds the page by either name, in French with -L fr, with no warning.
+  for name in "$page" "$program"; do
+    for language in fr:NOM C:NAME; do
+      LC_ALL=C.UTF-8 MANPATH="$root/usr/share/man" MANPAGER=cat MANWIDTH=80 \
+        man --warnings=w -L "${language%:*}" "$name" >"$scratch/shown" 2>"$scratch/shown.err"
+      [ -s "$scratch/shown.err" ] && fail "man -L ${language%:*} $name warns: $(head -3 "$scratch/shown.err")"
+      { head -1 "$scratch/shown" | grep -q "^$program(1) " && grep -qx "${language#*:}" "$scratch/shown"; } ||
+        fail "man -L ${language%:*} $name shows: $(head -3 "$scratch/shown")"
+    done
   done
 done
 joined=$(IFS=+; echo "${program_versions[*]}")
