@@ -30,6 +30,18 @@ bool contains(std::string_view hay, std::string_view needle) {
   return hay.find(needle) != std::string_view::npos;
 }
 
+// Counts the bells the run rings; nothing else of the console is looked at here.
+struct BellCount : vk::ConsoleView {
+  int rung = 0;
+  void on_clear() override {}
+  void on_go_to(int, int) override {}
+  void on_clear_to_eol() override {}
+  void on_text(std::string_view) override {}
+  void on_end_line() override {}
+  void on_scroll() override {}
+  void on_bell() override { ++rung; }
+};
+
 // Every line at most 79 characters, each ended by CR LF, the last one included.
 void check_report(const std::string& name, const std::string& bytes) {
   FUZZ_CHECK(!bytes.empty(), name);
@@ -66,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::write_file(std::string(log_file), log);
 
   vk::Console console;
+  BellCount bells;
+  console.set_view(&bells);
   const char* const argv[] = {"tuklog.12"};
   const int status = vk::run_varelko(1, argv, console);
+  console.set_view(nullptr);
   const std::string screen = console.final_screen();
 
   // The last screen is always there: at most 25 rows of at most 80 cells, each row
@@ -84,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> expected{"LOGTUK.CNF", std::string(log_file)};
   if (status == 0) {
     FUZZ_CHECK(contains(screen, " C est fini."), screen);
-    FUZZ_CHECK(console.bell_rung());
+    FUZZ_CHECK(bells.rung > 0);
     const int ports = ports_shown(screen);
     FUZZ_CHECK(ports >= 1 && ports <= vk::max_port + 1, screen);
     for (int p = 0; p < ports; ++p) expected.insert("LOG." + std::string(1, vk::port_alphabet[static_cast<std::size_t>(p)]));

@@ -444,13 +444,10 @@ TEST(Forward, StationKeepsItsRowForBothDirections) {
 TEST(Forward, FortiethAndFortyFirstStationsGoToAutres) {
   Pass p;
   for (int b = 1; b <= 41; ++b) {
-    p.work.call_sign = "Q" + std::to_string(100 + b);
-    p.work.direction = b % 2 == 0 ? 1 : 0;
-    p.work.day_index = 1;
-    p.work.hour = 10;
     split_log_line("041510000003MW 1 [10]", p.line);
-    count_forward(p.t(), p.work, p.line);
-    EXPECT_EQ(p.work.bbs_index, b <= 39 ? b : bbs_overflow) << b;
+    const std::uint16_t row = count_forward(p.t(), "Q" + std::to_string(100 + b), b % 2 == 0 ? sent : received,
+                                            GridCell{1, 10}, p.line);
+    EXPECT_EQ(row, b <= 39 ? b : bbs_overflow) << b;
     EXPECT_EQ(p.t().bbs_table[bbs_overflow].view(), b <= 39 ? "" : "Autres") << b;
   }
   EXPECT_EQ(p.t().bbs_count, 39);

@@ -112,7 +112,9 @@ TEST(LocaleOutput, FilesAreNeverReEncoded) {
     TempDir dir;
     dir.write("LOGTUK.CNF", accented);
     dir.write("TUKLOG.12", log);
-    const ProgramResult r = testing_support::run_to_files(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), {env});
+    // Both runs say one generation time, whichever second each falls in.
+    const ProgramResult r = testing_support::run_to_files(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(),
+                                                          {env, "SOURCE_DATE_EPOCH=1801443600"});
     EXPECT_EQ(r.status, 0) << env;
     std::vector<std::string> all;
     for (const std::string& name : dir.entries()) all.push_back(name + "\n" + dir.read(name));

@@ -1,18 +1,21 @@
 // LOG.json against the text reports of the same run: for the fixtures, the sample week
-// and generated logs of every shape (overflow rows, cut fields), each line of the text
-// that carries figures is rebuilt from the JSON's numbers with the layout rules of the
-// report and must be the line the report holds. A number the text shows in full is so
-// checked to be the JSON's; one the text cuts to its field, to agree with what it shows.
+// and generated logs of every shape (overflow rows, cut fields), the JSON of each report
+// is read back into a report model, whose text report must be the very file the run
+// wrote. Every figure the text shows must so be in the data, and a number the text cuts
+// to its field must be the one it was cut from.
 
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "report/model.h"
+#include "report/report.h"
 #include "test_support.h"
 
 namespace {
@@ -22,189 +25,150 @@ using testing_support::ProgramResult;
 using testing_support::report_lines;
 using testing_support::run_program;
 using testing_support::TempDir;
+using vk::ReportModel;
 
-// The number-field rule: blanks in front, a longer number cut to its first w characters.
-std::string field(const std::string& digits, std::size_t w) {
-  if (digits.size() >= w) return digits.substr(0, w);
-  return std::string(w - digits.size(), ' ') + digits;
-}
-std::string field(const char* digits, std::size_t w) { return field(std::string(digits), w); }
-std::string field(const json& v, std::size_t w) { return field(std::to_string(v.get<std::int64_t>()), w); }
-std::string cell(const json& v, std::size_t w) { return v.get<std::int64_t>() == 0 ? field(".", w) : field(v, w); }
-std::string padded(const std::string& s, std::size_t w) { return s.size() >= w ? s : s + std::string(w - s.size(), ' '); }
-
-// The index of the first line equal to text at or after from; the size when none.
-std::size_t find_line(const std::vector<std::string>& lines, const std::string& text, std::size_t from = 0) {
-  for (std::size_t i = from; i < lines.size(); ++i) {
-    if (lines[i] == text) return i;
-  }
-  return lines.size();
+template <typename T>
+T number(const json& v) {
+  return v.get<T>();
 }
 
-// The lines from index at on must be expected.
-void expect_block(const std::vector<std::string>& lines, std::size_t at, const std::vector<std::string>& expected,
-                  const std::string& what) {
-  ASSERT_LE(at + expected.size(), lines.size()) << what << ": the report ends too soon";
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(lines[at + i], expected[i]) << what << ", line " << at + i + 1;
+vk::GridFigures grid_of(const json& g) {
+  vk::GridFigures out;
+  for (const json& d : g.at("days")) {
+    vk::DayFigures day;
+    day.label = d.at("day");
+    day.overflow = d.at("overflow");
+    if (!day.overflow) day.date = d.at("date");
+    EXPECT_EQ(d.at("hours").size(), 24u);
+    for (int h = 0; h < 24; ++h) day.hours[h] = number<std::uint16_t>(d.at("hours").at(h));
+    day.total = d.at("total");
+    out.days.push_back(day);
   }
-}
-
-const std::string grid_header = "Jr 00 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19 20 21 22 23 Totl";
-const std::string grid_rule = "-- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- ----";
-const std::string user_rule = "------  ----- --- --- --- --- --- --- --- --- --- --- --- --- --- --- --- ---";
-
-// A grid as the report writes it, from the JSON's cells and totals.
-std::vector<std::string> grid_lines(const json& g) {
-  std::vector<std::string> out{grid_header};
-  for (const json& d : g["days"]) {
-    std::string row = d["day"].get<std::string>();
-    EXPECT_EQ(d["hours"].size(), 24u);
-    for (const json& v : d["hours"]) row += cell(v, 3);
-    out.push_back(row + field(d["total"], 5));
-  }
-  out.push_back(grid_rule);
-  std::string odd = "Tt";
-  for (int h = 1; h < 24; h += 2) odd += field(g["hours"][h], 6);
-  std::string even = field(g["hours"][0], 5);
-  for (int h = 2; h < 24; h += 2) even += field(g["hours"][h], 6);
-  out.push_back(odd);
-  out.push_back(even + field(g["total"], 8));
+  EXPECT_EQ(g.at("hours").size(), 24u);
+  for (int h = 0; h < 24; ++h) out.hours[h] = number<std::uint16_t>(g.at("hours").at(h));
+  out.total = g.at("total");
   return out;
 }
 
-const char* const counter_keys[2][16] = {
-    {"NbC", "X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L", "D.R", "D.E", "D.L", "Y.E", "Y.L", "Y.R", "Y.C"},
-    {"NbC", "X.B", "X.D", "X.T", "X.E", "X.I", "M.K", "M.E", "M.L", "D.R", "D.E", "D.L", "Y.E", "Y.L", "Y.R", "Y.C"}};
-
-// Checks one report of LOG.json against its file.
-void check_report(const json& r, const std::vector<std::string>& lines, const std::string& bbs, std::int64_t log_lines) {
-  const std::string file = r["file"];
-  SCOPED_TRACE(file);
-  const bool all = file == "LOG.T";
-  EXPECT_EQ(r["port"], all ? "T" : file.substr(4));
-  const json& overflow = r["overflow"];
-
-  // Title and period.
-  EXPECT_EQ(lines.at(1), "           Livre de Bord du BBS de " + bbs + " pour " +
-                            (all ? std::string("la totalite des ports.")
-                                 : "le port " + r["name"].get<std::string>() + " " + r["label"].get<std::string>() + "."));
-  if (all) {
-    EXPECT_TRUE(r["name"].is_null() && r["label"].is_null());
+vk::UserFigures counters_of(const json& row, bool all) {
+  vk::UserFigures u;
+  u.minutes = row.at("minutes");
+  for (int k = vk::first_counter; k <= vk::last_counter; ++k) {
+    u.counters[k] = row.at(std::string(vk::counter_heading(k, all)));
   }
-  EXPECT_EQ(lines.at(5), "                   Pour la periode du " + r["period"]["from"].get<std::string>() + " au " +
-                             r["period"]["to"].get<std::string>() + ".");
+  EXPECT_FALSE(row.contains(all ? "X.F" : "M.K"));
+  return u;
+}
 
-  // The connection grid and summary.
-  const json& c = r["connections"];
-  const std::size_t grid_at = find_line(lines, grid_header);
-  std::vector<std::string> expected = grid_lines(c);
-  expect_block(lines, grid_at, expected, "connection grid");
-  const std::int64_t minutes = c["minutes"];
-  std::vector<std::string> summary{" ", "  Temps total de connexion         : " + field(c["minutes"], 6) + " minutes ,( " +
-                                             std::to_string(minutes / 60) + " H " + std::to_string(minutes % 60) +
-                                             " min.)"};
-  if (all) {
-    for (const json& p : c["ports"]) {
-      const std::string minutes_text = std::to_string(p["minutes"].get<std::int64_t>());
-      summary.push_back("  Dont voie " + padded(p["label"], 22) + " : " + field(minutes_text, 6) + " minutes.");
+// A report of LOG.json as a model: what the data says of each figure the text shows.
+// The names of the tests' configurations and logs are plain ASCII, the same in UTF-8.
+ReportModel model_of(const json& r, const std::string& bbs, std::int32_t log_lines) {
+  ReportModel m;
+  m.file = r.at("file");
+  m.port = r.at("port").get<std::string>().at(0);
+  m.all_ports = m.file == "LOG.T";
+  if (m.all_ports) {
+    EXPECT_TRUE(r.at("name").is_null() && r.at("label").is_null());
+  } else {
+    m.name = r.at("name");
+    m.label = r.at("label");
+  }
+  m.bbs_call = bbs;
+  m.first_day = r.at("period").at("from");
+  m.last_day = r.at("period").at("to");
+
+  const json& c = r.at("connections");
+  m.connections = grid_of(c);
+  m.minutes = c.at("minutes");
+  if (m.all_ports) {
+    for (const json& p : c.at("ports")) {
+      m.port_minutes.push_back({p.at("port").get<std::string>().at(0), p.at("name"), p.at("label"), p.at("minutes")});
     }
+    m.lines = c.at("lines");
+    EXPECT_EQ(m.lines, log_lines);
   } else {
     EXPECT_FALSE(c.contains("ports"));
+    EXPECT_FALSE(c.contains("lines"));
   }
-  summary.push_back("  Temps moyen par connexion        : " + field(c["minutes_per_connection"], 6) + " min/connexion.");
-  summary.push_back("  Temps moyen par utilisateur      : " + field(c["minutes_per_user"], 6) + " min/utilisateur.");
-  summary.push_back("  Nombre de messages effaces       : " + field(c["messages_killed"], 6));
-  summary.push_back("  Nombre de messages lus           : " + field(c["messages_read"], 6));
-  const bool marked = all && c["users"] == 299 && overflow["users"] == true;
-  summary.push_back("  Nombre d utilisateurs            : " +
-                    field((marked ? ">" : "") + std::to_string(c["users"].get<std::int64_t>()), 6));
-  if (all) {
-    EXPECT_EQ(c["lines"], log_lines);
-    summary.push_back("  Nombre de lignes du LOG          : " + field(c["lines"], 6));
-  }
-  summary.push_back(" ");
-  expect_block(lines, grid_at + expected.size(), summary, "connection summary");
-  std::size_t at = grid_at + expected.size() + summary.size();
+  m.minutes_per_connection = c.at("minutes_per_connection");
+  m.minutes_per_user = c.at("minutes_per_user");
+  m.messages_killed = c.at("messages_killed");
+  m.messages_read = c.at("messages_read");
+  m.users = c.at("users");
 
-  // The forward block: the grid only when a message was forwarded.
-  const json& f = r["forwards"];
-  if (f["total"] != 0) {
-    expect_block(lines, at, {"           Nombre de messages Forwardes par Jour et Heure.", " "}, "forward title");
-    expected = grid_lines(f);
-    expect_block(lines, at + 2, expected, "forward grid");
-    at += 2 + expected.size() + 1;
-  } else {
-    EXPECT_EQ(find_line(lines, "           Nombre de messages Forwardes par Jour et Heure."), lines.size());
-  }
-  expect_block(lines, at,
-               {"  Nombre de messages forwardes                : " + field(f["forwarded"], 8),
-                "  Nombre de messages recus en forward         : " + field(f["received"], 8),
-                "  Nombre de messages recus en forward inverse : " + field(f["reverse_received"], 8),
-                "  Nombre de messages refuses car deja recus   : " + field(f["refused"], 8), " "},
-               "forward totals");
-  at += 5;
+  const json& f = r.at("forwards");
+  m.forwards = grid_of(f);
+  m.forwarded = f.at("forwarded");
+  m.fwd_received = f.at("received");
+  m.rev_received = f.at("reverse_received");
+  m.refused = f.at("refused");
 
-  // The stations, in the report's order; the "Autres" row in LOG.T only.
-  const json& stations = r["stations"];
-  if (!stations.empty()) {
-    expected = {"          :         Recus         :        Envoyes        : Rendement",
-                "    BBS   :   NbMess  :   Taille  :   NbMess  :   Taille  :  Bits/s",
-                "----------+-----------+-----------+-----------+-----------+-----------"};
-    for (const json& s : stations) {
-      std::string row = "  " + padded(s["call_sign"], 8) + ":";
-      for (const json* v : {&s["received"]["messages"], &s["received"]["bytes"], &s["sent"]["messages"], &s["sent"]["bytes"]}) {
-        row += field(*v, 9) + "  :";
-      }
-      row += s["bits_per_second"].is_null() ? " nc" : field(s["bits_per_second"], 8);
-      expected.push_back(row);
-      EXPECT_EQ(s["overflow"], s["call_sign"] == "Autres" && all) << row;
-      if (s["overflow"] == true) {
-        EXPECT_TRUE(s["bits_per_second"].is_null());
-      }
+  for (const json& s : r.at("stations")) {
+    vk::StationFigures row;
+    row.call_sign = s.at("call_sign");
+    row.overflow = s.at("overflow");
+    row.received_messages = s.at("received").at("messages");
+    row.received_bytes = s.at("received").at("bytes");
+    row.sent_messages = s.at("sent").at("messages");
+    row.sent_bytes = s.at("sent").at("bytes");
+    if (!s.at("bits_per_second").is_null()) row.bits_per_second = s.at("bits_per_second").get<std::int32_t>();
+    // Only LOG.T has the "Autres" row, and its throughput is never computed.
+    EXPECT_EQ(row.overflow, row.call_sign == "Autres" && m.all_ports) << row.call_sign;
+    if (row.overflow) {
+      EXPECT_FALSE(row.bits_per_second);
     }
-    expect_block(lines, at, expected, "station table");
-    at += expected.size();
+    m.stations.push_back(row);
   }
-  expect_block(lines, at, {" "}, "after the station table");
-  ++at;
-  if (!all && overflow["stations"] == true) {
-    expect_block(lines, at, {"*** Depassement du nombre d indicatifs forwardes enregistrable ***", " "}, "station warning");
-    at += 2;
-  }
+  m.station_table = !m.stations.empty();
 
-  // The function table.
-  const char* const* keys = counter_keys[all ? 1 : 0];
-  const std::size_t table_at = find_line(lines, user_rule, at);
-  expected.clear();
-  std::int64_t ordinary_rows = 0;
-  for (const json& u : r["users"]) {
-    std::string name = u["call_sign"];
-    std::string row = padded(name.substr(0, 6), 6);
-    row += u["minutes"] == 0 ? field("<1", 7) : field(u["minutes"], 7);
-    for (int k = 0; k < 16; ++k) row += cell(u[keys[k]], 4);
-    expected.push_back(row);
-    EXPECT_NE(u["NbC"], 0) << row;
-    if (u["overflow"] == true) {
-      EXPECT_TRUE(all);
-      EXPECT_EQ(name, "Autres");
+  std::int32_t ordinary_rows = 0;
+  for (const json& row : r.at("users")) {
+    vk::UserFigures u = counters_of(row, m.all_ports);
+    u.call_sign = row.at("call_sign");
+    u.overflow = row.at("overflow");
+    EXPECT_NE(u.counters[vk::nbc], 0) << u.call_sign;
+    if (u.overflow) {
+      EXPECT_TRUE(m.all_ports);
+      EXPECT_EQ(u.call_sign, "Autres");
     } else {
       ++ordinary_rows;
     }
-    EXPECT_FALSE(u.contains(all ? "X.F" : "M.K"));
+    m.user_rows.push_back(u);
   }
-  const json& totals = r["user_totals"];
-  EXPECT_EQ(totals["rows"], ordinary_rows);
-  expected.push_back(user_rule);
-  std::string first = "Total:" + field(totals["minutes"], 7);
-  for (int k = 1; k < 16; k += 2) first += field(totals[keys[k]], 8);
-  std::string second = field(totals["rows"], 6) + "   ";
-  for (int k = 0; k < 16; k += 2) second += field(totals[keys[k]], 8);
-  expected.push_back(first);
-  expected.push_back(second);
-  expect_block(lines, table_at + 1, expected, "function table");
-  const bool warned = find_line(lines, "*** Depassement du nombre d indicatifs enregistrable ***") != lines.size();
-  EXPECT_EQ(warned, !all && overflow["users"] == true);
+  m.user_totals = counters_of(r.at("user_totals"), m.all_ports);
+  m.user_row_count = r.at("user_totals").at("rows");
+  EXPECT_EQ(m.user_row_count, ordinary_rows);
+
+  const json& overflow = r.at("overflow");
+  m.days_overflowed = overflow.at("days");
+  m.users_overflowed = overflow.at("users");
+  m.stations_overflowed = overflow.at("stations");
+  // The data gives the count of users and the overflow of their table; LOG.T marks a
+  // count that is a full table's.
+  m.users_marked = m.all_ports && m.users == vk::user_rows && m.users_overflowed;
+  return m;
+}
+
+// The text report of a model, as the program writes it, in a directory of its own.
+std::string text_of(const ReportModel& m) {
+  TempDir dir;
+  char here[4096];
+  EXPECT_NE(::getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+  vk::write_text_report(m);
+  EXPECT_EQ(::chdir(here), 0);
+  return dir.read(m.file);
+}
+
+// Checks one report of LOG.json against its file.
+void check_report(const json& r, const std::string& report, const std::string& bbs, std::int32_t log_lines) {
+  SCOPED_TRACE(r.at("file").get<std::string>());
+  const ReportModel m = model_of(r, bbs, log_lines);
+  EXPECT_EQ(m.port, m.all_ports ? 'T' : m.file.at(4));
+  const std::vector<std::string> expected = report_lines(report);
+  const std::vector<std::string> rendered = report_lines(text_of(m));
+  ASSERT_EQ(rendered.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(rendered[i], expected[i]) << "line " << i + 1;
 }
 
 struct Week {
@@ -286,8 +250,7 @@ void check_week(const Week& w, const std::string& log_name, const std::string& f
         << r["file"];
     check_days_with_year(r["connections"], first, last);
     check_days_with_year(r["forwards"], first, last);
-    const std::vector<std::string> lines = report_lines(w.dir.read(r["file"]));
-    check_report(r, lines, d["bbs"], d["lines"]);
+    check_report(r, w.dir.read(r["file"]), d["bbs"], d["lines"]);
   }
 }
 

@@ -49,7 +49,7 @@ class Names {
   std::uint64_t state_;
 };
 
-void expect_same(const Tables& t, const std::string& name, const char* when) {
+void expect_same(Tables& t, const std::string& name, const char* when) {
   EXPECT_EQ(find_user(t, name), scan(t.user_table, t.user_count, name)) << when << " \"" << name << "\"";
   EXPECT_EQ(find_bbs(t, name), scan(t.bbs_table, t.bbs_count, name)) << when << " \"" << name << "\"";
 }
@@ -119,7 +119,7 @@ TEST(LookupIndex, EqualRowsGiveTheHighestAndAFallingCountIsFollowed) {
   t.user_count = 0;
   EXPECT_EQ(find_user(t, "Q1A"), 0);
   // The reset leaves "SYSOP" in row 1 with no row in use: nothing is found.
-  reset_all_tables(t, p.config, p.run);
+  reset_all_tables(t);
   EXPECT_EQ(find_user(t, "SYSOP"), 0);
   EXPECT_EQ(find_bbs(t, ""), 0);
 }

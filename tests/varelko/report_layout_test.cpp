@@ -28,6 +28,7 @@ std::vector<std::string> report_of(Pass& p, int scope) {
   EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   RunState run = p.run;
   if (scope == 0) run.current_port = all_ports_slot;
+  end_scope(p.t(), scope, run.current_port);
   write_report(p.config, p.t(), run, scope);
   EXPECT_EQ(::chdir(here), 0);
   std::string name = scope == 0 ? "LOG.T" : std::string("LOG.") + port_alphabet[run.current_port];
@@ -219,12 +220,9 @@ TEST(BbsTable, StationWithoutTrafficInThisPortHasNoRow) {
 Pass forty_one_stations() {
   Pass p;
   for (int b = 1; b <= 41; ++b) {
-    p.work.call_sign = "Q" + std::to_string(200 - b);  // met in decreasing order
-    p.work.direction = b <= 40 ? 0 : 1;
-    p.work.day_index = 1;
-    p.work.hour = 10;
     split_log_line("041510000003MW 1 [10]", p.line);
-    count_forward(p.t(), p.work, p.line);
+    // Met in decreasing order.
+    count_forward(p.t(), "Q" + std::to_string(200 - b), b <= 40 ? received : sent, GridCell{1, 10}, p.line);
   }
   return p;
 }

@@ -20,14 +20,13 @@ struct Pass {
   std::unique_ptr<Tables> tables = std::make_unique<Tables>();
   Config config;
   RunState run;
-  Work work;
   LogLine line;
   std::string last_raw;  // the line split into line
 
   // Users and days as the pre-scan leaves them (the users already in text order).
   explicit Pass(const std::vector<std::string>& users = {"Q1ABC"},
                 const std::vector<std::string>& days = {"0415"}) {
-    reset_all_tables(*tables, config, run);
+    reset_all_tables(*tables);
     for (const std::string& u : users) tables->user_table[++tables->user_count] = u;
     for (const std::string& d : days) tables->day_table[++tables->day_count] = d;
     config.bbs_call = "Q9BBS";
@@ -52,16 +51,16 @@ struct Pass {
   void feed(const std::string& raw) {
     last_raw = raw;
     split_log_line(last_raw, line);
-    process_line(*tables, work, line, run);
+    process_line(*tables, line, run);
   }
   void feed(std::initializer_list<const char*> lines) {
     for (const char* l : lines) feed(std::string(l));
   }
 
   // The end of the pass: open sessions timed up to the stamp of the last line.
-  void end_pass() { close_sessions(*tables, work, line.stamp, run); }
+  void end_pass() { close_sessions(*tables, line.stamp, run); }
 
-  std::uint16_t user(const std::string& call) const { return find_user(*tables, call); }
+  std::uint16_t user(const std::string& call) const { return user_row(*tables, call); }
 };
 
 // The bytes of every figure, name and session of the tables, to show that a line moved

@@ -1,5 +1,5 @@
-// The statistics tables: the overflow rows and the sort of the BBS table, which must
-// carry every figure along with its call sign.
+// The statistics tables: the overflow rows, the sort of the BBS table, which must
+// carry every figure along with its call sign, and the end of a scope.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +52,33 @@ TEST(SortBbs, CarriesTrafficAndFlagInBothScopes) {
   EXPECT_EQ(find_bbs(t, "Q9ZZZ"), 4);
 }
 
+// The end of a port's pass keeps its minutes (the seconds of its sessions, whole
+// minutes) for LOG.T; the end of all ports keeps none. Either sorts the stations only
+// when its scope exchanged messages with a listed one.
+TEST(EndScope, KeepsThePortsMinutesAndSortsStationsWithTraffic) {
+  struct Case {
+    const char* what;
+    int scope;
+    std::uint16_t messages;  // received from the first station in the scope
+    std::int32_t minutes;    // kept for port 2
+    const char* first;       // the first station after
+  };
+  for (const Case& c : {Case{"a port with traffic", 1, 1, 2, "Q1AAA"}, Case{"a port without", 1, 0, 2, "Q9ZZZ"},
+                        Case{"all ports with traffic", 0, 1, 0, "Q1AAA"}, Case{"all ports without", 0, 0, 0, "Q9ZZZ"}}) {
+    SCOPED_TRACE(c.what);
+    Pass p;
+    Tables& t = p.t();
+    enter_stations(t, {"Q9ZZZ", "Q1AAA", "Q5MMM", "Q3GGG"});
+    t.scopes[c.scope].user_time[0] = 179;
+    t.scopes[c.scope].bbs_msgs[1][0] = c.messages;
+    // The overflow row takes no part in the decision.
+    t.scopes[c.scope].bbs_msgs[bbs_overflow][1] = 3;
+    end_scope(t, c.scope, 2);
+    EXPECT_EQ(t.port_time[2], c.minutes);
+    EXPECT_EQ(t.bbs_table[1].view(), c.first);
+  }
+}
+
 TEST(SortBbs, ThreeStationsOrFewerKeepTheirOrder) {
   Pass p;
   Tables& t = p.t();
@@ -84,15 +111,10 @@ TEST_P(UserOverflow, OnlyAFullTableSendsAnUnknownCallSignToAutres) {
   std::vector<std::string> users;
   for (int i = 0; i < GetParam().rows; ++i) users.push_back("Q" + std::to_string(1000 + i));
   Pass p(users);
-  p.work.call_sign = "Q9ZZZ";
-  p.work.user_index = find_user(p.t(), p.work.call_sign);
-  map_user_overflow(p.t(), p.work);
-  EXPECT_EQ(p.work.user_index, GetParam().overflows ? user_overflow : 0);
+  EXPECT_EQ(map_user_overflow(p.t(), find_user(p.t(), "Q9ZZZ")), GetParam().overflows ? user_overflow : 0);
   EXPECT_EQ(p.t().user_table[user_overflow].view(), GetParam().overflows ? "Autres" : "");
   // A known call sign keeps its row even in a full table.
-  p.work.user_index = find_user(p.t(), "Q1000");
-  map_user_overflow(p.t(), p.work);
-  EXPECT_EQ(p.work.user_index, 1);
+  EXPECT_EQ(map_user_overflow(p.t(), find_user(p.t(), "Q1000")), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, UserOverflow,
@@ -105,9 +127,7 @@ TEST_P(DayOverflow, OnlyAFullTableSendsAnUnknownDayTo9999) {
   std::vector<std::string> days;
   for (int i = 0; i < GetParam().rows; ++i) days.push_back("01" + std::to_string(10 + i));
   Pass p({"Q1ABC"}, days);
-  p.work.day_index = find_day(p.t(), "1231");
-  map_day_overflow(p.t(), p.work);
-  EXPECT_EQ(p.work.day_index, GetParam().overflows ? day_overflow : 0);
+  EXPECT_EQ(map_day_overflow(p.t(), find_day(p.t(), "1231")), GetParam().overflows ? day_overflow : 0);
   EXPECT_EQ(p.t().day_table[day_overflow].view(), GetParam().overflows ? "9999" : "");
 }
 
@@ -134,7 +154,7 @@ TEST(FindDay, AnswersAsTheScanWhileDaysAreAppended) {
     const std::string_view day = days[(seed >> 16) % 9];
     ASSERT_EQ(find_day(t, day), scan(day)) << i << " \"" << day << "\"";
     if ((seed >> 8) % 7 == 0 && t.day_count < day_rows && scan(day) == 0) t.day_table[++t.day_count] = day;
-    if (i == 1500) reset_all_tables(t, p.config, p.run);
+    if (i == 1500) reset_all_tables(t);
   }
 }
 

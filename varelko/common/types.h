@@ -26,7 +26,6 @@ struct Config {
   Text<6> bbs_call;
   Text<10> port_names[all_ports_slot + 1];
   Text<10> port_labels[all_ports_slot + 1];
-  bool direct_video = true;
 };
 
 struct RunState {

@@ -6,23 +6,18 @@
 namespace vk {
 namespace {
 
-void write_bbs_row(ReportFile& file, const ReportInput& in, int b) {
-  const Tables& t = in.tables;
-  const ScopeTables& s = in.slice();
-  if (!station_has_row(s, b)) return;
+void write_bbs_row(ReportFile& file, const StationFigures& s) {
   OutLine line = "  ";
-  std::string_view name = t.bbs_table[b];
-  line.append(name);
-  for (std::size_t i = name.size(); i < 8; ++i) line.append(" ");
+  line.append(s.call_sign);
+  for (std::size_t i = s.call_sign.size(); i < 8; ++i) line.append(" ");
   line.append(":");
-  const std::int64_t values[4] = {s.bbs_msgs[b][0], s.bbs_bytes[b][0], s.bbs_msgs[b][1],
-                                  s.bbs_bytes[b][1]};
+  const std::int64_t values[4] = {s.received_messages, s.received_bytes, s.sent_messages, s.sent_bytes};
   for (std::int64_t v : values) {
     line.append(fit_right(v, 9));
     line.append("  :");
   }
-  if (const std::optional<std::int32_t> rate = bits_per_second(in, b)) {
-    line.append(fit_right(*rate, 8));
+  if (s.bits_per_second) {
+    line.append(fit_right(*s.bits_per_second, 8));
   } else {
     line.append(" nc");
   }
@@ -31,54 +26,37 @@ void write_bbs_row(ReportFile& file, const ReportInput& in, int b) {
 
 }  // namespace
 
-std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b) {
-  const Tables& t = in.tables;
-  const ScopeTables& s = in.slice();
-  std::uint16_t u = find_user(t, t.bbs_table[b]);
-  if (u == 0 || t.bbs_user_flag[b] == 0 || s.user_time[u] <= 0) return std::nullopt;
-  std::uint32_t bits = (static_cast<std::uint32_t>(s.bbs_bytes[b][0]) +
-                        static_cast<std::uint32_t>(s.bbs_bytes[b][1])) * 8u;
-  return static_cast<std::int32_t>(bits) / s.user_time[u];
-}
-
-void write_forward_block(ReportFile& file, const ReportInput& in) {
-  const Tables& t = in.tables;
-  const ScopeTables& s = in.slice();
-
-  std::int32_t forwarded = 0;
-  for (int h = 0; h < hours; ++h) forwarded += s.fwd_grid[0][h];
-  if (forwarded != 0) {
+void write_forward_block(ReportFile& file, const ReportModel& m) {
+  if (m.forwards.total != 0) {
     file.write_line("           Nombre de messages Forwardes par Jour et Heure.");
     write_spacer(file);
-    write_grid(file, in, s.fwd_grid);
+    write_grid(file, m.forwards);
     write_spacer(file);
   }
 
   OutLine line = "  Nombre de messages forwardes                : ";
-  line.append(fit_right(s.msg_forwarded, 8));
+  line.append(fit_right(m.forwarded, 8));
   file.write_line(line);
   line = "  Nombre de messages recus en forward         : ";
-  line.append(fit_right(s.msg_fwd_received, 8));
+  line.append(fit_right(m.fwd_received, 8));
   file.write_line(line);
   line = "  Nombre de messages recus en forward inverse : ";
-  line.append(fit_right(s.msg_rev_received, 8));
+  line.append(fit_right(m.rev_received, 8));
   file.write_line(line);
   line = "  Nombre de messages refuses car deja recus   : ";
-  line.append(fit_right(s.msg_refused, 8));
+  line.append(fit_right(m.refused, 8));
   file.write_line(line);
   write_spacer(file);
 
-  // The stations were sorted by write_report, before any section was written.
-  if (station_messages(s, t) != 0) {
+  if (m.station_table) {
     file.write_line("          :         Recus         :        Envoyes        : Rendement");
     file.write_line("    BBS   :   NbMess  :   Taille  :   NbMess  :   Taille  :  Bits/s");
     file.write_line("----------+-----------+-----------+-----------+-----------+-----------");
-    for (int b = 1; b <= t.bbs_count; ++b) write_bbs_row(file, in, b);
-    if (in.all_ports() && bbs_overflowed(t)) write_bbs_row(file, in, bbs_overflow);
+    for (const StationFigures& s : m.stations) write_bbs_row(file, s);
   }
   write_spacer(file);
 
-  if (!in.all_ports() && bbs_overflowed(t)) {
+  if (m.station_warning()) {
     file.write_line("*** Depassement du nombre d indicatifs forwardes enregistrable ***");
     write_spacer(file);
   }

@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "history.h"
 #include "html_writer.h"
+#include "model.h"
 
 namespace vk::history {
 namespace {
@@ -198,7 +199,7 @@ std::int64_t scale_top(std::int64_t max) {
 
 std::string port_name(const ReportWeek& r) {
   std::string t = "Port " + escaped(r.name);
-  if (!r.label.empty() && r.label != " ") t += " \xE2\x80\x93 " + escaped(r.label);
+  if (label_shown(r.label)) t += " \xE2\x80\x93 " + escaped(r.label);
   return t;
 }
 

@@ -25,20 +25,20 @@ std::string two_digits(int h) {
   return s;
 }
 
-std::string section_id(const ReportFigures& r) {
+std::string section_id(const ReportModel& r) {
   if (r.all_ports) return "tous-les-ports";
   return "port-" + std::to_string(port_alphabet.find(r.port));
 }
 
-// A port's name and label as one text; a label of one blank is no label.
+// A port's name and label as one text, the label when it is shown.
 std::string name_and_label(std::string_view name, std::string_view label) {
   std::string t = html::from_cp437(name);
-  if (!label.empty() && label != " ") t += " \xE2\x80\x93 " + html::from_cp437(label);
+  if (label_shown(label)) t += " \xE2\x80\x93 " + html::from_cp437(label);
   return t;
 }
 
 // The heading of a port: its name and its label, as the report's title shows them.
-std::string port_title(const ReportFigures& r) {
+std::string port_title(const ReportModel& r) {
   if (r.all_ports) return std::string(page::all_ports);
   return std::string(page::port_word) + name_and_label(r.name, r.label);
 }
@@ -58,9 +58,7 @@ std::string stamp_day(std::string_view stamp) {
 
 std::string minutes(std::int64_t m) { return html::number(m) + std::string(page::minutes_unit); }
 
-std::string_view legend_line(int k, bool all_ports) {
-  return k == xf_mk && all_ports ? page::legend_killed : page::legend_lines[k];
-}
+std::string_view legend_line(int k, bool all_ports) { return page::legend_lines[column_meaning(k, all_ports)]; }
 
 // The text alternative of an hour chart: the total, then every hour that has some.
 std::string hours_text(const GridFigures& g) {
@@ -85,16 +83,16 @@ std::string hours_text(const GridFigures& g) {
 
 class Page {
  public:
-  Page(const LogbookHeading& heading, const std::vector<ReportFigures>& reports)
+  Page(const LogbookHeading& heading, const std::vector<ReportModel>& reports)
       : heading_(heading), reports_(reports) {}
 
   std::string build() {
     // The reports of all ports first: the week as a whole, then each port.
-    std::vector<const ReportFigures*> order;
-    for (const ReportFigures& r : reports_) {
+    std::vector<const ReportModel*> order;
+    for (const ReportModel& r : reports_) {
       if (r.all_ports) order.push_back(&r);
     }
-    for (const ReportFigures& r : reports_) {
+    for (const ReportModel& r : reports_) {
       if (!r.all_ports) order.push_back(&r);
     }
     const std::string bbs = html::from_cp437(heading_.bbs_call);
@@ -115,12 +113,12 @@ class Page {
     meta += ports == 1 ? page::one_port : page::ports_word;
     w_.element("p", {{"class", "meta"}}, meta).newline();
     w_.open("nav", {{"aria-label", std::string(page::sections_nav)}}).open("ul").newline();
-    for (const ReportFigures* r : order) {
+    for (const ReportModel* r : order) {
       w_.open("li").element("a", {{"href", "#" + section_id(*r)}}, port_title(*r)).close("li").newline();
     }
     w_.close("ul").close("nav").newline().close("div").newline().close("header").newline();
     w_.open("main", {{"class", "wrap"}}).newline();
-    for (const ReportFigures* r : order) report(*r);
+    for (const ReportModel* r : order) report(*r);
     print_legend();
     w_.close("main").newline();
     w_.open("footer", {{"class", "wrap"}});
@@ -135,7 +133,7 @@ class Page {
  private:
   std::string id(std::string_view what) const { return section_ + "-" + std::string(what); }
 
-  static std::string period(const ReportFigures& r) {
+  static std::string period(const ReportModel& r) {
     return std::string(page::period_from) + day_with_year(r.first_day, r.first_date) + std::string(page::period_to) +
            day_with_year(r.last_day, r.last_date);
   }
@@ -146,7 +144,7 @@ class Page {
     w_.element("p", {{"class", std::string(css_class)}}, text).newline();
   }
 
-  void report(const ReportFigures& r) {
+  void report(const ReportModel& r) {
     section_ = section_id(r);
     w_.open("section", {{"class", "report"}, {"id", section_}, {"aria-labelledby", id("titre")}}).newline();
     w_.open("h2", {{"id", id("titre")}}).text(port_title(r)).element("span", {{"class", "file"}}, r.file).close("h2");
@@ -163,7 +161,7 @@ class Page {
     w_.close("section").newline();
   }
 
-  void summary(const ReportFigures& r) {
+  void summary(const ReportModel& r) {
     w_.open("div", {{"class", "cards"}, {"role", "group"}, {"aria-label", std::string(page::summary)}}).newline();
     html::write_card(w_, page::connections, html::number(r.connections.total));
     html::write_card(w_, page::connected_time, minutes(r.minutes),
@@ -244,7 +242,7 @@ class Page {
     html::write_table(w_, t);
   }
 
-  void forwards(const ReportFigures& r) {
+  void forwards(const ReportModel& r) {
     heading("h3", page::forwards);
     w_.open("div", {{"class", "cards"}}).newline();
     html::write_card(w_, page::forwarded, html::number(r.forwarded));
@@ -261,9 +259,9 @@ class Page {
     heat_grid(r.forwards, page::fwd_grid, "heat fwdgrid");
   }
 
-  void stations(const ReportFigures& r) {
+  void stations(const ReportModel& r) {
     heading("h3", page::stations);
-    if (!r.all_ports && r.stations_overflowed) note("warn", page::station_overflow);
+    if (r.station_warning()) note("warn", page::station_overflow);
     if (r.stations.empty()) {
       note("note", page::no_station);
       return;
@@ -321,7 +319,7 @@ class Page {
 
   // The ten users with the most connections, and the ten with the most time, with a
   // bar each; the overflow row gathers many users and takes no part.
-  void most_active(const ReportFigures& r) {
+  void most_active(const ReportModel& r) {
     heading("h3", page::most_active);
     std::vector<const UserFigures*> users;
     for (const UserFigures& u : r.user_rows) {
@@ -363,9 +361,9 @@ class Page {
     return html::markup_cell(w.take(), true);
   }
 
-  void function_table(const ReportFigures& r) {
+  void function_table(const ReportModel& r) {
     heading("h3", page::functions);
-    if (!r.all_ports && r.users_overflowed) note("warn", page::user_overflow);
+    if (r.user_warning()) note("warn", page::user_overflow);
     Table t;
     t.css_class = "data functions";
     t.scrolls = true;
@@ -429,14 +427,14 @@ class Page {
   }
 
   const LogbookHeading& heading_;
-  const std::vector<ReportFigures>& reports_;
+  const std::vector<ReportModel>& reports_;
   std::string section_;
   Writer w_;
 };
 
 }  // namespace
 
-std::string logbook_html(const LogbookHeading& heading, const std::vector<ReportFigures>& reports) {
+std::string logbook_html(const LogbookHeading& heading, const std::vector<ReportModel>& reports) {
   return Page(heading, reports).build();
 }
 

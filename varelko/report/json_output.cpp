@@ -53,7 +53,7 @@ Json counters(Json row, const UserFigures& u, bool all_ports) {
   return row;
 }
 
-Json report(const ReportFigures& r) {
+Json report(const ReportModel& r) {
   Json out;
   out["file"] = r.file;
   out["port"] = std::string(1, r.port);
@@ -117,7 +117,7 @@ Json report(const ReportFigures& r) {
 
 }  // namespace
 
-std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportFigures>& reports) {
+std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportModel>& reports) {
   Json doc;
   doc["format"] = "varelko-logbook";
   doc["version"] = 2;
@@ -127,7 +127,7 @@ std::string logbook_json(const LogbookHeading& heading, const std::vector<Report
   doc["lines"] = heading.lines;
   doc["generated"] = optional_text(heading.generated);
   Json list = Json::array();
-  for (const ReportFigures& r : reports) list.push_back(report(r));
+  for (const ReportModel& r : reports) list.push_back(report(r));
   doc["reports"] = std::move(list);
   // The library writes 0x7F as it is: valid JSON, but a control character that a reader
   // of the file would not see. Outside its strings a JSON text is plain ASCII without it,

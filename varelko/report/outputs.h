@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "figures.h"
+#include "model.h"
 
 namespace vk {
 
@@ -22,8 +22,8 @@ struct LogbookHeading {
 };
 
 // The reports in the order their files were written, LOG.T last.
-std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportFigures>& reports);
-std::string logbook_html(const LogbookHeading& heading, const std::vector<ReportFigures>& reports);
+std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportModel>& reports);
+std::string logbook_html(const LogbookHeading& heading, const std::vector<ReportModel>& reports);
 
 // Writes bytes as the file name through the file layer, every call checked: a failure
 // stops the run as an input/output failure naming the file.

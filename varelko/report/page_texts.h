@@ -87,10 +87,9 @@ inline constexpr std::string_view legend_column = "Colonne";
 inline constexpr std::string_view meaning_column = "Signification";
 inline constexpr std::string_view others_row = "toutes les connexions au-delà du 299e indicatif";
 
-// The legend, one line per column of the function table; the eighth differs between a
-// port's report and LOG.T.
+// The legend, one line per meaning of a column of the function table (column_meaning).
 inline constexpr std::string_view legend_time = "Temps de connexion total, en minutes.";
-inline constexpr std::string_view legend_lines[last_counter + 1] = {
+inline constexpr std::string_view legend_lines[killed_messages + 1] = {
     "", "",
     "Nb de connexions.",
     "Nb de déconnexions par BYE.",
@@ -108,7 +107,7 @@ inline constexpr std::string_view legend_lines[last_counter + 1] = {
     "Nb de lectures de fichiers sous YAPP.",
     "Nb de lectures du répertoire YAPP.",
     "Nb de lectures du fichier commentaire YAPP.",
+    "Nb de messages effacés.",
 };
-inline constexpr std::string_view legend_killed = "Nb de messages effacés.";
 
 }  // namespace vk::page

@@ -5,16 +5,18 @@
 #include <vector>
 
 #include "common/types.h"
-#include "figures.h"
+#include "model.h"
 #include "stats/tables.h"
 
 namespace vk {
 
-// Writes LOG.<letter of run.current_port> for scope 1, LOG.T for scope 0. A port report
-// stores its minutes in port_time for LOG.T, so every port report comes first. When
-// figures is given, the report's figures are added to it too, for the page and the data
-// written after LOG.T.
-void write_report(const Config& config, Tables& tables, const RunState& run, int scope,
-                  std::vector<ReportFigures>* figures = nullptr);
+// Writes LOG.<letter of run.current_port> for scope 1, LOG.T for scope 0, from the
+// tables as end_scope left them. When models is given, the report's model is added
+// to it, for the page and the data written after LOG.T.
+void write_report(const Config& config, const Tables& tables, const RunState& run, int scope,
+                  std::vector<ReportModel>* models = nullptr);
+
+// The text report of a model, written as the file it names in the current directory.
+void write_text_report(const ReportModel& m);
 
 }  // namespace vk

@@ -60,16 +60,11 @@ void read_config(Console& console, Config& config, LineReader& reader) {
   if (reader.at_input_end()) throw FatalError{6};
   reader.read_line(line);
   std::string_view display = pos(" ", line) == 0 ? copy(line, 1, 3) : copy(first_word(line), 1, 3);
-  if (display == "OUI") {
-    config.direct_video = false;
-  } else if (display == "NON") {
-    config.direct_video = true;
-  } else {
-    throw FatalError{6};
-  }
+  // OUI or NON names one of two ways of drawing the console; both draw the same cells
+  // here, so the answer is only checked.
+  if (display != "OUI" && display != "NON") throw FatalError{6};
   reader.close();
 
-  console.set_direct_video(config.direct_video);
   console.clear_screen();
   console.write_text(msg::title_start);
   console.write_text(config.bbs_call);

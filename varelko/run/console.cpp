@@ -48,7 +48,6 @@ void Console::end_line() {
 }
 
 void Console::bell() {
-  bell_rung_ = true;
   if (view_) view_->on_bell();
 }
 

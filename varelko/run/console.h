@@ -61,11 +61,6 @@ class Console {
   int row_length(int row) const;
   int cursor_col() const { return col_; }
   int cursor_row() const { return row_; }
-  bool bell_rung() const { return bell_rung_; }
-
-  // The two output paths of the PC console; both show the same cells here.
-  void set_direct_video(bool on) { direct_video_ = on; }
-  bool direct_video() const { return direct_video_; }
 
   void set_view(ConsoleView* view) { view_ = view; }
 
@@ -81,8 +76,6 @@ class Console {
   char grid_[rows][columns];
   int col_ = 1;
   int row_ = 1;
-  bool direct_video_ = true;
-  bool bell_rung_ = false;
   ConsoleView* view_ = nullptr;
 };
 

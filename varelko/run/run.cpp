@@ -47,7 +47,6 @@ struct Run {
   Config config;
   RunState state;
   std::unique_ptr<Tables> tables;
-  Work work;
   LogLine line;
   LineReader reader;
   std::string log_name;  // as messages show it
@@ -56,8 +55,8 @@ struct Run {
   Options options;
   // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
   std::uint64_t refused_line_number = 0;
-  std::vector<ReportFigures> figures;  // of every report written, for LOG.html and LOG.json
-  std::vector<ReportFigures>* figures_wanted() {
+  std::vector<ReportModel> figures;  // of every report written, for LOG.html and LOG.json
+  std::vector<ReportModel>* figures_wanted() {
     return options.html || options.json ? &figures : nullptr;
   }
   std::string notes;  // the stored files of the history left out, for standard error
@@ -141,9 +140,9 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
       if (line_class(code_letter_in_place(raw)) == LineClass::connection) {
         split_log_line(raw, r.line);
         note_port(ports_seen, r.line);
-        enter_user(t, r.work, r.line);
+        enter_user(t, r.line);
       }
-      enter_day(t, r.work, stamp_in_place(raw).substr(0, 4));
+      enter_day(t, stamp_in_place(raw).substr(0, 4));
       return;
     }
     split_log_line(raw, r.line);
@@ -155,9 +154,9 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
     }
     if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
       note_port(ports_seen, r.line);
-      enter_user(t, r.work, r.line);
+      enter_user(t, r.line);
     }
-    enter_day(t, r.work, copy(r.line.stamp, 1, 4));
+    enter_day(t, copy(r.line.stamp, 1, 4));
   });
   con.go_to(screen::prescan_count_col, screen::prescan_row);
   write_number(con, r.state.line_count);
@@ -195,7 +194,7 @@ std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
     }
     if (line_may_count(t, raw, port)) {
       split_log_line(raw, r.line);
-      process_line(t, r.work, r.line, r.state);
+      process_line(t, r.line, r.state);
     }
   });
   return counter;
@@ -224,7 +223,8 @@ void port_pass(Run& r) {
   show_pass_count(r, screen::count_row(p), counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
   split_log_line(r.reader.last_line(), r.line);
-  close_sessions(*r.tables, r.work, r.line.stamp, r.state);
+  close_sessions(*r.tables, r.line.stamp, r.state);
+  end_scope(*r.tables, 1, r.state.current_port);
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
   con.end_line();
@@ -268,7 +268,7 @@ void show_history_done(Run& r) {
 void run_all(Run& r) {
   Console& con = r.console;
   read_config(con, r.config, r.reader);
-  reset_all_tables(*r.tables, r.config, r.state);
+  reset_all_tables(*r.tables);
   open_log(r);
   prescan_log(r);
   r.log_bytes = r.reader.bytes_taken();
@@ -283,6 +283,7 @@ void run_all(Run& r) {
   con.go_to(1, row);
   con.write_text(msg::saving_total);
   con.end_line();
+  end_scope(*r.tables, 0, r.state.current_port);
   write_report(r.config, *r.tables, r.state, 0, r.figures_wanted());
   con.go_to(1, row);
   con.clear_to_end_of_row();

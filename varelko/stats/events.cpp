@@ -5,79 +5,78 @@
 namespace vk {
 namespace {
 
-// Counter k of the session's user and of the totals row, in one scope. A user index of
-// 0 (no row) gives the totals row its increment once.
-void count_in_scope(Tables& t, const Work& w, int k, int scope) {
+// Counter k of the user row and of the totals row, in one scope. A user row of 0 (none)
+// gives the totals row its increment once.
+void count_in_scope(Tables& t, std::uint16_t user, int k, int scope) {
   ScopeTables& s = t.scopes[scope];
-  if (w.user_index != 0) bump(s.user_counters[w.user_index][k]);
+  if (user != 0) bump(s.user_counters[user][k]);
   bump(s.user_counters[0][k]);
 }
 
 // The same in both scopes, as every counter but the eighth is counted.
-void count(Tables& t, const Work& w, int k) {
-  count_in_scope(t, w, k, 1);
-  count_in_scope(t, w, k, 0);
+void count(Tables& t, std::uint16_t user, int k) {
+  count_in_scope(t, user, k, 1);
+  count_in_scope(t, user, k, 0);
 }
 
-// find_bbs for the call sign of the session open on channel (w.call_sign), kept in
-// channel_bbs.
-std::uint16_t session_bbs_row(Tables& t, const Work& w, int channel) {
+// find_bbs for the call sign of the session open on channel, kept in channel_bbs.
+std::uint16_t session_bbs_row(Tables& t, int channel, std::string_view call_sign) {
   if (t.channel_bbs_count[channel] == t.bbs_count + 1) {
     check_slot(t, channel);
     return t.channel_bbs[channel];
   }
-  const std::uint16_t row = find_bbs(t, w.call_sign);
+  const std::uint16_t row = find_bbs(t, call_sign);
   t.channel_bbs[channel] = row;
   t.channel_bbs_count[channel] = static_cast<std::uint16_t>(t.bbs_count + 1);
   return row;
 }
 
+// The session of a line, when it counts: its call sign and user row.
+struct Session {
+  bool counts = false;
+  std::string_view call_sign;
+  std::uint16_t user = 0;
+};
+
 // Once its call sign has worked as an ordinary user, a station's throughput is not
 // computed.
-void mark_as_user(Tables& t, Work& w, int channel) {
-  w.bbs_index = session_bbs_row(t, w, channel);
-  if (w.bbs_index > 0) t.bbs_user_flag[w.bbs_index] = 0;
+void mark_as_user(Tables& t, int channel, const Session& session) {
+  const std::uint16_t bbs = session_bbs_row(t, channel, session.call_sign);
+  if (bbs > 0) t.bbs_user_flag[bbs] = 0;
 }
 
-inline void day_and_hour(Tables& t, Work& w, const LogLine& line) {
-  w.day_index = find_day(t, copy(line.stamp, 1, 4));
-  map_day_overflow(t, w);
-  w.hour = two_digit_number(copy(line.stamp, 5, 2));
+inline GridCell day_and_hour(Tables& t, const LogLine& line) {
+  return {map_day_overflow(t, find_day(t, copy(line.stamp, 1, 4))), two_digit_number(copy(line.stamp, 5, 2))};
 }
 
 }  // namespace
 
 // Adds 1 to the grid cell of the line's day and hour and to day 0 of that hour, in both
-// scopes. An hour above 23 touches no cell; day 0 gets a day index of 0 only once.
-static void grid_increment(std::uint16_t (ScopeTables::*grid)[day_overflow + 1][hours], Tables& t,
-                    const Work& w) {
-  if (w.hour < 0 || w.hour >= hours) return;
+// scopes. An hour above 23 touches no cell; day 0 gets a day row of 0 only once.
+static void grid_increment(std::uint16_t (ScopeTables::*grid)[day_overflow + 1][hours], Tables& t, GridCell cell) {
+  if (cell.hour < 0 || cell.hour >= hours) return;
   for (ScopeTables& s : t.scopes) {
-    if (w.day_index != 0) bump((s.*grid)[w.day_index][w.hour]);
-    bump((s.*grid)[0][w.hour]);
+    if (cell.day != 0) bump((s.*grid)[cell.day][cell.hour]);
+    bump((s.*grid)[0][cell.hour]);
   }
 }
 
 namespace {
 
-// The session open on the line's channel: counted only when it belongs to the port
+// The session open on the line's channel: it counts only when it belongs to the port
 // of the pass; then its call sign and user row become the line's.
-bool session_of_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+Session session_of_line(Tables& t, const LogLine& line, const RunState& run) {
   const ChannelSlot& slot = t.channel_table[line.channel];
-  w.line_port = t.channel_port[line.channel];
   check_slot(t, line.channel);
-  if (w.line_port != run.current_port) return false;
-  w.call_sign = slot.slot_call.view();
-  w.user_index = t.channel_user[line.channel];
-  map_user_overflow(t, w);
-  return true;
+  if (t.channel_port[line.channel] != run.current_port) return {};
+  return {true, slot.slot_call.view(), map_user_overflow(t, t.channel_user[line.channel])};
 }
 
-void add_session_time(Tables& t, Work& w, int channel, std::string_view stamp) {
-  w.session_length = session_seconds(t, channel, stamp);
+void add_session_time(Tables& t, std::uint16_t user, int channel, std::string_view stamp) {
+  const std::int32_t length = session_seconds(t, channel, stamp);
   for (ScopeTables& s : t.scopes) {
-    if (w.user_index != 0) add_wrapping(s.user_time[w.user_index], w.session_length);
-    add_wrapping(s.user_time[0], w.session_length);
+    if (user != 0) add_wrapping(s.user_time[user], length);
+    add_wrapping(s.user_time[0], length);
   }
 }
 
@@ -87,66 +86,66 @@ void free_slot(Tables& t, int channel) {
   t.channel_bbs_count[channel] = 0;
 }
 
-void connection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void connection(Tables& t, const LogLine& line, const RunState& run) {
   const std::string_view letter = port_letter(line);
   if (port_of(letter) != run.current_port) return;
-  w.call_sign = connection_call_sign(line);
-  day_and_hour(t, w, line);
-  grid_increment(&ScopeTables::conn_grid, t, w);
+  const Text<6> call_sign = connection_call_sign(line);
+  grid_increment(&ScopeTables::conn_grid, t, day_and_hour(t, line));
   ChannelSlot& slot = t.channel_table[line.channel];
   slot.slot_port = letter;
   slot.slot_stamp = line.stamp;
-  slot.slot_call = w.call_sign.view();
+  slot.slot_call = call_sign.view();
   t.channel_port[line.channel] = session_port(slot);
-  w.user_index = find_user(t, w.call_sign);
-  t.channel_user[line.channel] = w.user_index;
+  const std::uint16_t found = find_user(t, call_sign);
+  t.channel_user[line.channel] = found;
   t.channel_bbs_count[line.channel] = 0;
-  map_user_overflow(t, w);
-  if (w.user_index != 0) count(t, w, nbc);
+  const std::uint16_t user = map_user_overflow(t, found);
+  if (user != 0) count(t, user, nbc);
 }
 
-void file_area(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  if (!session_of_line(t, w, line, run)) return;
-  mark_as_user(t, w, line.channel);
+void file_area(Tables& t, const LogLine& line, const RunState& run) {
+  const Session session = session_of_line(t, line, run);
+  if (!session.counts) return;
+  mark_as_user(t, line.channel, session);
   std::string_view sub = copy(line.code, 2, 3);
   if (sub == "DIR") {
-    count(t, w, dr);
+    count(t, session.user, dr);
   } else if (sub == "PUT" || sub == "YPU" || sub == "EDI") {
-    count(t, w, de);
+    count(t, session.user, de);
   } else if (sub == "GET" || sub == "TYP" || sub == "YGE") {
-    count(t, w, dl);
+    count(t, session.user, dl);
   }
 }
 
-void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  if (!session_of_line(t, w, line, run)) return;
-  day_and_hour(t, w, line);
+void message(Tables& t, const LogLine& line, const RunState& run) {
+  const Session session = session_of_line(t, line, run);
+  if (!session.counts) return;
+  const GridCell cell = day_and_hour(t, line);
   // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
   // never for port @.
   const bool forwards = run.current_port != 0;
   switch (char_at(line.code, 2)) {
     case 'L':
-      mark_as_user(t, w, line.channel);
+      mark_as_user(t, line.channel, session);
       break;
     case 'S':
-      count(t, w, me);
-      mark_as_user(t, w, line.channel);
+      count(t, session.user, me);
+      mark_as_user(t, line.channel, session);
       break;
     case 'R':
-      count(t, w, ml);
-      mark_as_user(t, w, line.channel);
+      count(t, session.user, ml);
+      mark_as_user(t, line.channel, session);
       break;
     case 'K':
       for (ScopeTables& s : t.scopes) bump(s.msg_killed);
-      count_in_scope(t, w, xf_mk, 0);
-      mark_as_user(t, w, line.channel);
+      count_in_scope(t, session.user, xf_mk, 0);
+      mark_as_user(t, line.channel, session);
       break;
     case 'W':  // received by forward
       if (!forwards) break;
-      count(t, w, me);
+      count(t, session.user, me);
       for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
-      w.direction = 0;
-      count_forward(t, w, line);
+      count_forward(t, session.call_sign, received, cell, line);
       break;
     case 'N':  // refused as already received
       if (!forwards) break;
@@ -155,67 +154,67 @@ void message(Tables& t, Work& w, const LogLine& line, const RunState& run) {
     case '<':  // received by reverse forward
       if (!forwards) break;
       for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
-      count(t, w, me);
-      w.direction = 0;
-      count_forward(t, w, line);
+      count(t, session.user, me);
+      count_forward(t, session.call_sign, received, cell, line);
       break;
     case '>':  // forwarded to the station
     case 'F':
       if (!forwards) break;
       for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
-      w.direction = 1;
-      count_forward(t, w, line);
+      count_forward(t, session.call_sign, sent, cell, line);
       break;
     default:
       break;
   }
 }
 
-void disconnection(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  if (!session_of_line(t, w, line, run)) return;
+void disconnection(Tables& t, const LogLine& line, const RunState& run) {
+  const Session session = session_of_line(t, line, run);
+  if (!session.counts) return;
   switch (char_at(line.code, 2)) {
-    case 'B': count(t, w, xb); break;
-    case 'D': count(t, w, xd); break;
-    case 'T': count(t, w, xt); break;
-    case 'E': count(t, w, xe); break;
-    case 'I': count(t, w, xi); break;
-    case 'F': count_in_scope(t, w, xf_mk, 1); break;
+    case 'B': count(t, session.user, xb); break;
+    case 'D': count(t, session.user, xd); break;
+    case 'T': count(t, session.user, xt); break;
+    case 'E': count(t, session.user, xe); break;
+    case 'I': count(t, session.user, xi); break;
+    case 'F': count_in_scope(t, session.user, xf_mk, 1); break;
     default: break;
   }
-  add_session_time(t, w, line.channel, line.stamp);
+  add_session_time(t, session.user, line.channel, line.stamp);
   free_slot(t, line.channel);
 }
 
-void yapp(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  if (!session_of_line(t, w, line, run)) return;
-  mark_as_user(t, w, line.channel);
+void yapp(Tables& t, const LogLine& line, const RunState& run) {
+  const Session session = session_of_line(t, line, run);
+  if (!session.counts) return;
+  mark_as_user(t, line.channel, session);
   char sub = char_at(line.code, 2);
   if (sub == 'Y') sub = char_at(line.code, 3);
   switch (sub) {
-    case 'U': count(t, w, ye); break;
-    case 'D': count(t, w, yl); break;
-    case 'W': count(t, w, yr); break;
-    case 'I': count(t, w, yc); break;
+    case 'U': count(t, session.user, ye); break;
+    case 'D': count(t, session.user, yl); break;
+    case 'W': count(t, session.user, yr); break;
+    case 'I': count(t, session.user, yc); break;
     default: break;
   }
 }
 
-void system_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
-  if (copy(line.code, 1, 2) == "SQ") close_sessions(t, w, line.stamp, run);
+void system_line(Tables& t, const LogLine& line, const RunState& run) {
+  if (copy(line.code, 1, 2) == "SQ") close_sessions(t, line.stamp, run);
   for (int c = 0; c < channel_slots; ++c) free_slot(t, c);
 }
 
 }  // namespace
 
 // Each class of line has its own function, so that this one only chooses among them.
-void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run) {
+void process_line(Tables& t, const LogLine& line, const RunState& run) {
   switch (line_class(char_at(line.code, 1))) {
-    case LineClass::connection: connection(t, w, line, run); break;
-    case LineClass::file_area: file_area(t, w, line, run); break;
-    case LineClass::message: message(t, w, line, run); break;
-    case LineClass::system: system_line(t, w, line, run); break;
-    case LineClass::disconnection: disconnection(t, w, line, run); break;
-    case LineClass::yapp: yapp(t, w, line, run); break;
+    case LineClass::connection: connection(t, line, run); break;
+    case LineClass::file_area: file_area(t, line, run); break;
+    case LineClass::message: message(t, line, run); break;
+    case LineClass::system: system_line(t, line, run); break;
+    case LineClass::disconnection: disconnection(t, line, run); break;
+    case LineClass::yapp: yapp(t, line, run); break;
     case LineClass::none: break;
   }
 }
@@ -226,39 +225,37 @@ std::string_view connection_call_sign(const LogLine& line) {
   return dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
 }
 
-void enter_user(Tables& t, Work& w, const LogLine& line) {
-  w.call_sign = connection_call_sign(line);
+void enter_user(Tables& t, const LogLine& line) {
+  const Text<6> call_sign = connection_call_sign(line);
   if (t.user_count == 0) {
-    t.user_table[1] = w.call_sign.view();
+    t.user_table[1] = call_sign.view();
     t.user_count = 1;
     return;
   }
-  w.user_index = find_user(t, w.call_sign);
-  if (w.user_index != 0) return;
+  if (find_user(t, call_sign) != 0) return;
   if (t.user_count == user_rows) {
     t.user_table[user_overflow] = others;
   } else {
     ++t.user_count;
-    t.user_table[t.user_count] = w.call_sign.view();
+    t.user_table[t.user_count] = call_sign.view();
   }
 }
 
-void enter_day(Tables& t, Work& w, std::string_view day) {
+std::uint8_t enter_day(Tables& t, std::string_view day) {
   if (t.day_count == 0) {
     t.day_table[1] = day;
     t.day_count = 1;
-    w.day_index = 1;
-    return;
+    return 1;
   }
-  w.day_index = find_day(t, day);
-  if (w.day_index != 0) return;
+  const std::uint8_t found = find_day(t, day);
+  if (found != 0) return found;
   if (t.day_count == day_rows) {
     t.day_table[day_overflow] = overflow_day;
-  } else {
-    ++t.day_count;
-    t.day_table[t.day_count] = day;
-    w.day_index = t.day_count;
+    return 0;
   }
+  ++t.day_count;
+  t.day_table[t.day_count] = day;
+  return t.day_count;
 }
 
 namespace {
@@ -278,16 +275,13 @@ std::int32_t session_seconds(const Tables& t, int channel, std::string_view stam
   return length < 0 ? 0 : length;
 }
 
-void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& run) {
+void close_sessions(Tables& t, std::string_view stamp, const RunState& run) {
   for (int c = 0; c < channel_slots; ++c) {
     const ChannelSlot& slot = t.channel_table[c];
-    w.line_port = session_port(slot);
-    if (w.line_port != run.current_port) continue;
-    w.call_sign = slot.slot_call.view();
-    w.user_index = find_user(t, w.call_sign);
+    if (session_port(slot) != run.current_port) continue;
     // A session counted in "Autres" adds its time there, as it does at a disconnection.
-    map_user_overflow(t, w);
-    if (w.user_index > 0) add_session_time(t, w, c, stamp);
+    const std::uint16_t user = map_user_overflow(t, find_user(t, slot.slot_call));
+    if (user > 0) add_session_time(t, user, c, stamp);
   }
 }
 
@@ -303,24 +297,26 @@ std::int32_t message_size_of(std::string_view text) {
   return to_number(text.substr(open + 1, close - open - 1));
 }
 
-void count_forward(Tables& t, Work& w, const LogLine& line) {
-  w.bbs_index = t.bbs_count > 0 ? find_bbs(t, w.call_sign) : 0;
-  if (w.bbs_index == 0) {
+std::uint16_t count_forward(Tables& t, std::string_view call_sign, Direction direction, GridCell cell,
+                            const LogLine& line) {
+  std::uint16_t bbs = t.bbs_count > 0 ? find_bbs(t, call_sign) : 0;
+  if (bbs == 0) {
     if (t.bbs_count < bbs_rows) {
       ++t.bbs_count;
-      w.bbs_index = t.bbs_count;
-      t.bbs_table[w.bbs_index] = w.call_sign.view();
+      bbs = t.bbs_count;
+      t.bbs_table[bbs] = call_sign;
     } else {
-      w.bbs_index = bbs_overflow;
+      bbs = bbs_overflow;
       t.bbs_table[bbs_overflow] = others;
     }
   }
-  grid_increment(&ScopeTables::fwd_grid, t, w);
-  w.message_size = message_size_of(line.text);
+  grid_increment(&ScopeTables::fwd_grid, t, cell);
+  const std::int32_t size = message_size_of(line.text);
   for (ScopeTables& s : t.scopes) {
-    add_wrapping(s.bbs_bytes[w.bbs_index][w.direction], w.message_size);
-    bump(s.bbs_msgs[w.bbs_index][w.direction]);
+    add_wrapping(s.bbs_bytes[bbs][direction], size);
+    bump(s.bbs_msgs[bbs][direction]);
   }
+  return bbs;
 }
 
 }  // namespace vk

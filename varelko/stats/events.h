@@ -7,7 +7,7 @@
 
 namespace vk {
 
-void process_line(Tables& t, Work& w, const LogLine& line, const RunState& run);
+void process_line(Tables& t, const LogLine& line, const RunState& run);
 
 // The classes of log lines, by the first letter of their code: the one list of the
 // letters that count in a pass. Any other letter, and an empty code, count nowhere.
@@ -63,10 +63,9 @@ inline bool line_may_count(const Tables& t, std::string_view raw, std::uint8_t c
 
 // The pre-scan's entries: the call sign of a connection line in user_table (into the
 // overflow row once the table is full), and the day of a stamp (its first four
-// characters) in day_table, with w.day_index set to its row (0 for a day that no
-// longer fits).
-void enter_user(Tables& t, Work& w, const LogLine& line);
-void enter_day(Tables& t, Work& w, std::string_view day);
+// characters) in day_table, giving its row (0 for a day that no longer fits).
+void enter_user(Tables& t, const LogLine& line);
+std::uint8_t enter_day(Tables& t, std::string_view day);
 
 // Seconds from the start stamp of the channel's session to the stamp given, on the
 // time of day only (a session past midnight gets a day added).
@@ -74,10 +73,21 @@ std::int32_t session_seconds(const Tables& t, int channel, std::string_view stam
 
 // Adds the time of every session of the current port still open, up to stamp. Frees
 // no slot.
-void close_sessions(Tables& t, Work& w, std::string_view stamp, const RunState& run);
+void close_sessions(Tables& t, std::string_view stamp, const RunState& run);
 
-// Forward accounting of one message of w.call_sign in w.direction.
-void count_forward(Tables& t, Work& w, const LogLine& line);
+// The grid cell of a line: its day row (0 for none) and its hour.
+struct GridCell {
+  std::uint8_t day = 0;
+  std::int32_t hour = 0;
+};
+
+// The direction of a forwarded message, the second index of the station tables.
+enum Direction : int { received = 0, sent = 1 };
+
+// Forward accounting of one message exchanged with the station call_sign, counted in
+// the forward grid at cell; gives the station's row.
+std::uint16_t count_forward(Tables& t, std::string_view call_sign, Direction direction, GridCell cell,
+                            const LogLine& line);
 
 // The size between the first "[" and the first "]" of a text; 0 when unreadable.
 std::int32_t message_size_of(std::string_view text);

@@ -15,7 +15,7 @@ void reset_scope(Tables& t, int scope) {
   std::memset(t.channel_bbs_count, 0, sizeof t.channel_bbs_count);
 }
 
-void reset_all_tables(Tables& t, Config& config, RunState& run) {
+void reset_all_tables(Tables& t) {
   t.day_count = 0;
   t.day_found_row = 0;
   reset_scope(t, 0);
@@ -28,10 +28,8 @@ void reset_all_tables(Tables& t, Config& config, RunState& run) {
   }
   for (Text<6>& user : t.user_table) user.clear();
   t.user_table[1] = "SYSOP";
-  config.port_names[all_ports_slot] = "TOTAL";
   t.user_count = 0;
   t.bbs_count = 0;
-  run.port_count = 0;
   t.user_names.rebuild(t.user_table, 0);
   t.bbs_names.rebuild(t.bbs_table, 0);
 }
@@ -104,17 +102,24 @@ template class NameIndex<bbs_overflow, 128>;
 
 namespace {
 
-#ifdef VK_CHECK_CACHES
-// With VK_CHECK_CACHES (the sanitizer builds) every indexed look-up is compared with
-// the plain scan of every row, in which each equal row sets the answer, so the highest
+// The plain scan of every row, in which each equal row sets the answer, so the highest
 // equal row wins.
 template <std::size_t N>
-void check_against_scan(const Text<N>* names, int count, int last_row, std::string_view name, unsigned found,
-                        const char* table) {
+unsigned scan_rows(const Text<N>* names, int count, int last_row, std::string_view name) {
   unsigned scan = 0;
   for (int row = 1; row <= count && row <= last_row; ++row) {
     if (names[row].view() == name) scan = static_cast<unsigned>(row);
   }
+  return scan;
+}
+
+#ifdef VK_CHECK_CACHES
+// With VK_CHECK_CACHES (the sanitizer builds) every indexed look-up is compared with
+// the scan.
+template <std::size_t N>
+void check_against_scan(const Text<N>* names, int count, int last_row, std::string_view name, unsigned found,
+                        const char* table) {
+  const unsigned scan = scan_rows(names, count, last_row, name);
   if (scan != found) {
     std::fprintf(stderr, "%s: row %u for \"%.*s\", the scan gives %u\n", table, found,
                  static_cast<int>(name.size()), name.data(), scan);
@@ -135,19 +140,27 @@ void check_slot(const Tables& t, int channel) {
   const int port = session_port(slot);
   // The rows of a free slot are never read.
   if (port == no_port && t.channel_port[channel] == no_port) return;
-  const int user = find_user(t, slot.slot_call);
+  const int user = user_row(t, slot.slot_call);
   const bool bbs_kept = t.channel_bbs_count[channel] == t.bbs_count + 1;
   if (t.channel_port[channel] != port || t.channel_user[channel] != user ||
-      (bbs_kept && t.channel_bbs[channel] != find_bbs(t, slot.slot_call))) {
+      (bbs_kept && t.channel_bbs[channel] != bbs_row(t, slot.slot_call))) {
     std::fprintf(stderr, "channel %d: port %u, user %u and station %u kept, the slot gives %d, %d and %u\n", channel,
                  t.channel_port[channel], t.channel_user[channel], bbs_kept ? t.channel_bbs[channel] : 0u, port, user,
-                 bbs_kept ? find_bbs(t, slot.slot_call) : 0u);
+                 bbs_kept ? bbs_row(t, slot.slot_call) : 0u);
     std::abort();
   }
 }
 #endif
 
-std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
+std::uint16_t user_row(const Tables& t, std::string_view call_sign) {
+  return static_cast<std::uint16_t>(scan_rows(t.user_table, t.user_count, user_overflow, call_sign));
+}
+
+std::uint16_t bbs_row(const Tables& t, std::string_view call_sign) {
+  return static_cast<std::uint16_t>(scan_rows(t.bbs_table, t.bbs_count, bbs_overflow, call_sign));
+}
+
+std::uint16_t find_user(Tables& t, std::string_view call_sign) {
   std::uint16_t found = t.user_names.find(t.user_table, t.user_count, call_sign);
 #ifdef VK_CHECK_CACHES
   check_against_scan(t.user_table, t.user_count, user_overflow, call_sign, found, "user_table");
@@ -155,7 +168,7 @@ std::uint16_t find_user(const Tables& t, std::string_view call_sign) {
   return found;
 }
 
-std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
+std::uint16_t find_bbs(Tables& t, std::string_view call_sign) {
   std::uint16_t found = t.bbs_names.find(t.bbs_table, t.bbs_count, call_sign);
 #ifdef VK_CHECK_CACHES
   check_against_scan(t.bbs_table, t.bbs_count, bbs_overflow, call_sign, found, "bbs_table");
@@ -166,7 +179,7 @@ std::uint16_t find_bbs(const Tables& t, std::string_view call_sign) {
 // The scan runs over every row and the last equal row wins; walking from the top and
 // stopping at the first equal row gives that same answer, and the day of a line is
 // nearly always the latest one entered.
-std::uint8_t find_day_in_table(const Tables& t, std::string_view key) {
+std::uint8_t find_day_in_table(Tables& t, std::string_view key) {
   if (key.size() == 4) {
     // Four bytes compared at once, and the row found kept for the next look-up.
     std::uint32_t k;
@@ -223,6 +236,11 @@ void sort_bbs(Tables& t) {
     }
   });
   t.bbs_names.rebuild(t.bbs_table, t.bbs_count);
+}
+
+void end_scope(Tables& t, int scope, std::uint8_t port) {
+  if (scope != 0 && port <= max_port) t.port_time[port] = t.scopes[scope].user_time[0] / 60;
+  if (station_messages(t.scopes[scope], t) != 0) sort_bbs(t);
 }
 
 }  // namespace vk

@@ -46,6 +46,12 @@ enum Counter : int {
   first_counter = nbc, last_counter = yc
 };
 
+// What column k of the function table counts in a report: counter k, but for the
+// eighth column of LOG.T, which counts the messages killed (killed_messages, after the
+// last counter). The headings and legends of every output are indexed by it.
+inline constexpr int killed_messages = last_counter + 1;
+constexpr int column_meaning(int k, bool all_ports) { return k == xf_mk && all_ports ? killed_messages : k; }
+
 // One slice of every per-scope table.
 struct ScopeTables {
   std::uint16_t conn_grid[day_overflow + 1][hours];
@@ -136,27 +142,14 @@ struct Tables {
   // nearly always the day asked for; it saves the run between three and four
   // instructions per byte of the log. Rows 1..day_count change only by being appended,
   // which changes the count, or by the reset, which clears this.
-  mutable std::uint32_t day_found_key = 0;
-  mutable std::uint8_t day_found_count = 0;
-  mutable std::uint8_t day_found_row = 0;
-  // The look-up indexes of user_table and bbs_table (the overflow rows take no part).
-  // They change only how fast a look-up is found, never its answer, so the look-ups
-  // that take the tables as they stand may bring them up to date.
-  mutable NameIndex<user_overflow, 1024> user_names;
-  mutable NameIndex<bbs_overflow, 128> bbs_names;
-};
-
-// Working values of the line being counted.
-struct Work {
-  Text<6> call_sign;
-  std::uint16_t user_index = 0;
-  std::uint16_t bbs_index = 0;
-  std::uint8_t day_index = 0;
-  std::int32_t hour = 0;
-  std::uint8_t line_port = 0;
-  std::int32_t session_length = 0;
-  std::uint8_t direction = 0;
-  std::int32_t message_size = 0;
+  std::uint32_t day_found_key = 0;
+  std::uint8_t day_found_count = 0;
+  std::uint8_t day_found_row = 0;
+  // The look-up indexes of user_table and bbs_table (the overflow rows take no part),
+  // brought up to date by the look-ups that take the tables to write; a reader of the
+  // tables as they stand scans them (user_row, bbs_row).
+  NameIndex<user_overflow, 1024> user_names;
+  NameIndex<bbs_overflow, 128> bbs_names;
 };
 
 // Fixed-width arithmetic, one helper per width: 16-bit counters and sums wrap at 65536,
@@ -170,26 +163,29 @@ inline void add_wrapping(std::int32_t& total, std::int32_t value) {
 // One more event counted.
 inline void bump(std::uint16_t& counter) { add_wrapping(counter, 1); }
 
-void reset_all_tables(Tables& t, Config& config, RunState& run);
+void reset_all_tables(Tables& t);
 void reset_scope(Tables& t, int scope);
 
-std::uint16_t find_user(const Tables& t, std::string_view call_sign);
-std::uint16_t find_bbs(const Tables& t, std::string_view call_sign);
-// A user or day not in its table counts in the overflow row once the table is full.
-inline void map_user_overflow(Tables& t, Work& w) {
-  if (w.user_index == 0 && t.user_count == user_rows) {
-    w.user_index = user_overflow;
-    t.user_table[user_overflow] = others;
-  }
+// The highest row among 1..count whose call sign is the one given; 0 if none: through
+// the index, which the look-up brings up to date.
+std::uint16_t find_user(Tables& t, std::string_view call_sign);
+std::uint16_t find_bbs(Tables& t, std::string_view call_sign);
+// The same answers by the scan of every row, for a reader of the tables as they stand.
+std::uint16_t user_row(const Tables& t, std::string_view call_sign);
+std::uint16_t bbs_row(const Tables& t, std::string_view call_sign);
+
+// A user or day not in its table (row 0) counts in the overflow row once the table is
+// full; gives the row to count in.
+inline std::uint16_t map_user_overflow(Tables& t, std::uint16_t user) {
+  if (user != 0 || t.user_count != user_rows) return user;
+  t.user_table[user_overflow] = others;
+  return user_overflow;
 }
-inline void map_day_overflow(Tables& t, Work& w) {
-  if (w.day_index == 0 && t.day_count == day_rows) {
-    w.day_index = day_overflow;
-    t.day_table[day_overflow] = overflow_day;
-  }
+inline std::uint8_t map_day_overflow(Tables& t, std::uint8_t day) {
+  if (day != 0 || t.day_count != day_rows) return day;
+  t.day_table[day_overflow] = overflow_day;
+  return day_overflow;
 }
-// The highest day row equal to the day given (the first four characters of a stamp);
-// 0 if none.
 // With VK_CHECK_CACHES (the sanitizer builds) the values kept beside the tables are
 // compared with the plain look-ups at every use, and a difference stops the program:
 // check_slot the session's rows of a channel against its slot, check_day the day row
@@ -204,8 +200,8 @@ inline void check_day(const Tables&, std::string_view, std::uint8_t) {}
 
 // The highest day row equal to key (the first four characters of a stamp); 0 if none:
 // the day found last, or the scan.
-std::uint8_t find_day_in_table(const Tables& t, std::string_view key);
-inline std::uint8_t find_day(const Tables& t, std::string_view key) {
+std::uint8_t find_day_in_table(Tables& t, std::string_view key);
+inline std::uint8_t find_day(Tables& t, std::string_view key) {
   if (key.size() == 4 && t.day_found_row != 0 && t.day_count == t.day_found_count) {
     std::uint32_t k;
     std::memcpy(&k, key.data(), 4);
@@ -219,5 +215,18 @@ inline std::uint8_t find_day(const Tables& t, std::string_view key) {
 
 void sort_users(Tables& t);
 void sort_bbs(Tables& t);
+
+// The messages exchanged with the listed stations in a scope (the overflow row left
+// out): the stations are sorted, and their table reported, only when there are some.
+inline std::int32_t station_messages(const ScopeTables& s, const Tables& t) {
+  std::int32_t messages = 0;
+  for (int b = 1; b <= t.bbs_count; ++b) messages += s.bbs_msgs[b][0] + s.bbs_msgs[b][1];
+  return messages;
+}
+
+// The writes that end the counting of a scope, before its report reads the tables: the
+// pass of a port keeps the port's minutes for LOG.T, and the stations are put in call
+// sign order when the scope exchanged messages with them.
+void end_scope(Tables& t, int scope, std::uint8_t port);
 
 }  // namespace vk

@@ -1,7 +1,59 @@
-#include "figures.h"
+#include "model.h"
+
+#include "common/calendar.h"
+#include "common/text.h"
 
 namespace vk {
 namespace {
+
+// More call signs, stations or days met than their table holds: the overflow row has
+// been filled.
+bool users_overflowed(const Tables& t) { return t.user_count == user_rows && t.user_table[user_overflow] == others; }
+bool bbs_overflowed(const Tables& t) { return t.bbs_count == bbs_rows && t.bbs_table[bbs_overflow] == others; }
+bool days_overflowed(const Tables& t) {
+  return t.day_count == day_rows && t.day_table[day_overflow] == overflow_day;
+}
+
+// A station's row is written only when it exchanged messages in the scope.
+bool station_has_row(const ScopeTables& s, int b) {
+  std::uint16_t messages = s.bbs_msgs[b][0];
+  add_wrapping(messages, s.bbs_msgs[b][1]);
+  return messages != 0;
+}
+
+// Throughput of station b in bits per second over the whole connected time of its call
+// sign in the scope; none (the report's " nc") for a station that also worked as a
+// user, that never was one, or that has no connected time.
+std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b) {
+  const Tables& t = in.tables;
+  const ScopeTables& s = in.slice();
+  const std::uint16_t u = user_row(t, t.bbs_table[b]);
+  if (u == 0 || t.bbs_user_flag[b] == 0 || s.user_time[u] <= 0) return std::nullopt;
+  const std::uint32_t bits = (static_cast<std::uint32_t>(s.bbs_bytes[b][0]) +
+                              static_cast<std::uint32_t>(s.bbs_bytes[b][1])) * 8u;
+  return static_cast<std::int32_t>(bits) / s.user_time[u];
+}
+
+// The day of the month that labels day row d of a grid ("99" for the overflow row).
+std::string_view day_label(const Tables& t, int d) { return copy(t.day_table[d], 3, 2); }
+
+// A day of the period as the title block writes it, day then month ("14-12"), from its
+// key in day_table (month then day, "1214").
+std::string period_date(std::string_view day) {
+  std::string date(copy(day, 3, 2));
+  date += '-';
+  date += copy(day, 1, 2);
+  return date;
+}
+
+// The users with a connection in the scope, each of whom has a row in the function table.
+std::int32_t users_with_connections(const ReportInput& in) {
+  std::int32_t users = 0;
+  for (int u = 1; u <= in.tables.user_count; ++u) {
+    if (in.slice().user_counters[u][nbc] != 0) ++users;
+  }
+  return users;
+}
 
 DayFigures day_figures(std::string_view label, const std::uint16_t (&cells)[hours]) {
   DayFigures d;
@@ -64,10 +116,10 @@ StationFigures station_figures(const ReportInput& in, int b) {
 
 }  // namespace
 
-ReportFigures report_figures(const ReportInput& in) {
+ReportModel report_model(const ReportInput& in) {
   const Tables& t = in.tables;
   const ScopeTables& s = in.slice();
-  ReportFigures f;
+  ReportModel f;
   f.all_ports = in.all_ports();
   f.port = f.all_ports ? 'T' : port_alphabet[in.run.current_port];
   f.file = std::string("LOG.") + f.port;
@@ -100,7 +152,8 @@ ReportFigures report_figures(const ReportInput& in) {
   f.minutes_per_user = f.users == 0 ? 0 : f.minutes / f.users;
   f.messages_killed = s.msg_killed;
   f.messages_read = s.user_counters[0][ml];
-  f.users_marked = users_count_marked(in, f.users);
+  // More users connected than the user table holds: LOG.T marks the count with ">".
+  f.users_marked = f.all_ports && f.users == user_rows && f.users_overflowed;
   f.lines = in.run.line_count;
 
   // The forward block.
@@ -109,7 +162,8 @@ ReportFigures report_figures(const ReportInput& in) {
   f.fwd_received = s.msg_fwd_received;
   f.rev_received = s.msg_rev_received;
   f.refused = s.msg_refused;
-  if (station_messages(s, t) != 0) {
+  f.station_table = station_messages(s, t) != 0;
+  if (f.station_table) {
     for (int b = 1; b <= t.bbs_count; ++b) {
       if (station_has_row(s, b)) f.stations.push_back(station_figures(in, b));
     }
@@ -128,6 +182,13 @@ ReportFigures report_figures(const ReportInput& in) {
   f.user_totals = user_figures(in, 0);
   f.user_totals.call_sign.clear();
   return f;
+}
+
+std::string_view counter_heading(int k, bool all_ports) {
+  static constexpr std::string_view headings[killed_messages + 1] = {
+      "", "", "NbC", "X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L", "D.R", "D.E", "D.L",
+      "Y.E", "Y.L", "Y.R", "Y.C", "M.K"};
+  return k >= first_counter && k <= last_counter ? headings[column_meaning(k, all_ports)] : std::string_view();
 }
 
 }  // namespace vk

@@ -1,17 +1,31 @@
 #pragma once
-// The figures of one report as numbers, taken from the tables when the report is
-// written: what the web page and the data file are made from. Rows are those the text
-// report writes, in its order; every number is the table's value (the text may cut it to
-// its field), wrapped to the width the text computes it in.
+// The model of one report: every figure the text report, LOG.html and LOG.json show,
+// worked out once from a read-only view of the tables. The three outputs are renderers
+// of it, and nothing else reads the tables for a report. Rows are those the text report
+// writes, in its order; every number is the table's value (the text may cut it to its
+// field), wrapped to the width the text computes it in.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "layout.h"
+#include "common/types.h"
+#include "stats/tables.h"
 
 namespace vk {
+
+// Everything one report is worked out from: the tables as end_scope left them, read
+// only.
+struct ReportInput {
+  const Config& config;
+  const Tables& tables;
+  const RunState& run;
+  int scope;
+  const ScopeTables& slice() const { return tables.scopes[scope]; }
+  bool all_ports() const { return scope == 0; }
+};
 
 struct DayFigures {
   std::string label;   // the row's label: the day of the month, or "99"
@@ -52,7 +66,7 @@ struct UserFigures {
   std::uint16_t counters[last_counter + 1] = {};  // counters 2..17 of the function table
 };
 
-struct ReportFigures {
+struct ReportModel {
   std::string file;      // LOG.@, LOG.A, ..., LOG.T
   char port = 'T';       // the port's letter, T for all ports
   bool all_ports = false;
@@ -75,12 +89,13 @@ struct ReportFigures {
   bool users_marked = false;  // LOG.T shows ">" before the count of users
   std::int32_t lines = 0;     // shown in LOG.T only
 
-  GridFigures forwards;
+  GridFigures forwards;       // shown when a message was forwarded (total not 0)
   std::uint16_t forwarded = 0;
   std::uint16_t fwd_received = 0;
   std::uint16_t rev_received = 0;
   std::uint16_t refused = 0;
 
+  bool station_table = false;  // messages were exchanged with listed stations
   std::vector<StationFigures> stations;
   std::vector<UserFigures> user_rows;
   std::int32_t user_row_count = 0;  // the rows written, the overflow row not counted
@@ -91,8 +106,17 @@ struct ReportFigures {
   bool days_overflowed = false;
   bool users_overflowed = false;
   bool stations_overflowed = false;
+  bool station_warning() const { return !all_ports && stations_overflowed; }
+  bool user_warning() const { return !all_ports && users_overflowed; }
 };
 
-ReportFigures report_figures(const ReportInput& in);
+ReportModel report_model(const ReportInput& in);
+
+// The heading of column k (first_counter to last_counter) of the function table, in
+// every output: counter 8 is "X.F" in a port report and "M.K" in LOG.T.
+std::string_view counter_heading(int k, bool all_ports);
+
+// Whether a port's label is shown beside its name: a label of one blank is no label.
+inline bool label_shown(std::string_view label) { return !label.empty() && label != " "; }
 
 }  // namespace vk
