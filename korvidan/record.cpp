@@ -5,16 +5,12 @@
 namespace kv {
 namespace {
 
-// The bytes that end a text field of the BBS: one every 8 bytes from 14 to 70, then
-// eleven more. A field the BBS left unterminated is thus ended within its place.
-constexpr std::array<std::size_t, 19> terminators = {
-    14, 22, 30, 38, 46, 54, 62, 70, 89, 102, 163, 194, 207, 220, 232, 245, 260, 276, 289};
-
-constexpr std::size_t bounded_long_offset = 294;  // 0 .. 100000, else 0
-constexpr std::size_t bounded_byte_a = 261;       // 4 .. 50, else 25
-constexpr std::size_t bounded_byte_b = 263;       // 0 .. 9, else 1
-
 std::int8_t signed_byte(unsigned char b) { return static_cast<std::int8_t>(b); }
+
+void bound_byte(inf_record& record, const BoundedField& f) {
+  const std::int8_t v = signed_byte(record[f.offset]);
+  if (v < f.low || v > f.high) record[f.offset] = static_cast<unsigned char>(f.fallback);
+}
 
 }  // namespace
 
@@ -42,13 +38,11 @@ std::string_view call_sign_text(const inf_record& record) {
 }
 
 void check(inf_record& record) {
-  for (std::size_t offset : terminators) record[offset] = 0;
-  const std::int32_t value = get_int32(record, bounded_long_offset);
-  if (value < 0 || value > 100000) put_int32(record, bounded_long_offset, 0);
-  const std::int8_t a = signed_byte(record[bounded_byte_a]);
-  if (a < 4 || a > 50) record[bounded_byte_a] = 25;
-  const std::int8_t b = signed_byte(record[bounded_byte_b]);
-  if (b < 0 || b > 9) record[bounded_byte_b] = 1;
+  for (std::size_t offset : terminator_offsets) record[offset] = 0;
+  const std::int32_t value = get_int32(record, bounded_long.offset);
+  if (value < bounded_long.low || value > bounded_long.high) put_int32(record, bounded_long.offset, bounded_long.fallback);
+  bound_byte(record, bounded_byte_a);
+  bound_byte(record, bounded_byte_b);
 }
 
 }  // namespace kv

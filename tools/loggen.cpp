@@ -24,6 +24,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "record.h"
+
 namespace {
 
 // splitmix64: small, fast, and the same sequence everywhere.
@@ -347,12 +349,9 @@ class LogWriter {
 
 // ---------------------------------------------------------------- the user file
 
-constexpr std::size_t record_size = 298;
-
-void put_int32(unsigned char* r, std::size_t at, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) r[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(u >> (8 * i));
-}
+// The user's name, in the text field that starts after the terminator at 70 (KORVIDAN
+// passes it through).
+constexpr std::size_t name_offset = 71;
 
 struct InfOptions {
   long long records = 1000;  // in use, valid, distinct: kept by KORVIDAN
@@ -362,17 +361,18 @@ struct InfOptions {
 };
 
 // last_use < 0: a recent day drawn after the name, as the records in use always were.
-void fill_record(unsigned char* r, const std::string& call, long long last_use, long long now, Random& rng) {
+void fill_record(kv::inf_record& r, const std::string& call, long long last_use, long long now, Random& rng) {
   static const char* const names[] = {"Jean", "Marie", "Pierre", "Anne", "Luc", "Claire", "Paul", "Sophie"};
-  std::memset(r, 0, record_size);
-  std::memcpy(r, call.data(), call.size());
+  r.fill(0);
+  std::memcpy(r.data(), call.data(), call.size());
   const char* name = names[rng.below(sizeof names / sizeof names[0])];
-  std::memcpy(r + 71, name, std::strlen(name));
+  std::memcpy(r.data() + name_offset, name, std::strlen(name));
   if (last_use < 0) last_use = now - static_cast<long long>(rng.below(170 * 86400));
-  put_int32(r, 222, static_cast<std::int32_t>(last_use));
-  r[261] = static_cast<unsigned char>(rng.range(4, 50));
-  r[263] = static_cast<unsigned char>(rng.range(0, 9));
-  put_int32(r, 294, rng.range(0, 100000));
+  kv::put_int32(r, kv::last_use_offset, static_cast<std::int32_t>(last_use));
+  // The bounded values inside their ranges, so that KORVIDAN's repair leaves them.
+  r[kv::bounded_byte_a.offset] = static_cast<unsigned char>(rng.range(kv::bounded_byte_a.low, kv::bounded_byte_a.high));
+  r[kv::bounded_byte_b.offset] = static_cast<unsigned char>(rng.range(kv::bounded_byte_b.low, kv::bounded_byte_b.high));
+  kv::put_int32(r, kv::bounded_long.offset, rng.range(kv::bounded_long.low, kv::bounded_long.high));
 }
 
 // A call sign of one of the shapes that the validation refuses, taken in turn.
@@ -409,8 +409,8 @@ void write_inf(const InfOptions& o, std::uint64_t seed, long long now, Output& o
   std::vector<Entry> entries;
   for (const std::string& c : calls) entries.push_back({c, -1});
 
-  // The records to be refused draw from a stream of their own, so that a file without
-  // them is the same as before these options existed.
+  // The records to be refused draw from a stream of their own, so that the records in
+  // use are the same whatever number of refused records is asked for.
   Random extra(seed ^ 0x5EEDF00DCAFEull);
   std::vector<Entry> refused;
   for (const std::string& c : distinct_calls(extra, static_cast<std::size_t>(o.idle), seen)) {
@@ -429,10 +429,10 @@ void write_inf(const InfOptions& o, std::uint64_t seed, long long now, Output& o
     entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(extra.below(entries.size() + 1)), e);
   }
 
-  unsigned char r[record_size];
+  kv::inf_record r;
   for (const Entry& e : entries) {
     fill_record(r, e.call, e.last_use, now, rng);
-    out.put(r, sizeof r);
+    out.put(r.data(), r.size());
   }
 }
 
@@ -443,16 +443,12 @@ int list_inf(const char* path) {
     std::fprintf(stderr, "loggen: %s: %s\n", path, std::strerror(errno));
     return 1;
   }
-  unsigned char r[record_size];
+  kv::inf_record r;
   long long n = 0;
-  while (std::fread(r, 1, sizeof r, f) == sizeof r) {
+  while (std::fread(r.data(), 1, r.size(), f) == r.size()) {
     std::string call;
-    for (std::size_t i = 0; i < sizeof r && r[i] != 0; ++i) {
-      call += (r[i] >= 32 && r[i] < 127) ? static_cast<char>(r[i]) : '?';
-    }
-    std::uint32_t u = 0;
-    for (int i = 3; i >= 0; --i) u = (u << 8) | r[222 + i];
-    std::time_t t = static_cast<std::int32_t>(u);
+    for (const char c : kv::call_sign_text(r)) call += (c >= 32 && c < 127) ? c : '?';
+    std::time_t t = kv::time_of_last_use(r);
     char day[32] = "?";
     if (const std::tm* tm = std::gmtime(&t)) std::strftime(day, sizeof day, "%Y-%m-%d", tm);
     std::printf("%4lld  %-8s last used %s\n", n++, call.c_str(), day);

@@ -59,7 +59,7 @@ std::string garbage_with_call_signs(std::uint32_t seed, int records, std::int32_
     std::string r = garbage(seed * 7919u + static_cast<std::uint32_t>(i), rec);
     kvtest::put_call(r, calls[random() % 12]);
     const auto age = static_cast<std::int32_t>(random() % 2 == 0 ? random() % (170 * day) : 190 * day + random() % (100 * day));
-    put32(r, 222, now - age);
+    put32(r, kvtest::last_use_at, now - age);
     sys += r;
   }
   return sys + garbage(seed, 100);  // and a partial record at the end
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                     GarbageCase{"OneRecordWithoutZeroByte", [](std::int32_t now) {
                       std::string r = garbage(3, rec);
                       for (char& c : r) c = c == '\0' ? 'x' : c;
-                      put32(r, 222, now);
-                      for (std::size_t i = 222; i < 226; ++i) r[i] = r[i] == '\0' ? 1 : r[i];
+                      put32(r, kvtest::last_use_at, now);
+                      for (std::size_t i = kvtest::last_use_at; i < kvtest::last_use_at + 4; ++i) r[i] = r[i] == '\0' ? 1 : r[i];
                       return r;
                     }, false}),
     [](const testing::TestParamInfo<GarbageCase>& p) { return std::string(p.param.name); });

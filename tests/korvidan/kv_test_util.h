@@ -16,14 +16,17 @@
 #include <vector>
 
 #include "korvidan.h"
+#include "record.h"
 
 namespace kvtest {
 
-inline constexpr std::size_t rec = 298;
-
-// The nineteen bytes the BBS uses to end its text fields, as the record layout gives them.
-inline const std::vector<std::size_t> terminator_offsets = {
-    14, 22, 30, 38, 46, 54, 62, 70, 89, 102, 163, 194, 207, 220, 232, 245, 260, 276, 289};
+// The record's size and the places of its fields, from the record's own header.
+inline constexpr std::size_t rec = kv::record_size;
+using kv::terminator_offsets;
+inline constexpr std::size_t last_use_at = kv::last_use_offset;
+inline constexpr std::size_t long_at = kv::bounded_long.offset;
+inline constexpr std::size_t byte_a_at = kv::bounded_byte_a.offset;
+inline constexpr std::size_t byte_b_at = kv::bounded_byte_b.offset;
 
 inline void put32(std::string& r, std::size_t at, std::int32_t v) {
   const auto u = static_cast<std::uint32_t>(v);
@@ -44,10 +47,10 @@ inline std::string sound_record(std::string_view call, std::int32_t last_use, in
   }
   put_call(r, call);
   for (std::size_t o : terminator_offsets) r[o] = '\0';
-  r[261] = static_cast<char>(seed % 2 == 0 ? 4 : 50);
-  r[263] = static_cast<char>(seed % 2 == 0 ? 9 : 0);
-  put32(r, 294, seed % 2 == 0 ? 100000 : seed);
-  put32(r, 222, last_use);
+  r[byte_a_at] = static_cast<char>(seed % 2 == 0 ? 4 : 50);
+  r[byte_b_at] = static_cast<char>(seed % 2 == 0 ? 9 : 0);
+  put32(r, long_at, seed % 2 == 0 ? 100000 : seed);
+  put32(r, last_use_at, last_use);
   return r;
 }
 
@@ -55,19 +58,19 @@ inline std::string sound_record(std::string_view call, std::int32_t last_use, in
 inline std::string dirty_record(std::string_view call, std::int32_t last_use) {
   std::string r(rec, 'A');
   put_call(r, call);
-  put32(r, 222, last_use);
+  put32(r, last_use_at, last_use);
   return r;
 }
 
 // What the repair makes of dirty_record, worked out by hand: zero at the nineteen
-// terminators, 0 in the four bytes at 294 (65 65 65 65 is far above 100000), 25 at 261
-// and 1 at 263 (65 is above 50 and above 9).
+// terminators, 0 in the four bytes of the bounded long (65 65 65 65 is far above
+// 100000), 25 in the first bounded byte and 1 in the second (65 is above 50 and above 9).
 inline std::string repaired_dirty_record(std::string_view call, std::int32_t last_use) {
   std::string r = dirty_record(call, last_use);
   for (std::size_t o : terminator_offsets) r[o] = '\0';
-  r[294] = r[295] = r[296] = r[297] = '\0';
-  r[261] = 25;
-  r[263] = 1;
+  r.replace(long_at, 4, 4, '\0');
+  r[byte_a_at] = 25;
+  r[byte_b_at] = 1;
   return r;
 }
 

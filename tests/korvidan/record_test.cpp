@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "kv_test_util.h"
 #include "record.h"
@@ -13,7 +14,10 @@
 
 namespace {
 
-using kvtest::terminator_offsets;
+// The nineteen bytes the BBS uses to end its text fields, as the record layout gives
+// them, written here apart from the record's header that the repair reads.
+const std::vector<std::size_t> terminator_offsets = {
+    14, 22, 30, 38, 46, 54, 62, 70, 89, 102, 163, 194, 207, 220, 232, 245, 260, 276, 289};
 
 kv::inf_record from(const std::string& bytes) {
   kv::inf_record r{};

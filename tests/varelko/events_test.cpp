@@ -256,12 +256,18 @@ TEST(SessionTime, OpenAtTheEndIsCountedUpToTheLastLineOfAnyPort) {
 }
 
 TEST(Grid, HourAbove23TouchesNoCellButTheRestIsDone) {
-  Pass p;
-  auto grid_before = p.s(0);
-  p.feed("041525000003CA Q1ABC-1");
-  EXPECT_EQ(std::memcmp(grid_before.conn_grid, p.s(0).conn_grid, sizeof grid_before.conn_grid), 0);
-  EXPECT_EQ(p.s(0).user_counters[1][nbc], 1);
-  EXPECT_EQ(p.t().channel_table[3].slot_call.view(), "Q1ABC");
+  // The first hour past the day's, one more, and the highest two digits can hold.
+  for (const std::string hour : {"24", "25", "99"}) {
+    Pass p;
+    const ScopeTables before[2] = {p.s(0), p.s(1)};
+    p.feed("0415" + hour + "000003CA Q1ABC-1");
+    for (int scope = 0; scope < 2; ++scope) {
+      EXPECT_EQ(std::memcmp(before[scope].conn_grid, p.s(scope).conn_grid, sizeof before[scope].conn_grid), 0)
+          << "hour " << hour << ", scope " << scope;
+      EXPECT_EQ(p.s(scope).user_counters[1][nbc], 1) << "hour " << hour;
+    }
+    EXPECT_EQ(p.t().channel_table[3].slot_call.view(), "Q1ABC") << "hour " << hour;
+  }
 }
 
 TEST(Grid, DayWithoutRowIsCountedOnceInTheTotals) {

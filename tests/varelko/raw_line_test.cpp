@@ -118,20 +118,25 @@ TEST(RawLine, GivesWhatReadLineGivesAndKeepsTheLastLineThroughTheEndTest) {
   }
 }
 
-TEST(RawLine, BothSearchesOfCarriageReturnsFindEveryOneAndNothingElse) {
-  // Every byte value next to carriage returns, in every place of a block.
+TEST(RawLine, BothSearchesOfLineEndsFindEveryOneAndNothingElse) {
+  // Every byte value next to carriage returns and line feeds, in every place of a
+  // block; the search for one takes none of the other.
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   char block[64];
   for (int round = 0; round < 20000; ++round) {
-    std::uint64_t want = 0;
+    std::uint64_t crs = 0, lfs = 0;
     for (int i = 0; i < 64; ++i) {
       const std::uint32_t r = next() >> 8;
-      block[i] = (r & 3) == 0 ? '\r' : static_cast<char>(r >> 2);
-      if (block[i] == '\r' && i < line_window) want |= std::uint64_t{1} << i;
+      block[i] = (r & 7) == 0 ? '\r' : (r & 7) == 1 ? '\n' : static_cast<char>(r >> 3);
+      if (i >= line_window) continue;
+      if (block[i] == '\r') crs |= std::uint64_t{1} << i;
+      if (block[i] == '\n') lfs |= std::uint64_t{1} << i;
     }
-    ASSERT_EQ(carriage_returns_portable(block), want) << round;
-    ASSERT_EQ(carriage_returns(block), want) << round;
+    ASSERT_EQ(bytes_in_window_portable(block, '\r'), crs) << round;
+    ASSERT_EQ(bytes_in_window(block, '\r'), crs) << round;
+    ASSERT_EQ(bytes_in_window_portable(block, '\n'), lfs) << round;
+    ASSERT_EQ(bytes_in_window(block, '\n'), lfs) << round;
   }
 }
 
@@ -153,6 +158,37 @@ TEST(RawLine, TheSplitOfEachLineReadGivesItsFields) {
   EXPECT_EQ(line.code, "DDIR");
   EXPECT_EQ(line.channel, 12);
   EXPECT_TRUE(reader.at_input_end());
+}
+
+TEST(RawLine, TheStampGivesItsDayHourMinuteAndSecond) {
+  struct Case {
+    std::string_view stamp;
+    std::size_t leading_digits;
+    bool ten_digits;
+    std::string_view day;
+    std::int32_t hour, minute, second;
+  };
+  const Case cases[] = {
+      {"1214093005", 10, true, "1214", 9, 30, 5},
+      {"0101000000", 10, true, "0101", 0, 0, 0},
+      {"1231235959", 10, true, "1231", 23, 59, 59},
+      {"1214993005", 10, true, "1214", 99, 30, 5},  // an hour past the day's is still read
+      {"12142x3005", 5, false, "1214", 0, 30, 5},   // "2x" is no number
+      {"1214 93005", 4, false, "1214", 9, 30, 5},   // a leading blank is skipped, as in a number
+      {"121409300", 9, false, "1214", 9, 30, 0},    // cut short: the second is one digit
+      {"1214", 4, false, "1214", 0, 0, 0},
+      {"", 0, false, "", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(stamp_leading_digits(c.stamp), c.leading_digits) << c.stamp;
+    EXPECT_EQ(stamp_is_ten_digits(c.stamp), c.ten_digits) << c.stamp;
+    EXPECT_EQ(stamp_day(c.stamp), c.day) << c.stamp;
+    EXPECT_EQ(stamp_hour(c.stamp), c.hour) << c.stamp;
+    EXPECT_EQ(stamp_minute(c.stamp), c.minute) << c.stamp;
+    EXPECT_EQ(stamp_second(c.stamp), c.second) << c.stamp;
+  }
+  EXPECT_EQ(day_month("1214"), "12");
+  EXPECT_EQ(day_of_month("1214"), "14");
 }
 
 }  // namespace

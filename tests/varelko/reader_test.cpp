@@ -96,7 +96,7 @@ TEST(LineReader, UnixFileOrDosFileByItsFirstBytes) {
       {"ab\n\n  \tcd\nef", {"ab", "cd", "ef"}},
       // A line feed in a DOS line stays in it, so the line is not split into a bad stamp.
       {"0415103022\n03CA Q1ABC-1\r\nab\ncd\r\n", {"0415103022\n03CA Q1ABC-1", "ab\ncd"}},
-      // No line feed at all: read as before.
+      // No line end at all: one line.
       {"ab", {"ab"}},
       // The only carriage return lies past the first 65,536 bytes: a Unix file, where it
       // ends a line as a line feed does.

@@ -140,9 +140,10 @@ def sample_week_page(varelko, examples):
 
 
 # Names of at most the widths the tables keep: 6 for call signs, 10 for port names and
-# labels; 0x82 is e acute, 0x01 and 0x7F control bytes in code page 437.
+# labels; 0x82 is e acute, 0x01 and 0x7F control bytes in code page 437, and 0xFF its
+# no-break space (U+00A0 in LOG.json, a blank as the page shows the screen's glyphs).
 HOSTILE_CONFIG = (b"<b>&\"' Livre\r\n"
-                  b"<i>\"&,\"&<b>\x82\x01\x7f\r\n"
+                  b"<i>\"&,\"&<b>\x82\xff\x01\x7f\r\n"
                   b"VHF,</td>\r\n"
                   b"***\r\nOUI\r\n")
 RENAMED = [(b"Q1ABC", b"<scrip"), (b"Q1BBX", b"<a&b>"), (b"Q3GHI", b"\"'></"), (b"Q2DEF", b"&amp;")]
@@ -165,7 +166,7 @@ def hostile_names(varelko, examples):
             raw = f.read()
         tree = check_page(raw)
         shown = text_of(tree)
-        for name in ["<b>&\"'", "<i>\"&", "\"&<b>\u00e9\u263a\u2302", "</td>", "<scrip", "<a&b>", "\"'></", "&amp;",
+        for name in ["<b>&\"'", "<i>\"&", "\"&<b>\u00e9 \u263a\u2302", "</td>", "<scrip", "<a&b>", "\"'></", "&amp;",
                      log_name]:
             assert name in shown, f"{name!r} not shown as text"
         assert b"<scrip" not in raw and b"<a&b>" not in raw and b"</td>\xe2" not in raw
@@ -178,7 +179,7 @@ def hostile_names(varelko, examples):
         assert data["bbs"] == "<b>&\"'"
         assert data["log"] == log_name
         port_at = data["reports"][0]
-        assert (port_at["name"], port_at["label"]) == ("<i>\"&", "\"&<b>\u00e9\u0001\u007f")
+        assert (port_at["name"], port_at["label"]) == ("<i>\"&", "\"&<b>\u00e9\u00a0\u0001\u007f")
         users = [u["call_sign"] for u in data["reports"][-1]["users"]]
         for _, new in RENAMED:
             assert new.decode() in users, new

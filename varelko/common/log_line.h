@@ -3,8 +3,12 @@
 // and the pass filter ask of a line as read, before (or instead of) splitting it. The
 // columns of a log line are read here and nowhere else.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "number.h"
+#include "text.h"
 
 namespace vk {
 
@@ -23,6 +27,33 @@ struct LogLine {
 // Splits a line as read into the fields of line.
 void split_log_line(std::string_view raw, LogLine& line);
 
+// The stamp, ten characters: month, day, hour, minute and second, two digits each
+// ("1214093005" is 14 December, 09:30:05). The pre-scan refuses a log with a line whose
+// stamp is anything else; a pass reads the fields of any stamp it meets as below.
+//
+// The digits at the head of a stamp: ten for a stamp the pre-scan takes, fewer when a
+// character that is no digit stands at that place or the stamp is cut short there.
+inline std::size_t stamp_leading_digits(std::string_view stamp) {
+  std::size_t k = 0;
+  while (k < stamp.size() && stamp[k] >= '0' && stamp[k] <= '9') ++k;
+  return k;
+}
+// Whether a stamp is ten digits, the one kind the pre-scan takes.
+inline bool stamp_is_ten_digits(std::string_view stamp) {
+  return stamp.size() == 10 && stamp_leading_digits(stamp) == 10;
+}
+// The day, columns 1 to 4, month then day ("1214"): the key of the day table.
+inline std::string_view stamp_day(std::string_view stamp) { return copy(stamp, 1, 4); }
+// The hour, minute and second, columns 5 and 6, 7 and 8, 9 and 10, read as numbers
+// (two_digit_number): an hour may read above 23 when the log holds one.
+inline std::int32_t stamp_hour(std::string_view stamp) { return two_digit_number(copy(stamp, 5, 2)); }
+inline std::int32_t stamp_minute(std::string_view stamp) { return two_digit_number(copy(stamp, 7, 2)); }
+inline std::int32_t stamp_second(std::string_view stamp) { return two_digit_number(copy(stamp, 9, 2)); }
+// The month and the day of the month of a day as the day table keeps it ("1214": "12"
+// and "14").
+inline std::string_view day_month(std::string_view day) { return copy(day, 1, 2); }
+inline std::string_view day_of_month(std::string_view day) { return copy(day, 3, 2); }
+
 // The questions asked of a line as read. A line has its fields in place when the split
 // drops no leading byte of code 0 to 32 and its channel columns (11 and 12) hold two
 // digits: then its stamp and channel are columns 1 to 10 and 11 to 12, and its code,
@@ -33,8 +64,7 @@ void split_log_line(std::string_view raw, LogLine& line);
 // The pass filter asks whether the fields are in place, and which channel, of every line
 // of every pass: the two channel columns are looked up at once, as one 16-bit index (the
 // first in the low byte), in a table that gives the channel plus one for two digits and
-// 0 for anything else. With the table of line_classes of the pass filter, this saves the
-// run about three instructions per byte of the log against the digit tests.
+// 0 for anything else: one load in the place of the four digit tests.
 inline constexpr auto channel_of_digits = [] {
   struct Channels {
     std::uint8_t c[1 << 16] = {};

@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include "common/calendar.h"
+#include "common/log_line.h"
 #include "common/text.h"
 
 namespace vk {
@@ -35,14 +36,14 @@ std::optional<std::int32_t> bits_per_second(const ReportInput& in, int b) {
 }
 
 // The day of the month that labels day row d of a grid ("99" for the overflow row).
-std::string_view day_label(const Tables& t, int d) { return copy(t.day_table[d], 3, 2); }
+std::string_view day_label(const Tables& t, int d) { return day_of_month(t.day_table[d]); }
 
 // A day of the period as the title block writes it, day then month ("14-12"), from its
 // key in day_table (month then day, "1214").
 std::string period_date(std::string_view day) {
-  std::string date(copy(day, 3, 2));
+  std::string date(day_of_month(day));
   date += '-';
-  date += copy(day, 1, 2);
+  date += day_month(day);
   return date;
 }
 

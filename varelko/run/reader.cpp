@@ -42,7 +42,8 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   decoder_ = platform::Utf8Decoder();
   at_end_ = false;
   ends_ = ends;
-  after_cr_ = false;
+  lf_ends_ = ends == LineEnds::unix_style;
+  fast_end_ = 0;
   last_ = {};
   return true;
 }
@@ -58,7 +59,7 @@ void LineReader::rewind(std::uint64_t bytes) {
   bounded_ = true;
   budget_ = bytes;
   at_end_ = false;
-  after_cr_ = false;
+  fast_end_ = 0;
   last_ = {};
 }
 
@@ -172,47 +173,18 @@ void LineReader::refill() {
     const std::size_t looked = limit_ < look_size ? limit_ : look_size;
     const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;
     ends_ = unix_style ? LineEnds::unix_style : LineEnds::dos;
+    lf_ends_ = unix_style;
   }
-  if (ends_ == LineEnds::unix_style) line_feeds_to_carriage_returns();
+  fast_end_ = !lf_ends_ ? cr : std::memchr(buf_, cr, limit_) == nullptr ? lf : 0;
 }
 
-void LineReader::line_feeds_to_carriage_returns() {
-  // A line feed ends a line of a Unix file as a carriage return does, and one right
-  // after a carriage return belongs to its line end: each other line feed becomes a
-  // carriage return, and the reading of a DOS file then gives the lines of the Unix
-  // file. Whether a line feed follows a carriage return is asked of the bytes as read,
-  // never of one just changed, and the last byte's answer is carried to the next buffer.
-  bool after_cr = after_cr_;
-  char* const b = buf_;
-  const std::size_t n = limit_;
-  std::size_t i = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time with the processor's vector compare: a Unix log costs
-  // little more to read than a DOS one.
-  const __m128i crs = _mm_set1_epi8(cr);
-  const __m128i lfs = _mm_set1_epi8(lf);
-  const __m128i cr_xor_lf = _mm_set1_epi8(cr ^ lf);
-  // The carriage returns of the block before, as a mask of its bytes.
-  __m128i crs_before = _mm_slli_si128(_mm_cvtsi32_si128(after_cr ? 0xFF : 0), 15);
-  for (; i + 16 <= n; i += 16) {
-    auto* at = reinterpret_cast<__m128i*>(b + i);
-    const __m128i v = _mm_loadu_si128(at);
-    const __m128i is_cr = _mm_cmpeq_epi8(v, crs);
-    // Where the byte before is a carriage return: those of the block one byte on, and
-    // the last one of the block before.
-    const __m128i after = _mm_or_si128(_mm_slli_si128(is_cr, 1), _mm_srli_si128(crs_before, 15));
-    const __m128i change = _mm_andnot_si128(after, _mm_cmpeq_epi8(v, lfs));
-    _mm_storeu_si128(at, _mm_xor_si128(v, _mm_and_si128(change, cr_xor_lf)));
-    crs_before = is_cr;
+const char* LineReader::find_line_end(const char* p, std::size_t n) const {
+  const void* hit = std::memchr(p, cr, n);
+  if (lf_ends_) {
+    const std::size_t before = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
+    if (const void* feed = std::memchr(p, lf, before)) hit = feed;
   }
-  after_cr = (_mm_movemask_epi8(crs_before) & 0x8000) != 0;
-#endif
-  for (; i < n; ++i) {
-    const char c = b[i];
-    if (c == lf && !after_cr) b[i] = cr;
-    after_cr = c == cr;
-  }
-  after_cr_ = after_cr;
+  return static_cast<const char*>(hit);
 }
 
 int LineReader::peek() {
@@ -238,11 +210,11 @@ void LineReader::read_line(Text<255>& line) {
   if (peek() >= 0) line_start_ = base_ + pos_;
   for (;;) {
     if (peek() < 0) break;
-    // Take a run of bytes up to the next carriage return or Ctrl-Z in one go.
+    // Take a run of bytes up to the next line end or Ctrl-Z in one go.
     const char* start = buf_ + pos_;
     std::size_t avail = end_ - pos_;
-    const void* hit_cr = std::memchr(start, cr, avail);
-    std::size_t run = hit_cr ? static_cast<std::size_t>(static_cast<const char*>(hit_cr) - start) : avail;
+    const char* hit_end = find_line_end(start, avail);
+    std::size_t run = hit_end ? static_cast<std::size_t>(hit_end - start) : avail;
     const void* hit_z = std::memchr(start, ctrl_z, run);
     if (hit_z) run = static_cast<std::size_t>(static_cast<const char*>(hit_z) - start);
     std::size_t take = run < sizeof kept - n ? run : sizeof kept - n;
@@ -250,9 +222,10 @@ void LineReader::read_line(Text<255>& line) {
     n += take;
     pos_ += run;
     if (hit_z) break;  // peek() will stop in front of it from now on
-    if (hit_cr && pos_ < end_ && buf_[pos_] == cr) {
+    if (hit_end) {
+      // A line feed right after a carriage return belongs to its line end.
+      ended_by_cr = buf_[pos_] == cr;
       ++pos_;
-      ended_by_cr = true;
       break;
     }
   }

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,9 +109,9 @@ class LineReader {
   // One read of the file into p: up to n bytes, fewer at its end (0) or when the file
   // gives fewer at once; a file read as UTF-8 gives its code page 437 bytes.
   ssize_t read_some(char* p, std::size_t n);
-  // Gives the lone line feeds of the bytes read into a Unix file the carriage return's
-  // place, so the one line search of a DOS file reads both kinds alike.
-  void line_feeds_to_carriage_returns();
+  // The first line end among the n bytes from p (a carriage return, or in a Unix file a
+  // line feed as well), or nullptr.
+  const char* find_line_end(const char* p, std::size_t n) const;
   [[noreturn]] void fail(int error_number) const;
 
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
@@ -133,7 +134,13 @@ class LineReader {
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
-  bool after_cr_ = false;  // the byte read last in a Unix file was a carriage return
+  // A line feed ends a line (a Unix file), as a carriage return does in every file.
+  bool lf_ends_ = false;
+  // The one byte that ends every line of the buffer, for each_line's search: a carriage
+  // return in a DOS file, a line feed in a Unix file whose buffer holds no carriage
+  // return; 0 for a buffer of a Unix file that holds both, whose lines are all read by
+  // read_raw_line.
+  char fast_end_ = 0;
   std::uint64_t line_start_ = 0;  // where the line read by read_line starts
   bool utf8_ = false;             // the file is UTF-8, read as code page 437
   bool utf8_head_ = true;         // nothing of it has been read yet
@@ -142,19 +149,20 @@ class LineReader {
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
 
-// The carriage returns among the 48 bytes from p, one bit each (bit i for p[i]). Two
+// The bytes equal to b among the 48 bytes from p, one bit each (bit i for p[i]). Two
 // forms that give the same bits: the portable one works on eight bytes at a time, the
 // other on sixteen with the processor's vector compare where the target has it.
 inline constexpr int line_window = 48;
 
-inline std::uint64_t carriage_returns_portable(const char* p) {
+inline std::uint64_t bytes_in_window_portable(const char* p, char b) {
+  const std::uint64_t bs = 0x0101010101010101ull * static_cast<unsigned char>(b);
   std::uint64_t bits = 0;
   for (int i = 0; i < line_window / 8; ++i) {
     std::uint64_t v;
     std::memcpy(&v, p + 8 * i, 8);
-    // The top bit of each byte of x is set where p holds a carriage return, and only
-    // there: no borrow runs from one byte into the next.
-    const std::uint64_t y = v ^ 0x0D0D0D0D0D0D0D0Dull;
+    // The top bit of each byte of x is set where p holds b, and only there: no borrow
+    // runs from one byte into the next.
+    const std::uint64_t y = v ^ bs;
     const std::uint64_t x = ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y) & 0x8080808080808080ull;
     // Gathers the eight top bits into one byte, byte k's bit as bit k.
     const std::uint64_t byte_bits = ((x >> 7) * 0x0102040810204080ull) >> 56;
@@ -163,16 +171,16 @@ inline std::uint64_t carriage_returns_portable(const char* p) {
   return bits;
 }
 
-inline std::uint64_t carriage_returns(const char* p) {
+inline std::uint64_t bytes_in_window(const char* p, char b) {
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  auto sixteen = [&cr, p](int at) {
+  const __m128i bs = _mm_set1_epi8(b);
+  auto sixteen = [&bs, p](int at) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr))));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bs))));
   };
   return sixteen(0) | sixteen(16) << 16 | sixteen(32) << 32;
 #else
-  return carriage_returns_portable(p);
+  return bytes_in_window_portable(p, b);
 #endif
 }
 
@@ -180,40 +188,52 @@ template <typename OnLine>
 void LineReader::each_line(OnLine&& on_line) {
   for (;;) {
     const char* p = buf_ + pos_;
-    // The fast path takes the carriage returns before stop only: those have the byte
-    // after them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or
-    // the zero put after the data, so one test of the byte after a line end tells
-    // whether the next line starts there.
+    // The fast path takes the line ends before stop only: those have the byte after
+    // them in the buffer, before any Ctrl-Z. The byte at the limit is a Ctrl-Z or the
+    // zero put after the data, so one test of the byte after a line end tells whether
+    // the next line starts there.
     const char* const stop = buf_ + (limit_ < end_ ? limit_ : end_ - (end_ > 0 ? 1 : 0));
     std::string_view line;
     bool whole = false;
-    while (p < stop) {
-      // The carriage returns of the line_window bytes from the start of the line (the
-      // buffer has room for them past its end). Nearly every log line ends there: the
-      // search costs a few instructions and seldom takes a turn the processor could
-      // not foresee.
-      const std::uint64_t bits = carriage_returns(p);
-      const char* cr;
-      if (bits != 0) {
-        cr = p + static_cast<unsigned>(std::countr_zero(bits));
-        // One found at or past stop is left to the slow path.
-        if (cr >= stop) break;
-      } else {
-        // A longer line.
-        const auto room = static_cast<std::size_t>(stop - p);
-        const void* hit = room > line_window ? std::memchr(p + line_window, '\r', room - line_window) : nullptr;
-        if (hit == nullptr) break;
-        cr = static_cast<const char*>(hit);
+    // The lines of the buffer from p, up to the first one the fast path leaves to
+    // read_raw_line, each ended by the buffer's one line end byte (given as a constant).
+    auto fast_lines = [&](auto end_byte) {
+      while (p < stop) {
+        // The line ends of the line_window bytes from the start of the line (the buffer
+        // has room for them past its end). Nearly every log line ends there: the search
+        // costs a few instructions and seldom takes a turn the processor could not
+        // foresee.
+        const std::uint64_t bits = bytes_in_window(p, end_byte());
+        const char* e;
+        if (bits != 0) {
+          e = p + static_cast<unsigned>(std::countr_zero(bits));
+          // One found at or past stop is left to the slow path.
+          if (e >= stop) break;
+        } else {
+          // A longer line.
+          const auto room = static_cast<std::size_t>(stop - p);
+          const void* hit = room > line_window ? std::memchr(p + line_window, end_byte(), room - line_window) : nullptr;
+          if (hit == nullptr) break;
+          e = static_cast<const char*>(hit);
+        }
+        const auto n = static_cast<std::size_t>(e - p);
+        line = std::string_view(p, n < 255 ? n : 255);
+        // A line feed after a carriage return belongs to its line end; after a line feed
+        // it ends an empty line, which the end test below passes over as it passes over
+        // every byte of code 0 to 32, so it is skipped here too.
+        p = e + (e[1] == '\n' ? 2 : 1);
+        on_line(line);
+        // The end test's usual case: the next line starts right here.
+        if (static_cast<unsigned char>(*p) <= 32) {
+          whole = true;
+          break;
+        }
       }
-      const auto n = static_cast<std::size_t>(cr - p);
-      line = std::string_view(p, n < 255 ? n : 255);
-      p = cr + (cr[1] == '\n' ? 2 : 1);
-      on_line(line);
-      // The end test's usual case: the next line starts right here.
-      if (static_cast<unsigned char>(*p) <= 32) {
-        whole = true;
-        break;
-      }
+    };
+    if (fast_end_ == '\r') {
+      fast_lines(std::integral_constant<char, '\r'>{});
+    } else if (fast_end_ == '\n') {
+      fast_lines(std::integral_constant<char, '\n'>{});
     }
     pos_ = static_cast<std::size_t>(p - buf_);
     if (whole) {

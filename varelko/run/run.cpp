@@ -94,15 +94,6 @@ void open_log(Run& r) {
   r.log_ends = r.reader.line_ends();
 }
 
-// Whether a stamp holds ten digits: a stamp shorter than 10 characters fails.
-bool ten_digits(std::string_view stamp) {
-  if (stamp.size() != 10) return false;
-  for (char c : stamp) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
 // The ports seen so far: the highest position in port_alphabet (1 for @) of a
 // connection line's port letter. Ports above H have no place in the tables: such a
 // letter counts as unknown.
@@ -112,9 +103,8 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-// Kept a function of its own: inlined into the run's order, it left the compiler no room
-// to inline the work of each line into the loop over the lines, and the benchmark's log
-// cost 0.7 instructions more per byte.
+// A function of its own, never inlined into the run's order, so that the compiler
+// inlines the work of each line into the loop over the lines.
 [[gnu::noinline]] void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
@@ -136,17 +126,17 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
     }
     // The usual line has its fields in place and a stamp of ten digits: only a
     // connection needs the split.
-    if (fields_in_place(raw) && ten_digits(stamp_in_place(raw))) {
+    if (fields_in_place(raw) && stamp_is_ten_digits(stamp_in_place(raw))) {
       if (line_class(code_letter_in_place(raw)) == LineClass::connection) {
         split_log_line(raw, r.line);
         note_port(ports_seen, r.line);
         enter_user(t, r.line);
       }
-      enter_day(t, stamp_in_place(raw).substr(0, 4));
+      enter_day(t, stamp_day(stamp_in_place(raw)));
       return;
     }
     split_log_line(raw, r.line);
-    if (!ten_digits(r.line.stamp)) {
+    if (!stamp_is_ten_digits(r.line.stamp)) {
       r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
       // A log that can no longer be read for the count: the lines the pre-scan counted.
       if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
@@ -156,7 +146,7 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
       note_port(ports_seen, r.line);
       enter_user(t, r.line);
     }
-    enter_day(t, copy(r.line.stamp, 1, 4));
+    enter_day(t, stamp_day(r.line.stamp));
   });
   con.go_to(screen::prescan_count_col, screen::prescan_row);
   write_number(con, r.state.line_count);
@@ -397,8 +387,7 @@ void describe_refused_line(std::string& out, const Run& r) {
   out += msg::diag_7_line;
   out += decimal(static_cast<std::int64_t>(r.refused_line_number)).view();
   const std::string_view stamp = r.line.stamp;
-  std::size_t k = 0;
-  while (k < stamp.size() && stamp[k] >= '0' && stamp[k] <= '9') ++k;
+  const std::size_t k = stamp_leading_digits(stamp);
   if (k == stamp.size()) {
     out += msg::diag_7_short;
   } else {

@@ -11,8 +11,7 @@ namespace vk {
 // what the progress writes every 10 or 20 lines, the count then followed by " / " and
 // the line count, or by a blank. The digits are kept as text and only added to, so each
 // showing changes its tens digit in place (seldom more) instead of writing the whole
-// number anew: writing the count afresh at every showing costs the run about three
-// instructions per byte of the log. The view is decimal(count) followed by the text.
+// number anew. The view is decimal(count) followed by the text.
 class ShownCount {
  public:
   explicit ShownCount(std::string_view after) {

@@ -46,7 +46,7 @@ void mark_as_user(Tables& t, int channel, const Session& session) {
 }
 
 inline GridCell day_and_hour(Tables& t, const LogLine& line) {
-  return {map_day_overflow(t, find_day(t, copy(line.stamp, 1, 4))), two_digit_number(copy(line.stamp, 5, 2))};
+  return {map_day_overflow(t, find_day(t, stamp_day(line.stamp))), stamp_hour(line.stamp)};
 }
 
 }  // namespace
@@ -260,8 +260,7 @@ std::uint8_t enter_day(Tables& t, std::string_view day) {
 
 namespace {
 std::int32_t time_of_day(std::string_view stamp) {
-  return two_digit_number(copy(stamp, 5, 2)) * 3600 + two_digit_number(copy(stamp, 7, 2)) * 60 +
-         two_digit_number(copy(stamp, 9, 2));
+  return stamp_hour(stamp) * 3600 + stamp_minute(stamp) * 60 + stamp_second(stamp);
 }
 }  // namespace
 

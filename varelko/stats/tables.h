@@ -129,9 +129,9 @@ struct Tables {
   // do not change during the passes); channel_bbs is find_bbs of its call sign, taken
   // at its first use and kept while channel_bbs_count holds the BBS count then plus one
   // (rows are only appended during a pass; 0: not looked up). The connections, the
-  // frees and the resets keep them in step with channel_table; together they save the
-  // run about three instructions per byte of the log. With VK_CHECK_CACHES every use
-  // is compared with the plain look-up (check_slot).
+  // frees and the resets keep them in step with channel_table, so a line of a session
+  // makes no look-up by name. With VK_CHECK_CACHES every use is compared with the
+  // plain look-up (check_slot).
   std::uint8_t channel_port[channel_slots];
   std::uint16_t channel_user[channel_slots];
   std::uint16_t channel_bbs[channel_slots];
@@ -139,8 +139,7 @@ struct Tables {
   std::int32_t port_time[max_port + 1];
   // The day found last by find_day: its key (the four bytes of a stamp's month and
   // day), the day count then and its row. The lines of a day come together, so this is
-  // nearly always the day asked for; it saves the run between three and four
-  // instructions per byte of the log. Rows 1..day_count change only by being appended,
+  // nearly always the day asked for, found without a scan of the day table. Rows 1..day_count change only by being appended,
   // which changes the count, or by the reset, which clears this.
   std::uint32_t day_found_key = 0;
   std::uint8_t day_found_count = 0;
