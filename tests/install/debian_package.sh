@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# `cpack -G DEB` gives one package that holds the programs, their links and their manual
-# pages under /usr and nothing else, with its metadata and the dependencies that
-# dpkg-shlibdeps finds; the packaged programs and pages work.
-# Arguments: the build tree, the project version, then the programs built.
+# `cpack -G DEB` gives one package that holds the programs, their links, their manual
+# pages, the changelog, the licence and the examples under /usr and nothing else, with
+# its metadata and the dependencies that dpkg-shlibdeps finds; the packaged programs and
+# pages work; lintian finds nothing to say, neither error nor warning.
+# Arguments: the build tree, the project version, the examples/ directory, then the
+# programs built.
 set -u -o pipefail
 . "$(dirname "$0")/common.sh"
 
 build=$1
 version=$2
-shift 2
+examples_source=$3
+shift 3
+
+# The maintainer, given as a packager gives it; the test's own, so that the tree's may be
+# anything.
+maintainer='VARELKO Test Packager <packager@example.org>'
+export VK_PACKAGE_MAINTAINER=$maintainer
 
 # The package and CPack's staging area go to the scratch directory, not the tree.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/package" \
@@ -24,8 +32,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = hamradio ] || fail "Section: $(field Section)"
 [ "$(field Priority)" = optional ] || fail "Priority: $(field Priority)"
-field Maintainer | grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' ||
-  fail "Maintainer is not a name and an address: $(field Maintainer)"
+[ "$(field Maintainer)" = "$maintainer" ] ||
+  fail "Maintainer is not the one given in VK_PACKAGE_MAINTAINER: $(field Maintainer)"
 # Found by dpkg-shlibdeps from the programs: the C and C++ runtime, with versions.
 depends=$(field Depends)
 grep -Eq '(^|, )libc6 \(>= [^)]+\)' <<<"$depends" || fail "Depends lacks libc6: $depends"
@@ -41,15 +49,24 @@ grep -q 'Deux outils en ligne de commande' <<<"$description" ||
 grep -q '[";]' <<<"$description" && fail "the description was mangled: $description"
 dpkg-deb -I "$deb" >"$scratch/info" 2>&1 || fail "dpkg-deb -I fails: $(head -5 "$scratch/info")"
 
-# The contents: exactly the programs, links and pages under /usr, owned by root.
+# The contents: exactly the programs, links, pages and documents under /usr, owned by
+# root.
 dpkg-deb -c "$deb" >"$scratch/contents" || die "dpkg-deb -c fails"
+doc=./usr/share/doc/varelko-korvidan
+examples=(LOGTUK.CNF TUKLOG.51 varelko.cron varelko.service varelko.timer)
 expected_paths=(./usr/ ./usr/bin/ ./usr/share/ ./usr/share/man/ ./usr/share/man/fr/
                 ./usr/share/man/fr/man1/ ./usr/share/man/man1/ ./usr/share/doc/
-                ./usr/share/doc/varelko-korvidan/ ./usr/share/doc/varelko-korvidan/copyright)
+                "$doc/" "$doc/copyright" "$doc/changelog.gz" "$doc/examples/")
+for example in "${examples[@]}"; do
+  expected_paths+=("$doc/examples/$example")
+  grep -Eq "^-rw-r--r-- root/root .* ${doc//./\\.}/examples/${example//./\\.}\$" "$scratch/contents" ||
+    fail "the package lacks the example $example"
+done
 for program in "$@"; do
   page=$(lower "$program")
   expected_paths+=("./usr/bin/$program" "./usr/bin/$page"
-                   "./usr/share/man/man1/$page.1.gz" "./usr/share/man/fr/man1/$page.1.gz")
+                   "./usr/share/man/man1/$page.1.gz" "./usr/share/man/fr/man1/$page.1.gz"
+                   "./usr/share/man/man1/$program.1.gz" "./usr/share/man/fr/man1/$program.1.gz")
   grep -Eq "^-rwxr-xr-x root/root .* \./usr/bin/$program\$" "$scratch/contents" ||
     fail "the package lacks the program /usr/bin/$program"
   grep -Eq "^lrwxrwxrwx root/root .* \./usr/bin/$page -> $program\$" "$scratch/contents" ||
@@ -57,6 +74,11 @@ for program in "$@"; do
   for manual in "./usr/share/man/man1/$page.1.gz" "./usr/share/man/fr/man1/$page.1.gz"; do
     grep -Eq "^-rw-r--r-- root/root .* ${manual//./\\.}\$" "$scratch/contents" ||
       fail "the package lacks the page $manual"
+  done
+  # The upper-case command has its page too, the same one.
+  for manual in "./usr/share/man/man1/$program.1.gz" "./usr/share/man/fr/man1/$program.1.gz"; do
+    grep -Eq "^lrwxrwxrwx root/root .* ${manual//./\\.} -> $page\.1\.gz\$" "$scratch/contents" ||
+      fail "the package lacks the link $manual -> $page.1.gz"
   done
 done
 actual=$(awk '{ print $6 }' "$scratch/contents" | sort)
@@ -86,7 +108,38 @@ for program in "$@"; do
   esac
   check_page_renders "$root/usr/share/man/man1/$page.1.gz" en "$page"
   check_page_renders "$root/usr/share/man/fr/man1/$page.1.gz" fr "$page"
+  # man finds the page by either name, in French with -L fr, with no warning.
+  for name in "$page" "$program"; do
+    for language in fr:NOM C:NAME; do
+      LC_ALL=C.UTF-8 MANPATH="$root/usr/share/man" MANPAGER=cat MANWIDTH=80 \
+        man --warnings=w -L "${language%:*}" "$name" >"$scratch/shown" 2>"$scratch/shown.err"
+      [ -s "$scratch/shown.err" ] && fail "man -L ${language%:*} $name warns: $(head -3 "$scratch/shown.err")"
+      { head -1 "$scratch/shown" | grep -q "^$program(1) " && grep -qx "${language#*:}" "$scratch/shown"; } ||
+        fail "man -L ${language%:*} $name shows: $(head -3 "$scratch/shown")"
+    done
+  done
 done
 joined=$(IFS=+; echo "${program_versions[*]}")
 [ "$joined" = "$version" ] || fail "the package's version $version is not the programs' $joined"
+
+# The changelog: its latest entry is of the package's version, signed by its maintainer.
+zcat "$root/usr/share/doc/varelko-korvidan/changelog.gz" >"$scratch/changelog" ||
+  fail "changelog.gz is not gzip"
+for item in "Version=$version" "Maintainer=$maintainer" "Source=varelko-korvidan"; do
+  got=$(dpkg-parsechangelog -l "$scratch/changelog" -S "${item%%=*}" 2>&1)
+  [ "$got" = "${item#*=}" ] || fail "the changelog's ${item%%=*} is $got, not ${item#*=}"
+done
+
+# The examples are the sources' own.
+for example in "${examples[@]}"; do
+  cmp -s "$root/usr/share/doc/varelko-korvidan/examples/$example" "$examples_source/$example" ||
+    fail "the packaged example $example is not examples/$example"
+done
+
+# Debian's own check, with its default profile: not one error or warning.
+lintian --fail-on none "$deb" >"$scratch/lintian" 2>"$scratch/lintian.err" ||
+  fail "lintian failed: $(head -5 "$scratch/lintian.err")"
+if grep -E '^[EW]: ' "$scratch/lintian" >"$scratch/lintian.tags"; then
+  fail "lintian reports: $(cat "$scratch/lintian.tags")"
+fi
 finish

@@ -1,6 +1,7 @@
 // The history of the weeks: the strict reader of the stored documents, a stored week's
 // figures, the files of the folder that are set aside, which of two weeks of one first
-// day stands, semaines.csv, and the index's week rows and gaps.
+// day stands, semaines.csv, and the index's week rows and gaps, its charts beginning at
+// the oldest stored week.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -468,6 +469,56 @@ TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
   // 16 November to 7 December: the weeks of 23 and 30 November are missing.
   EXPECT_NE(page.find("2 semaines manquantes (du 23/11/2026 au 06/12/2026)"), std::string::npos);
   EXPECT_EQ(page.find("1 semaine manquante"), std::string::npos);
+}
+
+// The rows of the index's table of connections per week, newest first: each row's date,
+// and "manquante" for a week the archive lacks.
+std::vector<std::string> per_week_rows(const std::string& page) {
+  std::vector<std::string> rows;
+  const std::size_t from = page.find("<table class=\"per-week\">");
+  const std::size_t to = page.find("</table>", from);
+  if (from == std::string::npos || to == std::string::npos) return rows;
+  const std::string table = page.substr(from, to - from);
+  const std::string head = "<tr><th scope=\"row\">";
+  for (std::size_t at = table.find(head); at != std::string::npos; at = table.find(head, at + 1)) {
+    const std::size_t date = at + head.size();
+    const std::size_t end = table.find("</tr>", date);
+    const std::string row = table.substr(date, end - date);
+    rows.push_back(row.substr(0, row.find('<')) + (row.find("manquante") != std::string::npos ? " manquante" : ""));
+  }
+  return rows;
+}
+
+std::size_t count(const std::string& page, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Weeks before the oldest stored one are not missing: the archive had not begun.
+TEST(IndexPage, TheChartsBeginAtTheOldestStoredWeek) {
+  struct Case {
+    std::vector<const char*> firsts;
+    std::vector<std::string> rows;
+    const char* recent;  // the hours' chart of the latest weeks
+  };
+  for (const Case& c : {
+           Case{{"2026-12-14"}, {"14/12/2026"}, "Connexions par heure, la derni\xC3\xA8re semaine (1 stock\xC3\xA9" "e)"},
+           // 23 November to 14 December: the weeks of 30 November and 7 December are missing.
+           Case{{"2026-11-23", "2026-12-14"},
+                {"14/12/2026", "07/12/2026 manquante", "30/11/2026 manquante", "23/11/2026"},
+                "Connexions par heure, les 4 derni\xC3\xA8res semaines (2 stock\xC3\xA9" "es)"},
+       }) {
+    history::Archive a;
+    for (const char* first : c.firsts) {
+      a.weeks.push_back(history::read_week(text_of(week_json(first, first, "2026-12-21T06:00:00Z"))));
+    }
+    const std::string page = history::index_html(a);
+    EXPECT_EQ(per_week_rows(page), c.rows) << c.firsts.size();
+    // A shaded column in the chart for each missing week, none for the weeks before.
+    EXPECT_EQ(count(page, "<rect class=\"gap\""), c.rows.size() - c.firsts.size()) << c.firsts.size();
+    EXPECT_NE(page.find(c.recent), std::string::npos) << c.recent;
+  }
 }
 
 // ---- The run's part ------------------------------------------------------------------

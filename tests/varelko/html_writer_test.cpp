@@ -1,10 +1,11 @@
 // The HTML writer: texts and attribute values escaped by the writer itself, markup a type
-// no runtime string turns into, numbers as the tables write them, and a chart whose bars
-// stay inside it and whose labels stay apart.
+// no runtime string turns into, numbers as the tables write them, a chart whose bars stay
+// inside it and whose labels stay apart, and stacked columns with their gaps and marks.
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <regex>
 #include <string>
 #include <type_traits>
@@ -149,6 +150,43 @@ TEST(HtmlWriter, EveryBarInsideItsChartAndTheLabelsApart) {
     EXPECT_EQ(count("class=\"slot\""), 12) << c.what;
     EXPECT_NE(svg.find("<desc id=\"c-desc\">d</desc>"), std::string::npos);
   }
+}
+
+// Three slots, the middle one absent with a mark: a scale of 0 to 4 in steps of 1, its
+// left margin 12 units for the label "4" at 18 units and 12 more, so each slot is
+// (472 - 24) / 3 units wide, its column 48 wide in its middle; a value of 1 is 210 / 4
+// units high.
+TEST(HtmlWriter, StackedColumnsStandOnTheAxisAndAGapIsShadedNotJoined) {
+  vk::html::StackedBarChart c;
+  c.id = "w";
+  c.title = "T<&";
+  c.description = "d";
+  c.labels = {"a<", "", "c"};
+  c.present = {true, false, true};
+  c.series = {{"A", {1, 0, 3}}, {"B", {1, 0, 1}}};
+  c.marks = {std::nullopt, 2, std::nullopt};
+  Writer w;
+  vk::html::write_stacked_bar_chart(w, c);
+  const std::string svg = w.str();
+  const std::regex shape("<(rect|line class=\"before\")[^>]*/>");
+  std::vector<std::string> shapes;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), shape); it != std::sregex_iterator(); ++it) {
+    shapes.push_back(it->str());
+  }
+  EXPECT_EQ(shapes, (std::vector<std::string>{
+                        "<rect class=\"A\" x=\"74.7\" y=\"169.5\" width=\"48.0\" height=\"52.5\"/>",
+                        "<rect class=\"B\" x=\"74.7\" y=\"117.0\" width=\"48.0\" height=\"52.5\"/>",
+                        "<rect class=\"gap\" x=\"224.0\" y=\"12\" width=\"48.0\" height=\"210.0\"/>",
+                        "<line class=\"before\" x1=\"223.5\" x2=\"272.5\" y1=\"117.0\" y2=\"117.0\"/>",
+                        "<rect class=\"A\" x=\"373.3\" y=\"64.5\" width=\"48.0\" height=\"157.5\"/>",
+                        "<rect class=\"B\" x=\"373.3\" y=\"12.0\" width=\"48.0\" height=\"52.5\"/>",
+                    }));
+  EXPECT_NE(svg.find("<title id=\"w-titre\">T&lt;&amp;</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<text x=\"98.7\" y=\"240\" text-anchor=\"middle\">a&lt;</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<text x=\"397.3\" y=\"240\" text-anchor=\"middle\">c</text>"), std::string::npos);
+  // The scale: 0 to 4, every second label one a narrow screen may hide.
+  EXPECT_NE(svg.find("<text x=\"18.0\" y=\"69.5\" text-anchor=\"end\" class=\"minor\">3</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<text x=\"18.0\" y=\"17.0\" text-anchor=\"end\">4</text>"), std::string::npos);
 }
 
 TEST(HtmlWriter, TablePatternWritesHeadBodyAndFootWithScopes) {

@@ -200,7 +200,7 @@ def check_index(data, hist, weeks):
     foot = find_all(find_all(table, "tfoot")[0], "td")
     assert [figure(td) for k, td in enumerate(foot) if k != 2] == [s for k, s in enumerate(sums) if k != 2]
 
-    # Connections per week: the 52 weeks up to the newest, by port, and a year before.
+    # Connections per week: the weeks up to the newest, by port, and a year before.
     by_first = {day(doc["reports"][-1]["period"]["first"]): doc for _, doc in weeks}
     ports = sorted({r["port"] for _, doc in weeks for r in doc["reports"] if r["port"] != "T"},
                    key="@ABCDEFGH".index)
@@ -208,7 +208,9 @@ def check_index(data, hist, weeks):
     heads = [text_of(th) for th in find_all(find_all(per, "thead")[0], "th")]
     assert len(heads) == len(ports) + 3, heads
     rows = find_all(find_all(per, "tbody")[0], "tr")
-    assert len(rows) == 52
+    # From the oldest stored week, not before it, at most 52 weeks.
+    oldest = day(totals[0]["period"]["first"])
+    assert len(rows) == min(52, ((newest - oldest).days + 3) // 7 + 1), len(rows)
     for k, row in enumerate(rows):
         slot = newest - datetime.timedelta(days=7 * k)
         doc = by_first.get(slot)

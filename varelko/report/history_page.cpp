@@ -1,11 +1,11 @@
 // index.html: the stored weeks at a glance, one page that stands alone like the week's
 // own (its style and charts inline, nothing fetched, nothing run), made from the archive
-// alone. Every chart has a text alternative and its figures in a table; every text of a
-// stored document or a file name is escaped; a week missing between two stored ones is
-// shown missing, never joined over.
+// alone through the page writer, which escapes every text. Every chart has a text
+// alternative and its figures in a table. A week missing between two stored ones is shown
+// missing, never joined over; the weeks before the oldest stored one are not shown at
+// all: the archive had not begun.
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <set>
 
@@ -15,92 +15,17 @@
 #include "model.h"
 
 namespace vk::history {
+
+// The page's style sheet, made from report/history.css at build time.
+extern const std::string_view index_css;
+
 namespace {
 
-constexpr std::string_view style = R"css(
-:root{--ink:#1f2933;--muted:#52606d;--faint:#9aa5b1;--line:#d9e2ec;--bg:#f0f4f8;--card:#fff;--head:#102a43}
-*{box-sizing:border-box}
-html{-webkit-text-size-adjust:100%}
-body{margin:0;font:16px/1.5 system-ui,-apple-system,"Segoe UI",Roboto,"Noto Sans","Liberation Sans",Arial,sans-serif;color:var(--ink);background:var(--bg)}
-.wrap{max-width:76rem;margin:0 auto;padding:0 1rem}
-header.page{background:var(--head);color:#fff;padding:1.5rem 0 1.25rem}
-header.page h1{margin:0;font-size:1.9rem;line-height:1.2}
-header.page .meta{margin:.4rem 0 0;color:#d9e2ec}
-header.page a{color:#fff}
-nav ul{list-style:none;margin:1rem 0 0;padding:0;display:flex;flex-wrap:wrap;gap:.5rem}
-nav a{display:inline-block;padding:.3rem .85rem;border-radius:999px;background:rgba(255,255,255,.14);color:#fff;text-decoration:none;font-weight:500}
-main{padding:1rem 0 2rem}
-section{background:var(--card);border:1px solid var(--line);border-radius:.75rem;margin:1.25rem 0;padding:1.25rem 1.5rem}
-section>h2{margin:0 0 .5rem;font-size:1.5rem}
-h3{font-size:1.15rem;margin:1.5rem 0 .5rem}
-figure{margin:.5rem 0}
-figcaption{color:var(--muted);font-size:.85rem}
-svg.chart{display:block;width:100%;max-width:48rem;height:auto}
-svg.chart .grid{stroke:var(--line);stroke-width:1}
-svg.chart .axis{stroke:var(--faint);stroke-width:1}
-svg.chart .gap{fill:#f5f7fa}
-svg.chart .before{stroke:var(--ink);stroke-width:2}
-svg.chart .bar{fill:#2563eb}
-svg.chart text{font-size:14px;fill:var(--muted);font-family:inherit;font-variant-numeric:tabular-nums}
-svg.chart text.val{fill:var(--ink);font-size:13px}
-.p0{fill:#64748b;background:#64748b}.p1{fill:#2563eb;background:#2563eb}.p2{fill:#0d9488;background:#0d9488}
-.p3{fill:#d97706;background:#d97706}.p4{fill:#9333ea;background:#9333ea}.p5{fill:#dc2626;background:#dc2626}
-.p6{fill:#65a30d;background:#65a30d}.p7{fill:#0891b2;background:#0891b2}.p8{fill:#db2777;background:#db2777}
-ul.keys{list-style:none;padding:0;margin:.25rem 0;display:flex;flex-wrap:wrap;gap:.25rem 1rem;font-size:.85rem;color:var(--muted)}
-.key{display:inline-block;width:.8rem;height:.8rem;border-radius:.15rem;vertical-align:-.05rem;margin-right:.3rem}
-.key.missing{background:#f5f7fa;border:1px solid var(--line)}
-.key.before{background:none;border-top:2px solid var(--ink);height:0;vertical-align:.2rem}
-.scroll{overflow-x:auto;-webkit-overflow-scrolling:touch;margin:.5rem 0}
-table{border-collapse:collapse;font-variant-numeric:tabular-nums}
-caption{text-align:left;color:var(--muted);font-size:.85rem;padding:.25rem 0}
-th,td{padding:.25rem .5rem;text-align:right;white-space:nowrap}
-thead th{font-weight:600;border-bottom:2px solid var(--line);white-space:normal;vertical-align:bottom}
-tbody td,tbody th{border-bottom:1px solid var(--line)}
-th[scope=row]{text-align:left}
-tbody th[scope=row],thead th:first-child{position:sticky;left:0;background:var(--card)}
-tfoot td,tfoot th{font-weight:650;border-top:2px solid var(--line)}
-td.missing{text-align:left;font-style:italic;color:var(--muted)}
-tr.gap td{text-align:left;font-style:italic;color:var(--muted);background:#f8fafc}
-.held{position:sticky;left:.5rem;display:inline-block;max-width:calc(100vw - 4rem);white-space:normal}
-table.weeks tbody th[scope=row]{white-space:normal;min-width:6.5rem}
-.z{color:var(--faint)}
-.two{display:grid;grid-template-columns:repeat(auto-fit,minmax(18rem,1fr));gap:1.5rem}
-.note{color:var(--muted);font-size:.85rem;margin:.25rem 0}
-footer{color:var(--muted);font-size:.85rem;padding:0 0 2rem}
-@media (max-width:40rem){
-body{font-size:15px}
-header.page h1{font-size:1.45rem}
-section{padding:1rem .75rem;border-radius:.5rem}
-svg.chart.weeks text{font-size:18px}
-svg.chart.weeks text.minor{display:none}
-}
-@page{size:A4;margin:12mm}
-@media print{
-body{background:#fff;font-size:10pt}
-header.page{background:#fff;color:#000;padding:0}
-header.page .meta,header.page a{color:#000}
-nav{display:none}
-section{border:0;padding:0;margin:0 0 1rem}
-svg.chart{max-width:32rem}
-h2,h3{break-after:avoid}
-figure,table,tr{break-inside:avoid}
-.scroll{overflow:visible}
-tbody th[scope=row],thead th:first-child{position:static}
-*{-webkit-print-color-adjust:exact;print-color-adjust:exact}
-}
-)css";
-
-// How many user rows the ranking shows, and how many weeks the charts span.
-constexpr std::size_t ranked_users = 20;
-constexpr std::size_t ranked_stations = 40;
-constexpr int chart_weeks = 52;
-constexpr int recent_weeks = 13;
-
-// A text for the page: well-formed UTF-8 (an ill-formed byte, as a file name may hold,
-// shows as U+FFFD), a control character shown as its code page 437 glyph as on the BBS's
-// screen, the characters that HTML forbids in a page as U+FFFD; then escaped by the
-// page writer.
-std::string escaped(std::string_view s) {
+// A text of a stored document for the page: well-formed UTF-8 (an ill-formed byte, as a
+// file name may hold, shows as U+FFFD), a control character shown as its code page 437
+// glyph as on the BBS's screen, the characters that HTML forbids in a page as U+FFFD.
+// The page's writer escapes it.
+std::string clean(std::string_view s) {
   std::string out;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -137,7 +62,7 @@ std::string escaped(std::string_view s) {
     }
     i += n;
   }
-  return html::escape(out);
+  return out;
 }
 
 // A link to a file of the folder: every byte but the unreserved ones percent-encoded, so
@@ -159,10 +84,18 @@ std::string href(std::string_view name) {
   return out;
 }
 
-// A number as the week's page writes it.
-std::string number(std::int64_t v) { return html::number(v); }
+using html::Cell;
+using html::Row;
+using html::Table;
+using html::Writer;
 
-std::string cell(std::int64_t v) { return v == 0 ? "<span class=\"z\">0</span>" : number(v); }
+// How many user rows the ranking shows, and how many weeks the charts span at most.
+constexpr std::size_t ranked_users = 20;
+constexpr std::size_t ranked_stations = 40;
+constexpr int chart_weeks = 52;
+constexpr int recent_weeks = 13;
+
+std::string number(std::int64_t v) { return html::number(v); }
 
 // "2026-12-14" as "14/12/2026".
 std::string shown_date(std::string_view iso) {
@@ -172,34 +105,14 @@ std::string short_date(std::string_view iso) {
   return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2));
 }
 
-std::string fmt(double v) {
-  char b[32];
-  std::snprintf(b, sizeof b, "%.1f", v);
-  return b;
-}
-
-// The left margin of a chart: room for its widest scale label at the phone's font size
-// (18 units, as the style sheet sets it below 40rem), a figure about 0.62 of it wide.
-int left_margin(std::int64_t top) {
-  const std::string widest = std::to_string(top);
-  const std::size_t chars = widest.size() + (widest.size() - 1) / 3;  // the thousands' spaces
-  return 12 + static_cast<int>(static_cast<double>(chars) * 18 * 0.62 + 0.5);
-}
-
-// A round top for a chart's scale: 1, 2 or 5 times a power of ten, at least max.
-std::int64_t scale_top(std::int64_t max) {
-  std::int64_t step = 1;
-  for (;;) {
-    for (std::int64_t m : {1, 2, 5}) {
-      if (m * step >= max) return m * step;
-    }
-    step *= 10;
-  }
+// "1 semaine stockée", "3 semaines stockées".
+std::string stored_weeks(std::int64_t n) {
+  return number(n) + (n > 1 ? " semaines stock\xC3\xA9" "es" : " semaine stock\xC3\xA9" "e");
 }
 
 std::string port_name(const ReportWeek& r) {
-  std::string t = "Port " + escaped(r.name);
-  if (label_shown(r.label)) t += " \xE2\x80\x93 " + escaped(r.label);
+  std::string t = "Port " + clean(r.name);
+  if (label_shown(r.label)) t += " \xE2\x80\x93 " + clean(r.label);
   return t;
 }
 
@@ -242,24 +155,47 @@ struct Standing {
   std::int64_t weeks = 0;
 };
 
+// A cell that holds a note and keeps it in view as a wide table scrolls.
+Cell held_cell(std::string_view text, int colspan, std::string css_class = "") {
+  Writer w;
+  w.element("span", {{"class", "held"}}, text);
+  Cell c = html::markup_cell(w.take(), false, std::move(css_class));
+  c.colspan = colspan;
+  return c;
+}
+
+Row heading_row(std::initializer_list<std::string> names) {
+  Row r;
+  for (const std::string& n : names) r.cells.push_back(html::column_heading(n));
+  return r;
+}
+
 class IndexPage {
  public:
   explicit IndexPage(const Archive& a) : a_(a) {
-    if (!a.weeks.empty()) newest_day_ = day_number(a.weeks.back().first_day);
+    if (!a.weeks.empty()) {
+      newest_day_ = day_number(a.weeks.back().first_day);
+      // The slots from the newest stored week back to the oldest one, that one included.
+      span_ = slot_of(a.weeks.front()) + 1;
+    }
     // The week slots of the charts: slot 0 is the newest stored week, slot k the week k
     // weeks before it; a stored week takes the slot nearest its first day.
     for (const Week& w : a.weeks) {
-      const std::int64_t slot = (newest_day_ - day_number(w.first_day) + 3) / 7;
-      if (slot < 2 * chart_weeks) slots_[static_cast<std::size_t>(slot)] = &w;
+      const std::int64_t slot = slot_of(w);
+      if (slot >= 0 && slot < 2 * chart_weeks) slots_[static_cast<std::size_t>(slot)] = &w;
     }
+    chart_slots_ = static_cast<int>(std::min<std::int64_t>(chart_weeks, span_));
+    recent_slots_ = static_cast<int>(std::min<std::int64_t>(recent_weeks, span_));
     ports_ = ports_of(a);
   }
 
   std::string page() {
+    html::begin_page(w_, {"Historique du BBS " + bbs(), "", index_css});
     head();
-    out_ += "<main class=\"wrap\">\n";
+    w_.open("main", {{"class", "wrap"}}).newline();
     if (a_.weeks.empty()) {
-      out_ += "<section><p>Aucune semaine n\xE2\x80\x99" "est encore stock\xC3\xA9" "e dans ce dossier.</p></section>\n";
+      w_.open("section").element("p", "Aucune semaine n\xE2\x80\x99" "est encore stock\xC3\xA9" "e dans ce dossier.");
+      w_.close("section").newline();
     } else {
       // The charts first: the table of every week, as long as the archive, ends the page.
       per_week();
@@ -267,197 +203,200 @@ class IndexPage {
       users();
       weeks_table();
     }
-    out_ += "</main>\n";
+    w_.close("main").newline();
     foot();
-    return std::move(out_);
+    html::end_page(w_);
+    return w_.take_string();
   }
 
  private:
-  std::string bbs() const { return a_.weeks.empty() ? std::string() : escaped(a_.weeks.back().bbs); }
+  std::int64_t slot_of(const Week& w) const { return (newest_day_ - day_number(w.first_day) + 3) / 7; }
+
+  std::string bbs() const { return a_.weeks.empty() ? std::string() : clean(a_.weeks.back().bbs); }
 
   void head() {
-    out_ += "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">\n<title>Historique du BBS ";
-    out_ += bbs();
-    out_ += "</title>\n<style>";
-    out_ += style;
-    out_ += "</style>\n</head>\n<body>\n<header class=\"page\"><div class=\"wrap\">\n<h1>Historique du BBS ";
-    out_ += bbs();
-    out_ += "</h1>\n<p class=\"meta\">";
+    w_.open("header", {{"class", "page"}}).open("div", {{"class", "wrap"}}).newline();
+    w_.element("h1", "Historique du BBS " + bbs()).newline();
     const std::size_t n = a_.weeks.size();
-    out_ += number(static_cast<std::int64_t>(n));
-    out_ += n > 1 ? " semaines stock\xC3\xA9" "es" : " semaine stock\xC3\xA9" "e";
+    std::string said = stored_weeks(static_cast<std::int64_t>(n));
+    if (n != 0) said += ", du " + shown_date(a_.weeks.front().first_day) + " au " + shown_date(a_.weeks.back().last_day);
+    w_.open("p", {{"class", "meta"}}).text(said + ". Les chiffres de chaque semaine dans un tableur : ");
+    w_.element("a", {{"href", "./semaines.csv"}}, "semaines.csv").text(".").close("p").newline();
     if (n != 0) {
-      out_ += ", du " + shown_date(a_.weeks.front().first_day) + " au " + shown_date(a_.weeks.back().last_day);
+      w_.open("nav", {{"aria-label", "Sections"}}).open("ul");
+      for (const auto& [id, name] : {std::pair<const char*, const char*>{"semaines", "Les semaines"},
+                                     {"par-semaine", "Connexions par semaine"},
+                                     {"heures", "Heures de la journ\xC3\xA9" "e"},
+                                     {"utilisateurs", "Utilisateurs"}}) {
+        w_.open("li").element("a", {{"href", std::string("#") + id}}, name).close("li");
+      }
+      w_.close("ul").close("nav").newline();
     }
-    out_ += ". Les chiffres de chaque semaine dans un tableur : <a href=\"./semaines.csv\">semaines.csv</a>.</p>\n";
-    if (n != 0) {
-      out_ += "<nav aria-label=\"Sections\"><ul>"
-              "<li><a href=\"#semaines\">Les semaines</a></li>"
-              "<li><a href=\"#par-semaine\">Connexions par semaine</a></li>"
-              "<li><a href=\"#heures\">Heures de la journ\xC3\xA9" "e</a></li>"
-              "<li><a href=\"#utilisateurs\">Utilisateurs</a></li></ul></nav>\n";
-    }
-    out_ += "</div></header>\n";
+    w_.close("div").close("header").newline();
   }
 
   void foot() {
-    out_ += "<footer class=\"wrap\"><p>Fait par VARELKO \xC3\xA0 partir des semaines stock\xC3\xA9" "es dans ce dossier";
+    std::string said = "Fait par VARELKO \xC3\xA0 partir des semaines stock\xC3\xA9" "es dans ce dossier";
     if (!a_.weeks.empty()) {
       const std::string& g = a_.weeks.back().generated;
-      out_ += " ; la plus r\xC3\xA9" "cente a \xC3\xA9t\xC3\xA9 faite le " + shown_date(g.substr(0, 10)) + " \xC3\xA0 " +
+      said += " ; la plus r\xC3\xA9" "cente a \xC3\xA9t\xC3\xA9 faite le " + shown_date(g.substr(0, 10)) + " \xC3\xA0 " +
               g.substr(11, 5) + " UTC";
     }
-    out_ += ".</p></footer>\n</body>\n</html>\n";
+    w_.open("footer", {{"class", "wrap"}}).element("p", said + ".").close("footer").newline();
+  }
+
+  void begin_section(const char* id, std::string_view title) {
+    const std::string title_id = std::string(id) + "-titre";
+    w_.open("section", {{"id", id}, {"aria-labelledby", title_id}}).newline();
+    w_.element("h2", {{"id", title_id}}, title).newline();
   }
 
   // The weeks, newest first, each linked to its page, the missing ones between them said.
   void weeks_table() {
-    out_ += "<section id=\"semaines\" aria-labelledby=\"semaines-titre\">\n<h2 id=\"semaines-titre\">Les semaines</h2>\n";
-    out_ += "<div class=\"scroll\"><table class=\"weeks\">\n<caption><span class=\"held\">Chaque semaine stock\xC3\xA9" "e, tous ports "
-            "confondus, la plus r\xC3\xA9" "cente en premier ; le temps de connexion est en minutes.</span></caption>\n";
-    out_ += "<thead><tr><th scope=\"col\">Semaine</th><th scope=\"col\">Connexions</th><th scope=\"col\">Temps "
-            "(min)</th><th scope=\"col\">Utilisateurs</th><th scope=\"col\">Messages lus</th><th scope=\"col\">"
-            "Messages effac\xC3\xA9s</th><th scope=\"col\">Forwards re\xC3\xA7us</th><th scope=\"col\">Forwards "
-            "envoy\xC3\xA9s</th></tr></thead>\n<tbody>\n";
+    begin_section("semaines", "Les semaines");
+    Table t;
+    t.caption = "Chaque semaine stock\xC3\xA9" "e, tous ports confondus, la plus r\xC3\xA9" "cente en premier ; le temps "
+                "de connexion est en minutes.";
+    t.css_class = "weeks";
+    t.scrolls = true;
+    t.head.push_back(heading_row({"Semaine", "Connexions", "Temps (min)", "Utilisateurs", "Messages lus",
+                                  "Messages effac\xC3\xA9s", "Forwards re\xC3\xA7us", "Forwards envoy\xC3\xA9s"}));
     std::int64_t sums[7] = {};
     for (std::size_t i = a_.weeks.size(); i-- > 0;) {
       const Week& w = a_.weeks[i];
-      const ReportWeek& t = w.total();
-      const std::int64_t figures[7] = {t.connections,     t.minutes,   t.users, t.messages_read, t.messages_killed,
-                                       t.fwd_received + t.rev_received, t.forwarded};
-      out_ += "<tr class=\"week\"><th scope=\"row\">";
+      const ReportWeek& total = w.total();
+      const std::int64_t figures[7] = {total.connections,   total.minutes,         total.users,
+                                       total.messages_read, total.messages_killed, total.fwd_received + total.rev_received,
+                                       total.forwarded};
+      Row r;
+      r.css_class = "week";
       const std::string dates = shown_date(w.first_day) + " \xE2\x80\x93 " + shown_date(w.last_day);
       if (!w.page.empty()) {
-        out_ += "<a href=\"" + href(w.page) + "\">" + dates + "</a>";
+        Writer link;
+        link.element("a", {{"href", href(w.page)}}, dates);
+        r.cells.push_back(html::markup_cell(link.take(), true));
       } else {
-        out_ += dates;
+        r.cells.push_back(html::row_heading(dates));
       }
-      out_ += "</th>";
       for (int k = 0; k < 7; ++k) {
-        out_ += "<td>" + cell(figures[k]) + "</td>";
+        r.cells.push_back(html::faint_zero_cell(figures[k]));
         if (k != 2) sums[k] += figures[k];
       }
-      out_ += "</tr>\n";
-      if (i > 0) gap_row(a_.weeks[i - 1], w);
+      t.body.push_back(std::move(r));
+      if (i > 0) gap_row(t, a_.weeks[i - 1], w);
     }
-    out_ += "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th>";
-    for (int k = 0; k < 7; ++k) out_ += k == 2 ? "<td></td>" : "<td>" + number(sums[k]) + "</td>";
-    out_ += "</tr></tfoot>\n</table></div>\n";
-    out_ += "<p class=\"note\">Les utilisateurs ne s\xE2\x80\x99" "additionnent pas d\xE2\x80\x99une semaine \xC3\xA0 "
-            "l\xE2\x80\x99" "autre : un m\xC3\xAAme indicatif compte dans chacune de ses semaines.</p>\n</section>\n";
+    Row foot;
+    foot.cells.push_back(html::row_heading("Total"));
+    for (int k = 0; k < 7; ++k) foot.cells.push_back(k == 2 ? html::text_cell("") : html::number_cell(sums[k]));
+    t.foot.push_back(std::move(foot));
+    html::write_table(w_, t);
+    w_.element("p", {{"class", "note"}},
+               "Les utilisateurs ne s\xE2\x80\x99" "additionnent pas d\xE2\x80\x99une semaine \xC3\xA0 l\xE2\x80\x99"
+               "autre : un m\xC3\xAAme indicatif compte dans chacune de ses semaines.")
+        .newline();
+    w_.close("section").newline();
   }
 
   // The weeks missing between an older and a newer stored week.
-  void gap_row(const Week& older, const Week& newer) {
+  static void gap_row(Table& t, const Week& older, const Week& newer) {
     const std::int64_t a = day_number(older.first_day), b = day_number(newer.first_day);
     const std::int64_t missing = (b - a + 3) / 7 - 1;
     if (missing < 1) return;
-    out_ += "<tr class=\"gap\"><td colspan=\"8\"><span class=\"held\">";
-    out_ += missing == 1 ? "1 semaine manquante" : number(missing) + " semaines manquantes";
-    out_ += " (du " + shown_date(date_of_day(a + 7)) + " au " + shown_date(date_of_day(b - 1)) + ")</span></td></tr>\n";
+    std::string said = missing == 1 ? "1 semaine manquante" : number(missing) + " semaines manquantes";
+    said += " (du " + shown_date(date_of_day(a + 7)) + " au " + shown_date(date_of_day(b - 1)) + ")";
+    Row r;
+    r.css_class = "gap";
+    r.cells.push_back(held_cell(said, 8));
+    t.body.push_back(std::move(r));
   }
 
   const Week* slot(int k) const { return k < 2 * chart_weeks ? slots_[static_cast<std::size_t>(k)] : nullptr; }
 
   std::string slot_date(int k) const { return date_of_day(newest_day_ - 7 * k); }
 
-  // Connections per week by port over the last 52 weeks, and the same weeks a year before.
+  // Connections per week by port from the oldest stored week (at most 52 weeks back) to the
+  // newest, and the same weeks a year before.
   void per_week() {
-    out_ += "<section id=\"par-semaine\" aria-labelledby=\"par-semaine-titre\">\n<h2 id=\"par-semaine-titre\">"
-            "Connexions par semaine</h2>\n";
-    std::int64_t max = 1;
+    begin_section("par-semaine", "Connexions par semaine");
+    std::int64_t most = 0;
     int stored = 0, before = 0;
-    for (int k = 0; k < 2 * chart_weeks; ++k) {
-      if (const Week* w = slot(k)) {
-        max = std::max(max, w->total().connections);
-        (k < chart_weeks ? stored : before) += 1;
+    for (int k = 0; k < chart_slots_; ++k) {
+      for (const Week* w : {slot(k), slot(k + chart_weeks)}) {
+        if (w != nullptr) most = std::max(most, w->total().connections);
       }
+      stored += slot(k) != nullptr;
+      before += slot(k + chart_weeks) != nullptr;
     }
-    const std::int64_t top = scale_top(max);
-    // The plot: 52 columns, the newest on the right.
-    constexpr int width = 480, height = 260, right = 8, plot_top = 12, bottom = 222;
-    const int left = left_margin(top);
-    const double column = static_cast<double>(width - left - right) / chart_weeks;
-    const std::string from = slot_date(chart_weeks - 1), to = slot_date(0);
-    out_ += "<figure>\n<svg class=\"chart weeks\" viewBox=\"0 0 " + std::to_string(width) + " " +
-            std::to_string(height) + "\" role=\"img\" aria-labelledby=\"semaines-graphe semaines-graphe-desc\">\n";
-    out_ += "<title id=\"semaines-graphe\">Connexions par semaine et par port, du " + shown_date(from) + " au " +
-            shown_date(to) + "</title>\n<desc id=\"semaines-graphe-desc\">";
-    out_ += number(stored) + " semaines stock\xC3\xA9" "es sur les " + std::to_string(chart_weeks) +
-            " de la p\xC3\xA9riode";
-    if (before != 0) out_ += ", et " + number(before) + " semaines de l\xE2\x80\x99" "ann\xC3\xA9" "e d\xE2\x80\x99" "avant";
-    out_ += " ; au plus " + number(max) + " connexions en une semaine. Les chiffres sont dans le tableau qui suit."
-            "</desc>\n";
-    axis(top, left, width - right, plot_top, bottom);
-    for (int k = 0; k < chart_weeks; ++k) {
-      const double x = left + column * (chart_weeks - 1 - k);
+    html::StackedBarChart c;
+    c.id = "semaines-graphe";
+    c.css_class = "weeks";
+    c.title = "Connexions par semaine et par port, " +
+              (chart_slots_ == 1 ? "semaine du " + shown_date(slot_date(0))
+                                 : "du " + shown_date(slot_date(chart_slots_ - 1)) + " au " + shown_date(slot_date(0)));
+    c.description = stored_weeks(stored);
+    if (chart_slots_ > 1) c.description += " sur les " + number(chart_slots_) + " de la p\xC3\xA9riode";
+    if (before != 0) {
+      c.description += ", et " + number(before) + (before > 1 ? " semaines" : " semaine") +
+                       " de l\xE2\x80\x99" "ann\xC3\xA9" "e d\xE2\x80\x99" "avant";
+    }
+    c.description += " ; au plus " + number(most) + (most > 1 ? " connexions" : " connexion") +
+                     " en une semaine. Les chiffres sont dans le tableau qui suit.";
+    for (const Port& p : ports_) c.series.push_back({"p" + std::to_string(p.colour), {}});
+    bool gaps = false;
+    // The newest week on the right.
+    for (int k = chart_slots_ - 1; k >= 0; --k) {
       const Week* w = slot(k);
-      if (w == nullptr) {
-        out_ += "<rect class=\"gap\" x=\"" + fmt(x + 0.5) + "\" y=\"" + std::to_string(plot_top) + "\" width=\"" +
-                fmt(column - 1) + "\" height=\"" + std::to_string(bottom - plot_top) + "\"/>\n";
-      } else {
-        double base = bottom;
-        for (const Port& p : ports_) {
-          const std::int64_t v = port_connections(*w, p.letter);
-          if (v <= 0) continue;
-          const double h = static_cast<double>(v) * (bottom - plot_top) / static_cast<double>(top);
-          base -= h;
-          out_ += "<rect class=\"p" + std::to_string(p.colour) + "\" x=\"" + fmt(x + 0.5) + "\" y=\"" + fmt(base) +
-                  "\" width=\"" + fmt(column - 1) + "\" height=\"" + fmt(h) + "\"/>\n";
-        }
+      c.present.push_back(w != nullptr);
+      gaps = gaps || w == nullptr;
+      for (std::size_t p = 0; p < ports_.size(); ++p) {
+        c.series[p].values.push_back(w ? port_connections(*w, ports_[p].letter) : 0);
       }
-      if (const Week* b = slot(k + chart_weeks)) {
-        const double y = bottom - static_cast<double>(std::max<std::int64_t>(0, b->total().connections)) *
-                                      (bottom - plot_top) / static_cast<double>(top);
-        out_ += "<line class=\"before\" x1=\"" + fmt(x) + "\" x2=\"" + fmt(x + column) + "\" y1=\"" + fmt(y) +
-                "\" y2=\"" + fmt(y) + "\"/>\n";
-      }
-      // A date every quarter, the newest one ending at the plot's right edge.
-      if (k % 13 == 0) {
-        const bool last = k == 0;
-        out_ += "<text x=\"" + fmt(last ? x + column : x + column / 2) + "\" y=\"" + std::to_string(bottom + 18) +
-                "\" text-anchor=\"" + (last ? "end" : "middle") + "\">" + short_date(slot_date(k)) + "</text>\n";
-      }
+      const Week* b = slot(k + chart_weeks);
+      c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
+      c.labels.push_back(short_date(slot_date(k)));
     }
-    out_ += "</svg>\n<figcaption><ul class=\"keys\">";
+    Writer keys;
+    keys.open("ul", {{"class", "keys"}});
     for (const Port& p : ports_) {
-      out_ += "<li><span class=\"key p" + std::to_string(p.colour) + "\"></span>" + p.shown + "</li>";
+      keys.open("li").open("span", {{"class", "key p" + std::to_string(p.colour)}}).close("span").text(p.shown);
+      keys.close("li");
     }
-    out_ += "<li><span class=\"key before\"></span>La m\xC3\xAAme semaine un an avant</li>"
-            "<li><span class=\"key missing\"></span>Semaine "
-            "manquante</li></ul></figcaption>\n</figure>\n";
+    if (before != 0) {
+      keys.open("li").open("span", {{"class", "key before"}}).close("span");
+      keys.text("La m\xC3\xAAme semaine un an avant").close("li");
+    }
+    if (gaps) keys.open("li").open("span", {{"class", "key missing"}}).close("span").text("Semaine manquante").close("li");
+    keys.close("ul");
+    c.caption = keys.take();
+    html::write_stacked_bar_chart(w_, c);
 
     // The figures of the chart.
-    out_ += "<div class=\"scroll\"><table class=\"per-week\">\n<caption><span class=\"held\">Connexions par semaine et par port ; la "
-            "derni\xC3\xA8re colonne donne la m\xC3\xAAme semaine un an avant.</span></caption>\n<thead><tr><th scope=\"col\">"
-            "Semaine du</th>";
-    for (const Port& p : ports_) out_ += "<th scope=\"col\">" + p.shown + "</th>";
-    out_ += "<th scope=\"col\">Tous les ports</th><th scope=\"col\">Un an avant</th></tr></thead>\n<tbody>\n";
-    for (int k = 0; k < chart_weeks; ++k) {
+    Table t;
+    t.caption = "Connexions par semaine et par port ; la derni\xC3\xA8re colonne donne la m\xC3\xAAme semaine un an avant.";
+    t.css_class = "per-week";
+    t.scrolls = true;
+    Row head;
+    head.cells.push_back(html::column_heading("Semaine du"));
+    for (const Port& p : ports_) head.cells.push_back(html::column_heading(p.shown));
+    head.cells.push_back(html::column_heading("Tous les ports"));
+    head.cells.push_back(html::column_heading("Un an avant"));
+    t.head.push_back(std::move(head));
+    for (int k = 0; k < chart_slots_; ++k) {
       const Week* w = slot(k);
       const Week* b = slot(k + chart_weeks);
-      out_ += "<tr><th scope=\"row\">" + shown_date(w ? w->first_day : slot_date(k)) + "</th>";
+      Row r;
+      r.cells.push_back(html::row_heading(shown_date(w ? w->first_day : slot_date(k))));
       if (w == nullptr) {
-        out_ += "<td class=\"missing\" colspan=\"" + std::to_string(ports_.size() + 1) +
-                "\"><span class=\"held\">manquante</span></td>";
+        r.cells.push_back(held_cell("manquante", static_cast<int>(ports_.size()) + 1, "missing"));
       } else {
-        for (const Port& p : ports_) out_ += "<td>" + cell(port_connections(*w, p.letter)) + "</td>";
-        out_ += "<td>" + cell(w->total().connections) + "</td>";
+        for (const Port& p : ports_) r.cells.push_back(html::faint_zero_cell(port_connections(*w, p.letter)));
+        r.cells.push_back(html::faint_zero_cell(w->total().connections));
       }
-      out_ += "<td>" + (b ? cell(b->total().connections) : std::string("\xE2\x80\x93")) + "</td></tr>\n";
+      r.cells.push_back(b ? html::faint_zero_cell(b->total().connections) : html::text_cell("\xE2\x80\x93"));
+      t.body.push_back(std::move(r));
     }
-    out_ += "</tbody>\n</table></div>\n</section>\n";
-  }
-
-  void axis(std::int64_t top, int x0, int x1, int y0, int y1) {
-    for (int i = 0; i <= 4; ++i) {
-      const double y = y1 - static_cast<double>(y1 - y0) * i / 4;
-      out_ += "<line class=\"" + std::string(i == 0 ? "axis" : "grid") + "\" x1=\"" + std::to_string(x0) + "\" x2=\"" +
-              std::to_string(x1) + "\" y1=\"" + fmt(y) + "\" y2=\"" + fmt(y) + "\"/>\n";
-      out_ += "<text x=\"" + std::to_string(x0 - 6) + "\" y=\"" + fmt(y + 5) + "\" text-anchor=\"end\"" +
-              std::string(i % 2 ? " class=\"minor\"" : "") + ">" + number(top * i / 4) + "</text>\n";
-    }
+    html::write_table(w_, t);
+    w_.close("section").newline();
   }
 
   void hour_chart(const std::string& id, const std::string& title, const std::int64_t (&h)[24]) {
@@ -476,14 +415,12 @@ class IndexPage {
     c.description = number(total) + " connexions ; l\xE2\x80\x99heure la plus suivie est " + std::to_string(busiest) +
                     " h, avec " + number(h[busiest]) + " connexions. Les chiffres sont dans le tableau qui suit.";
     c.caption = title + ", heure par heure (0 \xC3\xA0 23 h).";
-    html::Writer w;
-    html::write_bar_chart(w, c);
-    out_ += w.str();
+    html::write_bar_chart(w_, c);
   }
 
   void hours() {
     std::int64_t all[24] = {}, recent[24] = {};
-    int recent_count = 0;
+    std::int64_t recent_count = 0;
     for (const Week& w : a_.weeks) {
       const bool is_recent = newest_day_ - day_number(w.first_day) < 7 * recent_weeks;
       recent_count += is_recent;
@@ -492,26 +429,33 @@ class IndexPage {
         if (is_recent) recent[i] += w.total().hours[i];
       }
     }
-    out_ += "<section id=\"heures\" aria-labelledby=\"heures-titre\">\n<h2 id=\"heures-titre\">Heures de la "
-            "journ\xC3\xA9" "e</h2>\n<div class=\"two\">\n<div>";
+    // The latest weeks, as many as the archive spans up to 13.
+    const std::string latest = recent_slots_ == 1 ? "derni\xC3\xA8re semaine"
+                                                  : std::to_string(recent_slots_) + " derni\xC3\xA8res semaines";
+    const std::string the = recent_slots_ == 1 ? "a " : "es ";  // "la", "les"
+    const std::string stored = number(recent_count) + (recent_count > 1 ? " stock\xC3\xA9" "es" : " stock\xC3\xA9" "e");
+    begin_section("heures", "Heures de la journ\xC3\xA9" "e");
+    w_.open("div", {{"class", "two"}}).newline().open("div");
     hour_chart("heures-tout", "Connexions par heure, toutes les semaines stock\xC3\xA9" "es", all);
-    out_ += "</div>\n<div>";
-    hour_chart("heures-recent", "Connexions par heure, les " + std::to_string(recent_weeks) +
-                                    " derni\xC3\xA8res semaines (" + number(recent_count) + " stock\xC3\xA9" "es)",
-               recent);
-    out_ += "</div>\n</div>\n<div class=\"scroll\"><table class=\"hours\">\n<caption>Connexions par heure, tous ports "
-            "confondus.</caption>\n<thead><tr><th scope=\"col\">Heure</th><th scope=\"col\">Toutes les semaines</th>"
-            "<th scope=\"col\">Les " +
-            std::to_string(recent_weeks) + " derni\xC3\xA8res semaines</th></tr></thead>\n<tbody>\n";
+    w_.close("div").newline().open("div");
+    hour_chart("heures-recent", "Connexions par heure, l" + the + latest + " (" + stored + ")", recent);
+    w_.close("div").newline().close("div").newline();
+    Table t;
+    t.caption = "Connexions par heure, tous ports confondus.";
+    t.css_class = "hours";
+    t.scrolls = true;
+    t.head.push_back(heading_row({"Heure", "Toutes les semaines", "L" + the + latest}));
     std::int64_t sum_all = 0, sum_recent = 0;
     for (int i = 0; i < 24; ++i) {
-      out_ += "<tr><th scope=\"row\">" + std::to_string(i) + " h</th><td>" + cell(all[i]) + "</td><td>" +
-              cell(recent[i]) + "</td></tr>\n";
+      t.body.push_back(Row{{html::row_heading(std::to_string(i) + " h"), html::faint_zero_cell(all[i]),
+                            html::faint_zero_cell(recent[i])},
+                           ""});
       sum_all += all[i];
       sum_recent += recent[i];
     }
-    out_ += "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th><td>" + number(sum_all) + "</td><td>" +
-            number(sum_recent) + "</td></tr></tfoot>\n</table></div>\n</section>\n";
+    t.foot.push_back(Row{{html::row_heading("Total"), html::number_cell(sum_all), html::number_cell(sum_recent)}, ""});
+    html::write_table(w_, t);
+    w_.close("section").newline();
   }
 
   void users() {
@@ -542,37 +486,47 @@ class IndexPage {
     };
     std::sort(people.begin(), people.end(), order);
     std::sort(bbs.begin(), bbs.end(), order);
-    out_ += "<section id=\"utilisateurs\" aria-labelledby=\"utilisateurs-titre\">\n<h2 id=\"utilisateurs-titre\">"
-            "Utilisateurs les plus actifs</h2>\n";
-    out_ += "<p class=\"note\">Sur toutes les semaines stock\xC3\xA9" "es, tous ports confondus ; les BBS voisins "
-            "sont compt\xC3\xA9s \xC3\xA0 part.</p>\n";
+    begin_section("utilisateurs", "Utilisateurs les plus actifs");
+    w_.element("p", {{"class", "note"}},
+               "Sur toutes les semaines stock\xC3\xA9" "es, tous ports confondus ; les BBS voisins sont "
+               "compt\xC3\xA9s \xC3\xA0 part.")
+        .newline();
     standings("users", "Les " + std::to_string(ranked_users) + " utilisateurs les plus connect\xC3\xA9s (sur " +
                            number(static_cast<std::int64_t>(people.size())) + ")",
               people, ranked_users);
-    out_ += "<h3 id=\"stations-titre\">Stations BBS</h3>\n";
+    w_.element("h3", {{"id", "stations-titre"}}, "Stations BBS").newline();
     standings("stations", "Les BBS voisins, connect\xC3\xA9s comme stations de forward", bbs, ranked_stations);
-    out_ += "</section>\n";
+    w_.close("section").newline();
   }
 
   void standings(const std::string& cls, const std::string& caption, const std::vector<Standing>& rows,
                  std::size_t limit) {
-    out_ += "<div class=\"scroll\"><table class=\"" + cls + "\">\n<caption>" + caption +
-            "</caption>\n<thead><tr><th scope=\"col\">Indicatif</th><th scope=\"col\">Connexions</th><th "
-            "scope=\"col\">Temps (min)</th><th scope=\"col\">Semaines</th></tr></thead>\n<tbody>\n";
+    Table t;
+    t.caption = caption;
+    t.css_class = cls;
+    t.scrolls = true;
+    t.head.push_back(heading_row({"Indicatif", "Connexions", "Temps (min)", "Semaines"}));
     for (std::size_t i = 0; i < rows.size() && i < limit; ++i) {
       const Standing& s = rows[i];
-      out_ += "<tr><th scope=\"row\">" + escaped(s.call_sign) + "</th><td>" + cell(s.connections) + "</td><td>" +
-              cell(s.minutes) + "</td><td>" + cell(s.weeks) + "</td></tr>\n";
+      t.body.push_back(Row{{html::row_heading(clean(s.call_sign)), html::faint_zero_cell(s.connections),
+                            html::faint_zero_cell(s.minutes), html::faint_zero_cell(s.weeks)},
+                           ""});
     }
-    if (rows.empty()) out_ += "<tr><td colspan=\"4\">Aucun</td></tr>\n";
-    out_ += "</tbody>\n</table></div>\n";
+    if (rows.empty()) {
+      Cell none = html::text_cell("Aucun");
+      none.colspan = 4;
+      t.body.push_back(Row{{none}, ""});
+    }
+    html::write_table(w_, t);
   }
 
   const Archive& a_;
   std::int64_t newest_day_ = 0;
+  std::int64_t span_ = 0;  // the week slots from the oldest stored week to the newest
+  int chart_slots_ = 0, recent_slots_ = 0;
   const Week* slots_[2 * chart_weeks] = {};
   std::vector<Port> ports_;
-  std::string out_;
+  Writer w_;
 };
 
 }  // namespace

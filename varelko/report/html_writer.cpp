@@ -360,6 +360,99 @@ void write_bar_chart(Writer& w, const BarChart& c) {
   w.close("figure").newline();
 }
 
+void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
+  const std::size_t n = std::max<std::size_t>(1, c.present.size());
+  auto value_at = [](const std::vector<std::int64_t>& v, std::size_t i) { return i < v.size() ? v[i] : 0; };
+  std::int64_t most = 0;
+  for (std::size_t i = 0; i < c.present.size(); ++i) {
+    if (c.present[i]) {
+      std::int64_t stack = 0;
+      for (const StackedSeries& s : c.series) stack += std::max<std::int64_t>(0, value_at(s.values, i));
+      most = std::max(most, stack);
+    }
+    if (i < c.marks.size() && c.marks[i]) most = std::max(most, *c.marks[i]);
+  }
+  const std::int64_t step = scale_step(most);
+  const std::int64_t top_value = scale_top(most);
+  const double left = std::ceil(text_width(number(top_value), stacked::font)) + 12;
+  const double right_edge = stacked::width - stacked::right;
+  const double column = (right_edge - left) / static_cast<double>(n);
+  const double bar = std::min(stacked::widest_column, column - 1);
+  const double plot = stacked::base - stacked::top;
+  // The slots' labels, counted from the last one: every first, second, fourth or
+  // thirteenth (a quarter of a year of weeks), the first that keeps them apart.
+  double widest_label = 0;
+  for (const std::string& l : c.labels) widest_label = std::max(widest_label, text_width(l, stacked::font));
+  std::size_t every = 13;
+  for (std::size_t k : {1, 2, 4}) {
+    if (column * static_cast<double>(k) >= widest_label * 1.25) {
+      every = k;
+      break;
+    }
+  }
+  auto level = [&](std::int64_t v) {
+    return top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
+  };
+
+  const std::string title_id = c.id + "-titre";
+  const std::string desc_id = c.id + "-desc";
+  const std::string classes = c.css_class.empty() ? std::string("chart") : "chart " + c.css_class;
+  w.open("figure").newline();
+  w.open("svg", {{"class", classes},
+                 {"viewBox", "0 0 " + std::to_string(stacked::width) + " " + std::to_string(stacked::height)},
+                 {"role", "img"},
+                 {"aria-labelledby", title_id + " " + desc_id}})
+      .newline();
+  w.element("title", {{"id", title_id}}, c.title).newline();
+  w.element("desc", {{"id", desc_id}}, c.description).newline();
+  const std::string x1 = tenths(left), x2 = tenths(right_edge);
+  int line = 0;
+  for (std::int64_t v = 0; v <= top_value; v += step, ++line) {
+    const std::string y = tenths(stacked::base - level(v));
+    w.empty("line", {{"class", line == 0 ? "axis" : "grid"}, {"x1", x1}, {"x2", x2}, {"y1", y}, {"y2", y}}).newline();
+    std::vector<Attr> attrs{{"x", tenths(left - 6)}, {"y", tenths(stacked::base - level(v) + 5)}, {"text-anchor", "end"}};
+    if (line % 2 != 0) attrs.push_back({"class", "minor"});
+    w.open("text", attrs).number(v).close("text").newline();
+  }
+  const std::string gap_y = std::to_string(stacked::top), gap_h = tenths(plot);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = left + column * static_cast<double>(i);
+    const double bar_x = x + (column - bar) / 2;
+    if (i < c.present.size() && !c.present[i]) {
+      w.empty("rect", {{"class", "gap"}, {"x", tenths(bar_x)}, {"y", gap_y}, {"width", tenths(bar)}, {"height", gap_h}})
+          .newline();
+    } else if (i < c.present.size()) {
+      double base = stacked::base;
+      for (const StackedSeries& s : c.series) {
+        const std::int64_t v = value_at(s.values, i);
+        if (v <= 0) continue;
+        const double h = level(v);
+        base -= h;
+        w.empty("rect", {{"class", s.css_class}, {"x", tenths(bar_x)}, {"y", tenths(base)}, {"width", tenths(bar)},
+                         {"height", tenths(h)}})
+            .newline();
+      }
+    }
+    if (i < c.marks.size() && c.marks[i]) {
+      const std::string y = tenths(stacked::base - level(*c.marks[i]));
+      w.empty("line", {{"class", "before"}, {"x1", tenths(bar_x - 0.5)}, {"x2", tenths(bar_x + bar + 0.5)}, {"y1", y},
+                       {"y2", y}})
+          .newline();
+    }
+    if (i < c.labels.size() && !c.labels[i].empty() && (n - 1 - i) % every == 0) {
+      const double middle = x + column / 2;
+      const bool past = middle + text_width(c.labels[i], stacked::font) / 2 > right_edge;
+      w.element("text", {{"x", tenths(past ? right_edge : middle)}, {"y", std::to_string(stacked::base + 18)},
+                         {"text-anchor", past ? "end" : "middle"}},
+                c.labels[i])
+          .newline();
+    }
+  }
+  w.close("svg").newline();
+  if (!c.caption.empty()) w.open("figcaption").markup(c.caption).close("figcaption").newline();
+  w.close("figure").newline();
+}
+
 // ---- Cards and the page ---------------------------------------------------------------
 
 void write_card(Writer& w, std::string_view key, std::string_view value, std::string_view sub) {

@@ -3,8 +3,8 @@
 // through the writer, which escapes it; markup that the code makes itself is a distinct
 // type, Markup, made only from a string literal or from what a writer wrote, so a text
 // from a log, a configuration or a data file can never pass for markup. The patterns the
-// pages repeat (a table of figures, a bar chart with its text alternative, a card, the
-// page's frame) are written here once.
+// pages repeat (a table of figures, a bar chart with its text alternative, a chart of
+// stacked columns, a card, the page's frame) are written here once.
 
 #include <cstdint>
 #include <initializer_list>
@@ -159,6 +159,41 @@ std::int64_t scale_step(std::int64_t most);
 std::int64_t scale_top(std::int64_t most);
 
 void write_bar_chart(Writer& w, const BarChart& c);
+
+// Columns of stacked bars, one per slot, the oldest on the left: each column a stack of
+// its series' values, the first series at the bottom; a slot absent (a gap in a series of
+// weeks) drawn as a shaded column, never joined over; and for each slot an optional mark,
+// a level drawn across its column (the same slot of an earlier period). The scale has the
+// round steps of a bar chart and reaches above every stack and mark; every second scale
+// label is of class "minor", which a narrow screen may hide. A column is as wide as its
+// slot up to a limit, and centred in it. The slots' labels that are not empty are written
+// under their slots, centred, or ending at the drawing's right edge when they would pass it,
+// thinned to every second, fourth or thirteenth counted from the last when they would touch.
+struct StackedSeries {
+  std::string css_class;             // the colour of its bars
+  std::vector<std::int64_t> values;  // one per slot
+};
+
+struct StackedBarChart {
+  std::string id;           // unique on the page; the title's and description's ids derive from it
+  std::string css_class;    // classes of the svg beside "chart"
+  std::string title;
+  std::string description;  // its text alternative
+  std::vector<std::string> labels;  // one per slot, empty for none
+  std::vector<bool> present;        // one per slot: false draws the slot as a gap
+  std::vector<StackedSeries> series;
+  std::vector<std::optional<std::int64_t>> marks;  // one per slot, or none
+  Markup caption;           // the figcaption's content, empty for none
+};
+
+namespace stacked {
+inline constexpr int width = 480, height = 260, right = 8, top = 12, base = 222;
+// The labels' size the widths are reckoned at: the largest a narrow screen gives them.
+inline constexpr double font = 18.0;
+inline constexpr double widest_column = 48.0;
+}  // namespace stacked
+
+void write_stacked_bar_chart(Writer& w, const StackedBarChart& c);
 
 // ---- Cards and the page --------------------------------------------------------------
 
