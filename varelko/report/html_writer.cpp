@@ -267,6 +267,23 @@ double characters(std::string_view utf8) {
 
 double text_width(std::string_view utf8, double font = chart::font) { return characters(utf8) * chart::char_width * font; }
 
+// A chart's <figure> and <svg> opened, its title and description given to readers of
+// the figure as its name.
+void open_chart(Writer& w, const std::string& id, const std::string& css_class, int width, int height,
+                std::string_view title, std::string_view description) {
+  const std::string title_id = id + "-titre";
+  const std::string desc_id = id + "-desc";
+  const std::string classes = css_class.empty() ? std::string("chart") : "chart " + css_class;
+  w.open("figure").newline();
+  w.open("svg", {{"class", classes},
+                 {"viewBox", "0 0 " + std::to_string(width) + " " + std::to_string(height)},
+                 {"role", "img"},
+                 {"aria-labelledby", title_id + " " + desc_id}})
+      .newline();
+  w.element("title", {{"id", title_id}}, title).newline();
+  w.element("desc", {{"id", desc_id}}, description).newline();
+}
+
 }  // namespace
 
 void write_bar_chart(Writer& w, const BarChart& c) {
@@ -305,17 +322,7 @@ void write_bar_chart(Writer& w, const BarChart& c) {
   while (every < n && widest_label + chart::font * 0.4 > slot * static_cast<double>(every)) ++every;
   while (every < n && n % every != 0 && every < 12) ++every;
 
-  const std::string title_id = c.id + "-titre";
-  const std::string desc_id = c.id + "-desc";
-  const std::string classes = c.css_class.empty() ? std::string("chart") : "chart " + c.css_class;
-  w.open("figure").newline();
-  w.open("svg", {{"class", classes},
-                 {"viewBox", "0 0 " + std::to_string(chart::width) + " " + std::to_string(chart::height)},
-                 {"role", "img"},
-                 {"aria-labelledby", title_id + " " + desc_id}})
-      .newline();
-  w.element("title", {{"id", title_id}}, c.title).newline();
-  w.element("desc", {{"id", desc_id}}, c.description).newline();
+  open_chart(w, c.id, c.css_class, chart::width, chart::height, c.title, c.description);
   const std::string x1 = tenths(left), x2 = std::to_string(chart::width - chart::right);
   for (std::int64_t v = 0; v <= top_value; v += step) {
     const double line_y = chart::base - plot * static_cast<double>(v) / static_cast<double>(top_value);
@@ -394,17 +401,7 @@ void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
     return top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
   };
 
-  const std::string title_id = c.id + "-titre";
-  const std::string desc_id = c.id + "-desc";
-  const std::string classes = c.css_class.empty() ? std::string("chart") : "chart " + c.css_class;
-  w.open("figure").newline();
-  w.open("svg", {{"class", classes},
-                 {"viewBox", "0 0 " + std::to_string(stacked::width) + " " + std::to_string(stacked::height)},
-                 {"role", "img"},
-                 {"aria-labelledby", title_id + " " + desc_id}})
-      .newline();
-  w.element("title", {{"id", title_id}}, c.title).newline();
-  w.element("desc", {{"id", desc_id}}, c.description).newline();
+  open_chart(w, c.id, c.css_class, stacked::width, stacked::height, c.title, c.description);
   const std::string x1 = tenths(left), x2 = tenths(right_edge);
   int line = 0;
   for (std::int64_t v = 0; v <= top_value; v += step, ++line) {
@@ -470,9 +467,12 @@ void begin_page(Writer& w, const PageHead& head) {
   w.open("meta", {{"name", "viewport"}, {"content", "width=device-width, initial-scale=1"}}).newline();
   if (!head.generator.empty()) w.open("meta", {{"name", "generator"}, {"content", head.generator}}).newline();
   w.element("title", head.title).newline();
-  // The style sheet is the program's own text, not data: it goes in as it stands.
+  // The style sheets are the program's own text, not data: they go in as they stand, the
+  // shared rules first, then the page's own.
+  std::string_view own = head.css;
+  if (!own.empty() && own.front() == '\n') own.remove_prefix(1);
   w.open("style");
-  w.markup(Markup(std::string(head.css)));
+  w.markup(Markup(std::string(pages_css) + std::string(own)));
   w.close("style").newline();
   w.close("head").newline().open("body").newline();
 }

@@ -203,14 +203,16 @@ void write_card(Writer& w, std::string_view key, std::string_view value, std::st
 struct PageHead {
   std::string title;
   std::string generator;
-  std::string_view css;
+  std::string_view css;  // the page's own rules, written after the shared ones
 };
 
 // <!DOCTYPE html> to <body>, and </body></html>.
 void begin_page(Writer& w, const PageHead& head);
 void end_page(Writer& w);
 
-// The style sheet of the pages, made from report/logbook.css at build time.
+// The style sheets, made at build time: the rules every page shares (report/pages.css),
+// which begin_page writes first, and the week's page's own (report/logbook.css).
+extern const std::string_view pages_css;
 extern const std::string_view logbook_css;
 
 }  // namespace vk::html
