@@ -218,6 +218,20 @@ TEST(StoredWeek, MembersInAnotherOrderReadTheSame) {
   EXPECT_EQ(a.users.size(), b.users.size());
 }
 
+// JSON lets a member be named twice: a second list of reports adds its ports to the week,
+// whose days stay those of its all-ports report.
+TEST(StoredWeek, ReportsNamedTwiceAddThePortsOfTheSecondList) {
+  Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1, "@A");
+  std::string text = text_of(doc);
+  text.insert(text.rfind('}'), ",\"reports\": [" + report_json('B', "2026-12-07", "2026-12-13", 1).dump() + "]");
+  const history::Week w = history::read_week(text);
+  ASSERT_EQ(w.reports.size(), 4u);
+  EXPECT_EQ(w.reports[3].port, 'B');
+  EXPECT_EQ(w.total().port, 'T');
+  EXPECT_EQ(w.first_day, "2026-12-14");
+  EXPECT_EQ(w.last_day, "2026-12-20");
+}
+
 // A stored document that is not a week of ours, and why it is refused.
 struct Hostile {
   const char* name;

@@ -179,13 +179,9 @@ Row read_row(JsonReader& r, bool user) {
   return row;
 }
 
-struct Period {
-  std::string first, last;
-};
-
-void read_report(JsonReader& r, Week& week, std::vector<Period>& periods) {
+void read_report(JsonReader& r, Week& week) {
   ReportWeek w;
-  Period period;
+  std::string first, last;
   std::string port;
   std::vector<Row> users, stations;
   Required req(r, {"file", "port", "period", "connections", "forwards", "users", "stations"});
@@ -204,17 +200,17 @@ void read_report(JsonReader& r, Week& week, std::vector<Period>& periods) {
       r.object([&](std::string_view k) {
         p.saw(k);
         if (k == "first") {
-          period.first = r.string(10);
-          if (!is_date(period.first)) r.fail(text::bad_date);
+          first = r.string(10);
+          if (!is_date(first)) r.fail(text::bad_date);
         } else if (k == "last") {
-          period.last = r.string(10);
-          if (!is_date(period.last)) r.fail(text::bad_date);
+          last = r.string(10);
+          if (!is_date(last)) r.fail(text::bad_date);
         } else {
           r.skip();
         }
       });
       p.check();
-      if (period.last < period.first) r.fail(text::bad_period);
+      if (last < first) r.fail(text::bad_period);
     } else if (key == "connections") {
       read_connections(r, w);
     } else if (key == "forwards") {
@@ -247,6 +243,8 @@ void read_report(JsonReader& r, Week& week, std::vector<Period>& periods) {
   if (week.reports.size() >= max_reports) r.fail(text::too_many_rows);
   if (w.port == 'T') {
     week.all_ports = week.reports.size();
+    week.first_day = std::move(first);
+    week.last_day = std::move(last);
     // Kept for every stored week, so no more room than its rows.
     week.users.clear();
     week.users.reserve(users.size());
@@ -258,22 +256,13 @@ void read_report(JsonReader& r, Week& week, std::vector<Period>& periods) {
       if (!s.overflow) week.stations.push_back(s.call_sign);
     }
   }
-  periods.push_back(period);
   week.reports.push_back(std::move(w));
 }
 
+// The week's days are those of its all-ports report, read with it.
 void read_reports(JsonReader& r, Week& week) {
-  std::vector<Period> periods;
-  r.array([&](std::size_t) { read_report(r, week, periods); });
-  bool found = false;
-  for (std::size_t i = 0; i < week.reports.size(); ++i) {
-    if (week.reports[i].port == 'T') {
-      found = true;
-      week.first_day = periods[i].first;
-      week.last_day = periods[i].last;
-    }
-  }
-  if (!found) r.fail(text::no_all_ports);
+  r.array([&](std::size_t) { read_report(r, week); });
+  if (week.first_day.empty()) r.fail(text::no_all_ports);
 }
 
 }  // namespace
