@@ -347,13 +347,6 @@ void settle(Archive& archive) {
 
 namespace {
 
-std::string in_dir(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
@@ -402,7 +395,7 @@ Archive load_archive(const std::string& dir) {
   std::string bytes;
   for (const std::string& name : names) {
     std::string cause;
-    if (!read_document(in_dir(dir, name), bytes, cause)) {
+    if (!read_document(platform::join(dir, name), bytes, cause)) {
       archive.set_aside.push_back(SetAside{name, cause});
       continue;
     }
@@ -423,8 +416,8 @@ Archive load_archive(const std::string& dir) {
 namespace {
 
 // Every file of the history is written here, each replaced whole.
-void write_history_file(const std::string& dir, std::string_view name, std::string_view bytes) {
-  const std::string path = in_dir(dir, name);
+void write_history_file(const std::string& dir, const std::string& name, std::string_view bytes) {
+  const std::string path = platform::join(dir, name);
   if (const int e = platform::replace_file(path, bytes)) throw IoFailure{path, e};
 }
 

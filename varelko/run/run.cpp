@@ -240,9 +240,7 @@ void update_history(Run& r, const history::NewWeek* week) {
   const std::string& dir = *r.options.history_dir;
   for (const history::SetAside& s : history::update_history(dir, week)) {
     r.notes += msg::diag_start;
-    r.notes += dir;
-    if (dir.empty() || dir.back() != '/') r.notes += '/';
-    r.notes += s.file;
+    r.notes += platform::join(dir, s.file);
     r.notes += msg::diag_colon;
     r.notes += s.cause;
     r.notes += msg::diag_end;
