@@ -39,17 +39,14 @@ std::string clean(std::string_view s) {
       ++i;
       continue;
     }
-    std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    std::uint32_t cp = n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    bool ok = n != 0 && i + n <= s.size();
-    for (std::size_t k = 1; ok && k < n; ++k) {
-      const auto t = static_cast<unsigned char>(s[i + k]);
-      ok = (t & 0xC0) == 0x80;
-      cp = (cp << 6) | (t & 0x3F);
+    // The character of the bytes from i, or none when they are no whole, well-formed one.
+    platform::Utf8Decoder decoder;
+    int cp = platform::Utf8Decoder::more;
+    std::size_t n = 0;
+    while (cp == platform::Utf8Decoder::more && i + n < s.size()) {
+      cp = decoder.feed(static_cast<unsigned char>(s[i + n++]));
     }
-    ok = ok && !(n == 3 && cp < 0x800) && !(n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-         !(cp >= 0xD800 && cp <= 0xDFFF);
-    if (!ok) {
+    if (cp < 0) {
       out += "\xEF\xBF\xBD";
       ++i;
       continue;
