@@ -1,5 +1,7 @@
 #include "json_reader.h"
 
+#include "platform/cp437.h"
+
 namespace vk {
 namespace {
 
@@ -154,30 +156,15 @@ std::size_t JsonReader::read_string(std::string* out) {
       ++at_;
       continue;
     }
-    // A UTF-8 sequence, as RFC 3629 has it: no overlong form, no surrogate, nothing
-    // above U+10FFFF, nothing cut.
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-      cp = c & 0x07;
-    } else {
-      fail("UTF-8 mal form\x82");
-    }
+    // A UTF-8 sequence, as RFC 3629 has it, nothing cut; a fault is told at its first byte.
+    platform::Utf8Decoder decoder;
+    if (decoder.feed(c) == platform::Utf8Decoder::invalid) fail("UTF-8 mal form\x82");
+    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     if (at_ + n > text_.size()) fail("document coup\x82");
     for (std::size_t i = 1; i < n; ++i) {
-      const auto t = static_cast<unsigned char>(text_[at_ + i]);
-      if ((t & 0xC0) != 0x80) fail("UTF-8 mal form\x82");
-      cp = (cp << 6) | (t & 0x3F);
-    }
-    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      fail("UTF-8 mal form\x82");
+      if (decoder.feed(static_cast<unsigned char>(text_[at_ + i])) == platform::Utf8Decoder::invalid) {
+        fail("UTF-8 mal form\x82");
+      }
     }
     if (out) out->append(text_.data() + at_, n);
     at_ += n;
