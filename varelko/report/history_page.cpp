@@ -92,7 +92,7 @@ constexpr std::size_t ranked_stations = 40;
 constexpr int chart_weeks = 52;
 constexpr int recent_weeks = 13;
 
-std::string number(std::int64_t v) { return html::number(v); }
+using html::number;
 
 // "2026-12-14" as "14/12/2026".
 std::string shown_date(std::string_view iso) {
@@ -170,10 +170,11 @@ Row heading_row(std::initializer_list<std::string> names) {
 class IndexPage {
  public:
   explicit IndexPage(const Archive& a) : a_(a) {
+    // The slots from the newest stored week back to the oldest one, that one included.
+    std::int64_t span = 0;
     if (!a.weeks.empty()) {
       newest_day_ = day_number(a.weeks.back().first_day);
-      // The slots from the newest stored week back to the oldest one, that one included.
-      span_ = slot_of(a.weeks.front()) + 1;
+      span = slot_of(a.weeks.front()) + 1;
     }
     // The week slots of the charts: slot 0 is the newest stored week, slot k the week k
     // weeks before it; a stored week takes the slot nearest its first day.
@@ -181,8 +182,8 @@ class IndexPage {
       const std::int64_t slot = slot_of(w);
       if (slot >= 0 && slot < 2 * chart_weeks) slots_[static_cast<std::size_t>(slot)] = &w;
     }
-    chart_slots_ = static_cast<int>(std::min<std::int64_t>(chart_weeks, span_));
-    recent_slots_ = static_cast<int>(std::min<std::int64_t>(recent_weeks, span_));
+    chart_slots_ = static_cast<int>(std::min<std::int64_t>(chart_weeks, span));
+    recent_slots_ = static_cast<int>(std::min<std::int64_t>(recent_weeks, span));
     ports_ = ports_of(a);
   }
 
@@ -519,7 +520,6 @@ class IndexPage {
 
   const Archive& a_;
   std::int64_t newest_day_ = 0;
-  std::int64_t span_ = 0;  // the week slots from the oldest stored week to the newest
   int chart_slots_ = 0, recent_slots_ = 0;
   const Week* slots_[2 * chart_weeks] = {};
   std::vector<Port> ports_;
