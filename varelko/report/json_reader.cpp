@@ -43,6 +43,21 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
+// The length of the UTF-8 sequence that begins at text[at], a byte above 0x7F, as RFC 3629
+// has it: 0 when it is ill-formed, the length its first byte gives when the text ends
+// before it does. Out of the loop over a text's bytes, which nearly always are ASCII.
+[[gnu::noinline]] std::size_t utf8_length(std::string_view text, std::size_t at) {
+  const auto first = static_cast<unsigned char>(text[at]);
+  platform::Utf8Decoder decoder;
+  if (decoder.feed(first) == platform::Utf8Decoder::invalid) return 0;
+  const std::size_t n = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+  if (at + n > text.size()) return n;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (decoder.feed(static_cast<unsigned char>(text[at + i])) == platform::Utf8Decoder::invalid) return 0;
+  }
+  return n;
+}
+
 }  // namespace
 
 // Whatever was expected, a text that ends there is a document cut short.
@@ -156,16 +171,10 @@ std::size_t JsonReader::read_string(std::string* out) {
       ++at_;
       continue;
     }
-    // A UTF-8 sequence, as RFC 3629 has it, nothing cut; a fault is told at its first byte.
-    platform::Utf8Decoder decoder;
-    if (decoder.feed(c) == platform::Utf8Decoder::invalid) fail("UTF-8 mal form\x82");
-    const std::size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    // A UTF-8 sequence, nothing cut; a fault is told at its first byte.
+    const std::size_t n = utf8_length(text_, at_);
+    if (n == 0) fail("UTF-8 mal form\x82");
     if (at_ + n > text_.size()) fail("document coup\x82");
-    for (std::size_t i = 1; i < n; ++i) {
-      if (decoder.feed(static_cast<unsigned char>(text_[at_ + i])) == platform::Utf8Decoder::invalid) {
-        fail("UTF-8 mal form\x82");
-      }
-    }
     if (out) out->append(text_.data() + at_, n);
     at_ += n;
   }
