@@ -30,6 +30,10 @@ constexpr std::size_t max_reports = 10;   // ports @ to H and LOG.T
 constexpr std::size_t max_users = 300;    // 299 rows and "Autres"
 constexpr std::size_t max_stations = 40;  // 39 rows and "Autres"
 
+// The format and version of the documents read here.
+constexpr std::string_view our_format = "varelko-logbook";
+constexpr std::int64_t our_version = 2;
+
 bool digits_at(std::string_view s, std::size_t from, std::size_t n) {
   for (std::size_t i = from; i < from + n; ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
@@ -277,7 +281,7 @@ Week read_week(std::string_view document) {
   // them after its reports has them read again from where they start.
   std::size_t reports_at = 0;
   bool reports_later = false;
-  auto ours = [&]() { return format == "varelko-logbook" && has_version && version == 2; };
+  auto ours = [&]() { return format == our_format && has_version && version == our_version; };
   r.object([&](std::string_view key) {
     if (key == "format") {
       format = r.next_kind() == 's' ? r.string(heading_chars) : (r.skip(), std::string());
@@ -312,8 +316,8 @@ Week read_week(std::string_view document) {
     }
   });
   r.end();
-  if (format != "varelko-logbook") throw JsonFault{std::string(text::not_ours), 0};
-  if (!has_version || version != 2) {
+  if (format != our_format) throw JsonFault{std::string(text::not_ours), 0};
+  if (!has_version || version != our_version) {
     throw JsonFault{std::string(text::version_start) + (has_version ? std::to_string(version) : "?") +
                         std::string(text::version_end),
                     0};
@@ -327,10 +331,11 @@ Week read_week(std::string_view document) {
   return week;
 }
 
-std::string week_first_day(std::string_view document) { return read_week(document).first_day; }
+namespace {
 
-void settle(Archive& archive) {
-  std::vector<Week>& w = archive.weeks;
+// The weeks read from a folder put oldest first, and of two with the same first day the one
+// generated later kept (the later file name on a tie).
+void settle(std::vector<Week>& w) {
   std::stable_sort(w.begin(), w.end(), [](const Week& a, const Week& b) {
     if (a.first_day != b.first_day) return a.first_day < b.first_day;
     if (a.generated != b.generated) return a.generated < b.generated;
@@ -344,8 +349,6 @@ void settle(Archive& archive) {
   }
   w = std::move(kept);
 }
-
-namespace {
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
@@ -409,7 +412,7 @@ Archive load_archive(const std::string& dir) {
       archive.set_aside.push_back(SetAside{name, fault.cause});
     }
   }
-  settle(archive);
+  settle(archive.weeks);
   return archive;
 }
 
@@ -438,7 +441,7 @@ std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week
     // is not stored and the rebuild still goes on.
     std::string first;
     try {
-      first = week_first_day(week->json);
+      first = read_week(week->json).first_day;
     } catch (const JsonFault& fault) {
       aside.push_back(SetAside{"LOG.json", fault.cause});
     }

@@ -78,14 +78,6 @@ constexpr std::size_t max_document_bytes = 8u << 20;
 // version read here.
 Week read_week(std::string_view document);
 
-// The first day ("YYYY-MM-DD") of the week of a LOG.json the run has just made: the
-// period of its LOG.T.
-std::string week_first_day(std::string_view document);
-
-// Adds weeks read from a folder to an archive: the weeks are put oldest first, and of two
-// with the same first day the one generated later is kept (the later file name on a tie).
-void settle(Archive& archive);
-
 // Every *.json of dir read, those that are not weeks of ours set aside. A folder that
 // cannot be listed is an input/output failure naming it.
 Archive load_archive(const std::string& dir);
