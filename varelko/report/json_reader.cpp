@@ -78,7 +78,6 @@ bool JsonReader::take(char c) {
 }
 
 void JsonReader::expect(char c) {
-  if (at_ >= text_.size()) fail("document coup\x82");
   if (!take(c)) fail("JSON mal form\x82");
 }
 
