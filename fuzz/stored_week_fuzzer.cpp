@@ -1,6 +1,7 @@
 // The reader of the history's stored weeks, on any bytes: a document is read as JSON
 // exactly when the reference JSON library reads it (nesting past the reader's limit, and
-// the library's taking a NUL byte for the end and its refusing numbers beyond a double, aside), a week is read from it or it is refused with a cause, and a week read makes an
+// the library's taking a NUL byte for the end and its refusing numbers beyond a double,
+// aside), a week is read from it or it is refused with a cause, and a week read makes an
 // index page and a table without fault.
 
 #include <cstddef>
