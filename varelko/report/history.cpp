@@ -7,13 +7,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history_texts.h"
 #include "json_reader.h"
-#include "outputs.h"
 
 namespace vk::history {
 namespace {
@@ -388,7 +386,6 @@ bool read_document(const std::string& path, std::string& bytes, std::string& cau
 Archive load_archive(const std::string& dir) {
   std::vector<std::string> entries, names;
   if (platform::list_directory(dir, entries) != 0) throw IoFailure{dir, errno};
-  const std::set<std::string> all(entries.begin(), entries.end());
   for (const std::string& name : entries) {
     // As the shell's *.json: a name that begins with a full stop is not one of them.
     if (name[0] != '.' && ends_with(name, ".json")) names.push_back(name);
@@ -406,7 +403,8 @@ Archive load_archive(const std::string& dir) {
       Week week = read_week(bytes);
       week.source = name;
       const std::string page = name.substr(0, name.size() - 5) + ".html";
-      if (all.count(page) != 0) week.page = page;
+      // The entries come in byte order.
+      if (std::binary_search(entries.begin(), entries.end(), page)) week.page = page;
       archive.weeks.push_back(std::move(week));
     } catch (const JsonFault& fault) {
       archive.set_aside.push_back(SetAside{name, fault.cause});
