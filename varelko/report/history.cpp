@@ -352,33 +352,29 @@ bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// The bytes of a stored document, or the cause that keeps it out.
-bool read_document(const std::string& path, std::string& bytes, std::string& cause) {
+// Reads a stored document into bytes; the cause that keeps it out, empty when it is read.
+std::string read_document(const std::string& path, std::string& bytes) {
+  auto unreadable = [] { return std::string(text::unreadable) + std::to_string(errno) + ")"; };
   const int fd = platform::open_read(path);
-  if (fd < 0) {
-    cause = std::string(text::unreadable) + std::to_string(errno) + ")";
-    return false;
-  }
+  if (fd < 0) return unreadable();
   bytes.clear();
   char buf[65536];
-  bool ok = true;
+  std::string cause;
   for (;;) {
     const ssize_t got = platform::read(fd, buf, sizeof buf);
+    if (got == 0) break;
     if (got < 0) {
-      cause = std::string(text::unreadable) + std::to_string(errno) + ")";
-      ok = false;
+      cause = unreadable();
       break;
     }
-    if (got == 0) break;
     if (bytes.size() + static_cast<std::size_t>(got) > max_document_bytes) {
-      cause = std::string(text::too_big);
-      ok = false;
+      cause = text::too_big;
       break;
     }
     bytes.append(buf, static_cast<std::size_t>(got));
   }
   platform::close(fd);
-  return ok;
+  return cause;
 }
 
 }  // namespace
@@ -394,9 +390,9 @@ Archive load_archive(const std::string& dir) {
   Archive archive;
   std::string bytes;
   for (const std::string& name : names) {
-    std::string cause;
-    if (!read_document(platform::join(dir, name), bytes, cause)) {
-      archive.set_aside.push_back(SetAside{name, cause});
+    std::string cause = read_document(platform::join(dir, name), bytes);
+    if (!cause.empty()) {
+      archive.set_aside.push_back(SetAside{name, std::move(cause)});
       continue;
     }
     try {
