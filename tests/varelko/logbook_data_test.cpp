@@ -143,9 +143,6 @@ ReportModel model_of(const json& r, const std::string& bbs, std::int32_t log_lin
   m.days_overflowed = overflow.at("days");
   m.users_overflowed = overflow.at("users");
   m.stations_overflowed = overflow.at("stations");
-  // The data gives the count of users and the overflow of their table; LOG.T marks a
-  // count that is a full table's.
-  m.users_marked = m.all_ports && m.users == vk::user_rows && m.users_overflowed;
   return m;
 }
 
