@@ -56,19 +56,11 @@ std::string width_style(std::int64_t value, std::int64_t most) {
 }
 
 Writer& Writer::open(std::string_view tag, std::initializer_list<Attr> attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.begin(), attrs.end());
-  out_ += '>';
-  return *this;
+  return start_tag(tag, attrs.begin(), attrs.end(), ">");
 }
 
 Writer& Writer::open(std::string_view tag, const std::vector<Attr>& attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.data(), attrs.data() + attrs.size());
-  out_ += '>';
-  return *this;
+  return start_tag(tag, attrs.data(), attrs.data() + attrs.size(), ">");
 }
 
 Writer& Writer::close(std::string_view tag) {
@@ -79,19 +71,11 @@ Writer& Writer::close(std::string_view tag) {
 }
 
 Writer& Writer::empty(std::string_view tag, std::initializer_list<Attr> attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.begin(), attrs.end());
-  out_ += "/>";
-  return *this;
+  return start_tag(tag, attrs.begin(), attrs.end(), "/>");
 }
 
 Writer& Writer::empty(std::string_view tag, const std::vector<Attr>& attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.data(), attrs.data() + attrs.size());
-  out_ += "/>";
-  return *this;
+  return start_tag(tag, attrs.data(), attrs.data() + attrs.size(), "/>");
 }
 
 Writer& Writer::element(std::string_view tag, std::initializer_list<Attr> attrs, std::string_view content) {
@@ -127,7 +111,9 @@ std::string Writer::take_string() {
   return s;
 }
 
-void Writer::attributes(const Attr* first, const Attr* last) {
+Writer& Writer::start_tag(std::string_view tag, const Attr* first, const Attr* last, std::string_view end) {
+  out_ += '<';
+  out_ += tag;
   for (; first != last; ++first) {
     out_ += ' ';
     out_ += first->name;
@@ -135,6 +121,8 @@ void Writer::attributes(const Attr* first, const Attr* last) {
     out_ += escape(first->value);
     out_ += '"';
   }
+  out_ += end;
+  return *this;
 }
 
 Markup text(std::string_view utf8) {
