@@ -173,7 +173,7 @@ class Page {
     html::write_card(w_, page::messages_killed, html::number(r.messages_killed));
     if (r.all_ports) html::write_card(w_, page::log_lines, html::number(r.lines));
     w_.close("div").newline();
-    if (r.all_ports && !r.port_minutes.empty()) {
+    if (!r.port_minutes.empty()) {
       std::int32_t most = 1;
       for (const PortMinutes& p : r.port_minutes) most = std::max(most, p.minutes);
       heading("h4", page::by_port);

@@ -176,12 +176,17 @@ Cell bar_cell(std::int64_t value, std::int64_t most, std::string_view kind) {
 
 namespace {
 
-void write_row(Writer& w, const Row& row, bool head) {
-  if (row.css_class.empty()) {
-    w.open("tr");
+// <tag>, or <tag class="..."> when there are classes.
+void open_classed(Writer& w, std::string_view tag, const std::string& css_class) {
+  if (css_class.empty()) {
+    w.open(tag);
   } else {
-    w.open("tr", {{"class", row.css_class}});
+    w.open(tag, {{"class", css_class}});
   }
+}
+
+void write_row(Writer& w, const Row& row, bool head) {
+  open_classed(w, "tr", row.css_class);
   for (const Cell& c : row.cells) {
     std::vector<Attr> attrs;
     if (c.header) attrs.push_back({"scope", c.colgroup ? "colgroup" : head ? "col" : "row"});
@@ -206,11 +211,7 @@ void write_rows(Writer& w, std::string_view tag, const std::vector<Row>& rows) {
 
 void write_table(Writer& w, const Table& t) {
   if (t.scrolls) w.open("div", {{"class", "scroll"}}).newline();
-  if (t.css_class.empty()) {
-    w.open("table");
-  } else {
-    w.open("table", {{"class", t.css_class}});
-  }
+  open_classed(w, "table", t.css_class);
   w.newline();
   if (!t.caption.empty()) w.element("caption", t.caption).newline();
   write_rows(w, "thead", t.head);
