@@ -355,7 +355,7 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
     return exit_ok;
   }
   if (options.version) {
-    write_all_ignoring_errors(settings.out_fd, msg::version);
+    platform::write_all_ignoring_errors(settings.out_fd, msg::version);
     return exit_ok;
   }
 
@@ -383,7 +383,7 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
   // left behind; the messages written so far stay.
   close_input();
   out.flush();
-  write_all_ignoring_errors(settings.err_fd, msg::alloc_error);
+  platform::write_all_ignoring_errors(settings.err_fd, msg::alloc_error);
   return exit_fatal;
 }
 
