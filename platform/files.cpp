@@ -260,16 +260,10 @@ int status(const std::string& path, struct stat& st) {
 }
 
 std::string look_up(const std::string& name) {
-  struct stat st;
-  if (::lstat(name.c_str(), &st) == 0) return name;
+  // Split after the last slash: the directory part keeps it, so joining gives the name
+  // back (with no slash, npos + 1 is 0: no directory, the whole name).
   const std::string::size_type slash = name.rfind('/');
-  if (slash == std::string::npos) {
-    const std::string found = case_blind_entry(std::string(), name);
-    return found.empty() ? name : found;
-  }
-  const std::string dir = name.substr(0, slash + 1);
-  const std::string found = case_blind_entry(dir, name.substr(slash + 1));
-  return found.empty() ? name : dir + found;
+  return look_up(name.substr(0, slash + 1), name.substr(slash + 1));
 }
 
 std::string look_up(const std::string& dir, const std::string& name) {
