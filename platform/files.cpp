@@ -137,12 +137,18 @@ int sync_fd(int fd) {
   return r;
 }
 
-int sync_directory(const std::string& dir) {
-  if (injected_failure(CallKind::sync_directory, -1, dir)) return -1;
+// Opens directory dir (empty: the current one) to sync or lock it.
+int open_directory(const std::string& dir) {
   int fd;
   do {
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int sync_directory(const std::string& dir) {
+  if (injected_failure(CallKind::sync_directory, -1, dir)) return -1;
+  const int fd = open_directory(dir);
   if (fd < 0) return -1;
   const int r = sync_fd(fd);
   const int e = errno;
@@ -276,10 +282,7 @@ std::string look_up(const std::string& dir, const std::string& name) {
 
 int lock_directory(const std::string& dir) {
   if (injected_failure(CallKind::lock, -1, dir)) return -1;
-  int fd;
-  do {
-    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_directory(dir);
   if (fd < 0) return -1;
   int r;
   do {
