@@ -34,17 +34,15 @@ struct stat fichi_status {};
 std::string fichi_path;
 
 // Why the run ends on an error, for its line on standard error: the file concerned and
-// the cause, in French (code page 437). Empty while nothing has failed.
+// the cause, in French (code page 437). Both are texts of the program or of the file
+// layer, which last as long as it. Empty while nothing has failed.
 struct Why {
   std::string_view file;
-  std::string cause;
+  std::string_view cause;
 };
 Why why;
 
-void failed(std::string_view file, std::string_view cause) {
-  why.file = file;
-  why.cause = std::string(cause);
-}
+void failed(std::string_view file, std::string_view cause) { why = {file, cause}; }
 void failed(std::string_view file, int error_number) {
   failed(file, error_number == ENXIO ? msg::cause_not_regular : platform::french_cause(error_number));
 }
