@@ -7,6 +7,7 @@
 namespace platform {
 
 // The French text of a system error number; "erreur système" for a number without one.
+// The text lasts as long as the program.
 std::string_view french_cause(int error_number);
 
 }  // namespace platform
