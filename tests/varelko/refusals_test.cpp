@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "call_trace.h"
 #include "configs.h"
 #include "platform/files.h"
 #include "run/console.h"
@@ -164,9 +165,8 @@ TEST(Refusals, FullDisk) {
     platform::record_calls(&trace);
     EXPECT_EQ(vk::run_varelko(1, args, console), 0);
     platform::record_calls(nullptr);
-    for (std::size_t i = 0; i < trace.size() && first_write == 0; ++i) {
-      if (trace[i].kind == platform::CallKind::write) first_write = static_cast<long>(i) + 1;
-    }
+    const std::vector<long> writes = testing_support::call_numbers(trace, platform::CallKind::write);
+    if (!writes.empty()) first_write = writes.front();
   }
   ASSERT_GT(first_write, 0);
   vk::Console console;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "call_trace.h"
 #include "configs.h"
 #include "hostile_names.h"
 #include "platform/files.h"
@@ -180,9 +181,7 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
   const Weeks& w = weeks();
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int walked = 0;
-  for (std::size_t i = 0; i < w.trace.size(); ++i) {
-    if (w.trace[i].kind != platform::CallKind::write) continue;
-    const long at = static_cast<long>(i) + 1;
+  for (const long at : testing_support::call_numbers(w.trace, platform::CallKind::write)) {
     const int sig = signals[walked++ % 3];
     SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
     TempDir dir;
