@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "configs.h"
 #include "pty_runner.h"
 #include "test_support.h"
 
@@ -106,12 +107,11 @@ TEST(LocaleOutput, NoSecondLineWhenBothOutputsAreOneTerminal) {
 // The files a run writes are the same bytes under every locale; only the screen changes.
 TEST(LocaleOutput, FilesAreNeverReEncoded) {
   const std::string accented = "Q1BBS\r\nCl\x82,Clavier\r\nB\x83le,R\x82seau\r\n***\r\nOUI\r\n";
-  const std::string log = "121410000001C@ SYSOP\r\n121410050001XB\r\n121411000002CA Q1ABC-1\r\n121411300002XD Q1ABC\r\n";
   std::vector<std::vector<std::string>> files;
   for (const char* env : {"LANG=C", "LANG=C.UTF-8"}) {
     TempDir dir;
     dir.write("LOGTUK.CNF", accented);
-    dir.write("TUKLOG.12", log);
+    dir.write("TUKLOG.12", testing_configs::log_2_ports);
     // Both runs say one generation time, whichever second each falls in.
     const ProgramResult r = testing_support::run_to_files(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(),
                                                           {env, "SOURCE_DATE_EPOCH=1801443600"});

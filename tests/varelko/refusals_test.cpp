@@ -28,12 +28,8 @@ namespace {
 
 using testing_support::ProgramResult;
 using testing_support::TempDir;
+using testing_configs::log_2_ports;
 
-const std::string log_2_ports =
-    "121410000001C@ SYSOP\r\n"
-    "121410050001XB\r\n"
-    "121411000002CA Q1ABC-1\r\n"
-    "121411300002XD Q1ABC\r\n";
 const std::string title = "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO.\n";
 
 // Runs VARELKO in dir as a user that permissions stop (nobody, when the tests run as
