@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <locale.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -56,17 +54,10 @@ const std::string screen =
     " Pour relancer faire : \"VARELKO TUKLOG.nn\" avec nn le No de la semaine.\n";
 const std::string diagnostic = "varelko : CAF\x82.12 : fichier ou r\x82pertoire absent\n";
 
-bool machine_has(const char* locale) {
-  const locale_t l = ::newlocale(LC_CTYPE_MASK, locale, nullptr);
-  if (l == nullptr) return false;
-  ::freelocale(l);
-  return true;
-}
-
 TEST(LocaleOutput, EveryLocaleOnEveryKindOfOutput) {
   std::vector<std::pair<std::string, bool>> locales = {{"LANG=C", false}, {"LANG=C.UTF-8", true},
                                                        {"LC_ALL=C.UTF-8", true}, {"LC_CTYPE=POSIX", false}};
-  if (machine_has("fr_FR.UTF-8")) locales.push_back({"LANG=fr_FR.UTF-8", true});
+  if (testing_support::machine_has_locale("fr_FR.UTF-8")) locales.push_back({"LANG=fr_FR.UTF-8", true});
   for (const auto& [env, utf8] : locales) {
     for (const Kind kind : {Kind::terminal, Kind::pipe, Kind::file}) {
       SCOPED_TRACE(env + (kind == Kind::terminal ? " terminal" : kind == Kind::pipe ? " pipe" : " file"));
