@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <locale.h>
@@ -80,6 +82,16 @@ std::vector<std::string> TempDir::entries() const {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+InDirectory::InDirectory(const std::string& dir) {
+  char here[4096];
+  const char* got = ::getcwd(here, sizeof here);
+  EXPECT_NE(got, nullptr);
+  if (got != nullptr) back_ = got;
+  EXPECT_EQ(::chdir(dir.c_str()), 0);
+}
+
+InDirectory::~InDirectory() { EXPECT_EQ(::chdir(back_.c_str()), 0); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -34,6 +34,19 @@ class TempDir {
   std::string path_;
 };
 
+// The test process moved into a directory for the life of the object, for code that
+// works in the current directory; back where it was at the end.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string back_;
+};
+
 // The argument and environment vectors execve wants, with the strings they point into.
 class ExecVectors {
  public:

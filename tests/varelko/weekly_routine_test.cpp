@@ -87,18 +87,17 @@ Outcome run_in(const TempDir& dir, const std::string& log, const Files& reports_
   write_inputs(dir, log);
   for (const auto& [name, bytes] : reports_before) dir.write(name, bytes);
   EXPECT_EQ(::setenv("SOURCE_DATE_EPOCH", made_at, 1), 0);
-  char cwd[4096];
-  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   Console console;
-  platform::reset_calls();
-  if (before_run) before_run();
   Outcome out;
-  out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
-  platform::at_call(0, {});
-  platform::record_calls(nullptr);
-  ::unsetenv("SOURCE_DATE_EPOCH");
-  EXPECT_EQ(::chdir(cwd), 0);
+  {
+    const testing_support::InDirectory in_dir(dir.path());
+    platform::reset_calls();
+    if (before_run) before_run();
+    out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
+    platform::at_call(0, {});
+    platform::record_calls(nullptr);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+  }
   out.screen = console.final_screen();
   out.reports = reports_in(dir);
   return out;
