@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 from browser_test import chromium, measure, png_size, print_on_a4, run_chromium
-from webcheck import run_varelko
+from webcheck import copy_examples, run_varelko
 
 PROBE = """<script>
 (function () {
@@ -47,8 +47,7 @@ def main():
     try:
         bbs = os.path.join(base, "bbs")
         os.makedirs(bbs)
-        for name in os.listdir(examples):
-            shutil.copy(os.path.join(examples, name), bbs)
+        copy_examples(examples, bbs)
         hist = os.path.join(base, "hist")
         # Two years up to the week before the sample week, a few weeks missing.
         subprocess.run([loggen, "weeks", "--weeks", "110", "--missing", "4", "--first", "2024-10-28", "-o", hist],
