@@ -149,11 +149,10 @@ ReportModel model_of(const json& r, const std::string& bbs, std::int32_t log_lin
 // The text report of a model, as the program writes it, in a directory of its own.
 std::string text_of(const ReportModel& m) {
   TempDir dir;
-  char here[4096];
-  EXPECT_NE(::getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
-  vk::write_text_report(m);
-  EXPECT_EQ(::chdir(here), 0);
+  {
+    const testing_support::InDirectory in_dir(dir.path());
+    vk::write_text_report(m);
+  }
   return dir.read(m.file);
 }
 
