@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "record.h"
+#include "report/history.h"
 
 namespace {
 
@@ -461,30 +462,6 @@ int list_inf(const char* path) {
 
 // ---- Stored weeks of the history ---------------------------------------------------
 
-// Days since 1970-01-01 and back, for the weeks' dates.
-long long days_from_civil(long long y, long long m, long long d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
-std::string civil(long long z) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const long long d = doy - (153 * mp + 2) / 5 + 1;
-  const long long m = mp + (mp < 10 ? 3 : -9);
-  const long long y = yoe + era * 400 + (m <= 2);
-  char b[64];
-  std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld", y, m, d);
-  return b;
-}
-
 // A JSON document written as VARELKO writes LOG.json: one space of indent per level,
 // one value per line.
 class JsonText {
@@ -521,7 +498,7 @@ struct WeekOptions {
   long long calls = 250;
   long long stations = 30;
   std::string ports = "@ABCDEFGH";
-  long long first = days_from_civil(2017, 1, 2);
+  long long first = vk::history::day_number("2017-01-02");
   long long missing = 0;
   std::string dir;
 };
@@ -537,7 +514,7 @@ void write_grid(JsonText& j, const char* key, const long long (&g)[7][24], long 
   j.open('[', "days");
   long long hours[24] = {}, total = 0;
   for (int d = 0; d < 7; ++d) {
-    const std::string date = civil(first_day + d);
+    const std::string date = vk::history::date_of_day(first_day + d);
     j.open('{');
     j.str("day", date.substr(8, 2));
     j.str("date", date.substr(8, 2) + "-" + date.substr(5, 2));
@@ -581,13 +558,13 @@ int write_weeks(const WeekOptions& o) {
   for (long long w = 0; w < o.weeks; ++w) {
     if (left_out.count(w) != 0) continue;
     const long long first = o.first + 7 * w;
-    const std::string first_date = civil(first), last_date = civil(first + 6);
+    const std::string first_date = vk::history::date_of_day(first), last_date = vk::history::date_of_day(first + 6);
     JsonText j;
     j.open('{');
     j.str("format", "varelko-logbook");
     j.num("version", 2);
     j.str("program", "VARELKO 2.06");
-    j.str("generated", civil(first + 7) + "T06:00:00Z");
+    j.str("generated", vk::history::date_of_day(first + 7) + "T06:00:00Z");
     j.str("bbs", "Q1BBS");
     j.str("log", "TUKLOG." + first_date.substr(8, 2));
     j.num("lines", 20000 + static_cast<long long>(rng.below(20000)));
@@ -710,7 +687,7 @@ int weeks_mode(int argc, char** argv) {
       }
     } else if (a == "--first") {
       if (v == nullptr || std::strlen(v) != 10 || v[4] != '-' || v[7] != '-') usage("--first is YYYY-MM-DD");
-      o.first = days_from_civil(std::atoi(v), std::atoi(v + 5), std::atoi(v + 8));
+      o.first = vk::history::day_number(v);
     } else if (a == "-o") {
       if (v == nullptr) usage("missing value");
       o.dir = v;
