@@ -360,6 +360,12 @@ void fatal_error(Run& r, int n) {
   con.end_line();
 }
 
+// What went wrong in an input/output failure: its own text, or the system's for its number.
+std::string_view io_cause(const IoFailure& failure) {
+  return failure.description.empty() ? platform::french_cause(failure.error_number)
+                                     : std::string_view(failure.description);
+}
+
 int io_failure(Run& r, const IoFailure& failure) {
   Console& con = r.console;
   con.write_text(" ");
@@ -369,11 +375,7 @@ int io_failure(Run& r, const IoFailure& failure) {
   con.write_text(msg::io_file);
   con.write_text(failure.file);
   con.write_text(msg::io_colon);
-  if (failure.description.empty()) {
-    con.write_text(platform::french_cause(failure.error_number));
-  } else {
-    con.write_text(failure.description);
-  }
+  con.write_text(io_cause(failure));
   con.write_text(".");
   con.end_line();
   con.write_text(msg::stopped);
@@ -444,11 +446,7 @@ std::string io_diagnostic(const IoFailure& e) {
   std::string out(msg::diag_start);
   out += e.file;
   out += msg::diag_colon;
-  if (e.description.empty()) {
-    out += platform::french_cause(e.error_number);
-  } else {
-    out += e.description;
-  }
+  out += io_cause(e);
   out += msg::diag_end;
   return out;
 }
