@@ -44,7 +44,7 @@ Why why;
 
 void failed(std::string_view file, std::string_view cause) { why = {file, cause}; }
 void failed(std::string_view file, int error_number) {
-  failed(file, error_number == ENXIO ? msg::cause_not_regular : platform::french_cause(error_number));
+  failed(file, platform::open_read_cause(error_number));
 }
 
 // The command line: options anywhere until "--"; any other argument is ignored.

@@ -10,4 +10,8 @@ namespace platform {
 // The text lasts as long as the program.
 std::string_view french_cause(int error_number);
 
+// The cause of an input that open_read refused: its ENXIO says that the name holds no
+// regular file (a FIFO, a device, a socket); any other number is french_cause's.
+std::string_view open_read_cause(int error_number);
+
 }  // namespace platform

@@ -400,11 +400,6 @@ void describe_refused_line(std::string& out, const Run& r) {
   }
 }
 
-// The cause of a log or LOGTUK.CNF that could not be opened.
-std::string_view missing_cause(int error_number) {
-  return error_number == ENXIO ? msg::diag_not_regular : platform::french_cause(error_number);
-}
-
 std::string fatal_diagnostic(const Run& r, const FatalError& e) {
   std::string out(msg::diag_start);
   auto file = [&out](std::string_view name) {
@@ -415,7 +410,7 @@ std::string fatal_diagnostic(const Run& r, const FatalError& e) {
     case 1: out += msg::diag_1; break;
     case 2:
       file(r.log_name);
-      out += missing_cause(e.error_number);
+      out += platform::open_read_cause(e.error_number);
       break;
     case 3:
       file(r.log_name);
@@ -427,7 +422,7 @@ std::string fatal_diagnostic(const Run& r, const FatalError& e) {
       break;
     case 5:
       file(config_name);
-      out += missing_cause(e.error_number);
+      out += platform::open_read_cause(e.error_number);
       break;
     case 6:
       file(config_name);
