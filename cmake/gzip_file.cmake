@@ -1,6 +1,7 @@
 # Compresses one file as Debian wants it: gzip at its best, without the name and time
 # stamp of the source, so that two builds of a file give the same bytes.
-# Run as: cmake -DGZIP=... -DSOURCE=... -DOUTPUT=... -P gzip_file.cmake
+# Run as: cmake -DGZIP=... -DSOURCE=... -DOUTPUT=... -P gzip_file.cmake, or included by a
+# script that sets GZIP, SOURCE and OUTPUT first.
 execute_process(COMMAND "${GZIP}" -9 -n -c "${SOURCE}"
                 OUTPUT_FILE "${OUTPUT}.part"
                 RESULT_VARIABLE status)

@@ -22,11 +22,11 @@ long failing_allocation = 0;
 // A node and its place in the index: a tree whose in-order walk is the list's order
 // (a treap: each node gets a random priority, so whatever the order of the file, and
 // even one made to defeat it, the tree stays a few dozen levels deep).
-// 0 is no node; node k is slot k - 1 of the blocks.
+// 0 is no node; node k is slot k - 1 of the blocks. child[0] is the left subtree (call
+// signs before the node's), child[1] the right one.
 struct slot {
   call_node node;
-  std::uint32_t left;
-  std::uint32_t right;
+  std::uint32_t child[2];
 };
 static_assert(sizeof(slot) <= 32, "a kept record costs at most 32 bytes");
 constexpr std::uint32_t block_size = 1024;
@@ -53,28 +53,18 @@ std::uint64_t priority(std::uint32_t k) {
 
 int compare(std::string_view c, const call_node& n) { return c.compare(n.call_sign); }
 
-// Files node k under the subtree at t; returns the subtree's new top.
+// Files node k under the subtree at t; returns the subtree's new top. A child that
+// comes out with the higher priority is rotated above t, on the side it came from.
 std::uint32_t tree_insert(std::uint32_t t, std::uint32_t k) {
   if (t == 0) return k;
   slot& top = at(t);
-  if (compare(at(k).node.call_sign, top.node) < 0) {
-    top.left = tree_insert(top.left, k);
-    if (priority(top.left) > priority(t)) {
-      const std::uint32_t l = top.left;
-      top.left = at(l).right;
-      at(l).right = t;
-      return l;
-    }
-  } else {
-    top.right = tree_insert(top.right, k);
-    if (priority(top.right) > priority(t)) {
-      const std::uint32_t r = top.right;
-      top.right = at(r).left;
-      at(r).left = t;
-      return r;
-    }
-  }
-  return t;
+  const int side = compare(at(k).node.call_sign, top.node) < 0 ? 0 : 1;
+  const std::uint32_t c = tree_insert(top.child[side], k);
+  top.child[side] = c;
+  if (priority(c) <= priority(t)) return t;
+  top.child[side] = at(c).child[1 - side];
+  at(c).child[1 - side] = t;
+  return c;
 }
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -113,7 +103,7 @@ call_node* new_node() {
   }
   ++slots_used;
   slot& s = at(slots_used);
-  s.left = s.right = 0;
+  s.child[0] = s.child[1] = 0;
   call_node* node = &s.node;
   std::memset(node->call_sign, 0, sizeof node->call_sign);
   node->record_number = 0;
@@ -139,12 +129,8 @@ void insere(Console& out, std::string_view c, std::int32_t r) {
       rejet = plus_one(rejet);
       return;
     }
-    if (order < 0) {
-      t = here.left;
-    } else {
-      before = &here.node;
-      t = here.right;
-    }
+    if (order > 0) before = &here.node;
+    t = here.child[order > 0 ? 1 : 0];
   }
   call_node* current = before->link;
   call_node* node = new_node();

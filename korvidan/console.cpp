@@ -12,8 +12,6 @@ Output output_for(int fd) {
   return ::isatty(fd) != 0 ? Output::ascii : Output::bytes;
 }
 
-void write_all_ignoring_errors(int fd, std::string_view bytes) { platform::write_all_ignoring_errors(fd, bytes); }
-
 void Console::append(char c) {
   if (used_ == sizeof buffer_) flush();
   buffer_[used_++] = c;
@@ -54,7 +52,7 @@ void Console::number(long value) {
 }
 
 void Console::flush() {
-  write_all_ignoring_errors(fd_, std::string_view(buffer_, used_));
+  platform::write_all_ignoring_errors(fd_, std::string_view(buffer_, used_));
   used_ = 0;
 }
 

@@ -46,7 +46,4 @@ class Console {
   std::size_t used_ = 0;
 };
 
-// Writes every byte, retrying interrupted and partial writes; errors are dropped.
-void write_all_ignoring_errors(int fd, std::string_view bytes);
-
 }  // namespace kv

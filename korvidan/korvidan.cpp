@@ -34,19 +34,17 @@ struct stat fichi_status {};
 std::string fichi_path;
 
 // Why the run ends on an error, for its line on standard error: the file concerned and
-// the cause, in French (code page 437). Empty while nothing has failed.
+// the cause, in French (code page 437). Both are texts of the program or of the file
+// layer, which last as long as it. Empty while nothing has failed.
 struct Why {
   std::string_view file;
-  std::string cause;
+  std::string_view cause;
 };
 Why why;
 
-void failed(std::string_view file, std::string_view cause) {
-  why.file = file;
-  why.cause = std::string(cause);
-}
+void failed(std::string_view file, std::string_view cause) { why = {file, cause}; }
 void failed(std::string_view file, int error_number) {
-  failed(file, error_number == ENXIO ? msg::cause_not_regular : platform::french_cause(error_number));
+  failed(file, platform::open_read_cause(error_number));
 }
 
 // The command line: options anywhere until "--"; any other argument is ignored.
@@ -355,7 +353,7 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
     return exit_ok;
   }
   if (options.version) {
-    write_all_ignoring_errors(settings.out_fd, msg::version);
+    platform::write_all_ignoring_errors(settings.out_fd, msg::version);
     return exit_ok;
   }
 
@@ -383,7 +381,7 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
   // left behind; the messages written so far stay.
   close_input();
   out.flush();
-  write_all_ignoring_errors(settings.err_fd, msg::alloc_error);
+  platform::write_all_ignoring_errors(settings.err_fd, msg::alloc_error);
   return exit_fatal;
 }
 

@@ -43,7 +43,6 @@ inline constexpr std::string_view diag_start = "korvidan : ";
 inline constexpr std::string_view diag_colon = " : ";
 inline constexpr std::string_view sys_name = "INF.SYS";
 inline constexpr std::string_view new_name = "INF.NEW";
-inline constexpr std::string_view cause_not_regular = "n'est pas un fichier ordinaire";
 inline constexpr std::string_view cause_changed = "modifi\x82" " pendant le traitement";
 
 // "Usage : KORVIDAN [--check]", then "Lit le fichier des utilisateurs INF.SYS du

@@ -29,12 +29,11 @@ inline constexpr std::array<std::size_t, 19> terminator_offsets = {
 // at 261 (4 to 50, else 25) and at 263 (0 to 9, else 1).
 struct BoundedField {
   std::size_t offset;
-  std::size_t width;  // 4 or 1 bytes
   std::int32_t low, high, fallback;
 };
-inline constexpr BoundedField bounded_long = {294, 4, 0, 100000, 0};
-inline constexpr BoundedField bounded_byte_a = {261, 1, 4, 50, 25};
-inline constexpr BoundedField bounded_byte_b = {263, 1, 0, 9, 1};
+inline constexpr BoundedField bounded_long = {294, 0, 100000, 0};
+inline constexpr BoundedField bounded_byte_a = {261, 4, 50, 25};
+inline constexpr BoundedField bounded_byte_b = {263, 0, 9, 1};
 
 // The call-sign text: the bytes from offset 0 up to the first zero byte; a record
 // without any zero byte is all call sign. Never reaches beyond the record.

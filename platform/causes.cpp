@@ -29,4 +29,8 @@ std::string_view french_cause(int error_number) {
   }
 }
 
+std::string_view open_read_cause(int error_number) {
+  return error_number == ENXIO ? "n'est pas un fichier ordinaire" : french_cause(error_number);
+}
+
 }  // namespace platform

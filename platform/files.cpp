@@ -137,12 +137,18 @@ int sync_fd(int fd) {
   return r;
 }
 
-int sync_directory(const std::string& dir) {
-  if (injected_failure(CallKind::sync_directory, -1, dir)) return -1;
+// Opens directory dir (empty: the current one) to sync or lock it.
+int open_directory(const std::string& dir) {
   int fd;
   do {
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int sync_directory(const std::string& dir) {
+  if (injected_failure(CallKind::sync_directory, -1, dir)) return -1;
+  const int fd = open_directory(dir);
   if (fd < 0) return -1;
   const int r = sync_fd(fd);
   const int e = errno;
@@ -260,16 +266,10 @@ int status(const std::string& path, struct stat& st) {
 }
 
 std::string look_up(const std::string& name) {
-  struct stat st;
-  if (::lstat(name.c_str(), &st) == 0) return name;
+  // Split after the last slash: the directory part keeps it, so joining gives the name
+  // back (with no slash, npos + 1 is 0: no directory, the whole name).
   const std::string::size_type slash = name.rfind('/');
-  if (slash == std::string::npos) {
-    const std::string found = case_blind_entry(std::string(), name);
-    return found.empty() ? name : found;
-  }
-  const std::string dir = name.substr(0, slash + 1);
-  const std::string found = case_blind_entry(dir, name.substr(slash + 1));
-  return found.empty() ? name : dir + found;
+  return look_up(name.substr(0, slash + 1), name.substr(slash + 1));
 }
 
 std::string look_up(const std::string& dir, const std::string& name) {
@@ -282,10 +282,7 @@ std::string look_up(const std::string& dir, const std::string& name) {
 
 int lock_directory(const std::string& dir) {
   if (injected_failure(CallKind::lock, -1, dir)) return -1;
-  int fd;
-  do {
-    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = open_directory(dir);
   if (fd < 0) return -1;
   int r;
   do {

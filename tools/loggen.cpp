@@ -24,7 +24,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "record.h"
+#include "report/history.h"
 
 namespace {
 
@@ -461,59 +464,9 @@ int list_inf(const char* path) {
 
 // ---- Stored weeks of the history ---------------------------------------------------
 
-// Days since 1970-01-01 and back, for the weeks' dates.
-long long days_from_civil(long long y, long long m, long long d) {
-  y -= m <= 2;
-  const long long era = (y >= 0 ? y : y - 399) / 400;
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
-std::string civil(long long z) {
-  z += 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  const long long d = doy - (153 * mp + 2) / 5 + 1;
-  const long long m = mp + (mp < 10 ? 3 : -9);
-  const long long y = yoe + era * 400 + (m <= 2);
-  char b[64];
-  std::snprintf(b, sizeof b, "%04lld-%02lld-%02lld", y, m, d);
-  return b;
-}
-
-// A JSON document written as VARELKO writes LOG.json: one space of indent per level,
-// one value per line.
-class JsonText {
- public:
-  void open(char c, const char* key = nullptr) { start(key); out_ += c; ++depth_; first_ = true; }
-  void close(char c) { --depth_; out_ += '\n'; indent(); out_ += c; first_ = false; }
-  void num(const char* key, long long v) { start(key); out_ += std::to_string(v); first_ = false; }
-  void str(const char* key, const std::string& v) { start(key); out_ += '"' + v + '"'; first_ = false; }
-  void raw(const char* key, const char* v) { start(key); out_ += v; first_ = false; }
-  std::string& text() { return out_; }
-
- private:
-  void indent() { out_.append(static_cast<std::size_t>(depth_), ' '); }
-  void start(const char* key) {
-    if (depth_ > 0) {
-      if (!first_) out_ += ',';
-      out_ += '\n';
-      indent();
-    }
-    if (key != nullptr) {
-      out_ += '"';
-      out_ += key;
-      out_ += "\": ";
-    }
-  }
-  std::string out_;
-  int depth_ = 0;
-  bool first_ = true;
-};
+// A stored week is written as VARELKO writes LOG.json: the same library, one space of
+// indent per level, the keys in the order given.
+using Json = nlohmann::ordered_json;
 
 struct WeekOptions {
   long long weeks = 520;
@@ -521,7 +474,7 @@ struct WeekOptions {
   long long calls = 250;
   long long stations = 30;
   std::string ports = "@ABCDEFGH";
-  long long first = days_from_civil(2017, 1, 2);
+  long long first = vk::history::day_number("2017-01-02");
   long long missing = 0;
   std::string dir;
 };
@@ -532,34 +485,34 @@ struct MadeReport {
   long long fwd[7][24] = {};
 };
 
-void write_grid(JsonText& j, const char* key, const long long (&g)[7][24], long long first_day) {
-  j.open('{', key);
-  j.open('[', "days");
+// The days and hours of a grid; the caller adds the figures that follow them.
+Json grid(const long long (&g)[7][24], long long first_day) {
+  Json days = Json::array();
   long long hours[24] = {}, total = 0;
   for (int d = 0; d < 7; ++d) {
-    const std::string date = civil(first_day + d);
-    j.open('{');
-    j.str("day", date.substr(8, 2));
-    j.str("date", date.substr(8, 2) + "-" + date.substr(5, 2));
-    j.str("iso_date", date);
-    j.raw("overflow", "false");
-    j.open('[', "hours");
+    const std::string date = vk::history::date_of_day(first_day + d);
+    Json day;
+    day["day"] = date.substr(8, 2);
+    day["date"] = date.substr(8, 2) + "-" + date.substr(5, 2);
+    day["iso_date"] = date;
+    day["overflow"] = false;
+    Json row_hours = Json::array();
     long long row = 0;
     for (int h = 0; h < 24; ++h) {
-      j.num(nullptr, g[d][h]);
+      row_hours.push_back(g[d][h]);
       row += g[d][h];
       hours[h] += g[d][h];
     }
-    j.close(']');
-    j.num("total", row);
-    j.close('}');
+    day["hours"] = std::move(row_hours);
+    day["total"] = row;
+    days.push_back(std::move(day));
     total += row;
   }
-  j.close(']');
-  j.open('[', "hours");
-  for (long long v : hours) j.num(nullptr, v);
-  j.close(']');
-  j.num("total", total);
+  Json out;
+  out["days"] = std::move(days);
+  out["hours"] = hours;
+  out["total"] = total;
+  return out;
 }
 
 int write_weeks(const WeekOptions& o) {
@@ -581,17 +534,16 @@ int write_weeks(const WeekOptions& o) {
   for (long long w = 0; w < o.weeks; ++w) {
     if (left_out.count(w) != 0) continue;
     const long long first = o.first + 7 * w;
-    const std::string first_date = civil(first), last_date = civil(first + 6);
-    JsonText j;
-    j.open('{');
-    j.str("format", "varelko-logbook");
-    j.num("version", 2);
-    j.str("program", "VARELKO 2.06");
-    j.str("generated", civil(first + 7) + "T06:00:00Z");
-    j.str("bbs", "Q1BBS");
-    j.str("log", "TUKLOG." + first_date.substr(8, 2));
-    j.num("lines", 20000 + static_cast<long long>(rng.below(20000)));
-    j.open('[', "reports");
+    const std::string first_date = vk::history::date_of_day(first), last_date = vk::history::date_of_day(first + 6);
+    Json j;
+    j["format"] = "varelko-logbook";
+    j["version"] = 2;
+    j["program"] = "VARELKO 2.06";
+    j["generated"] = vk::history::date_of_day(first + 7) + "T06:00:00Z";
+    j["bbs"] = "Q1BBS";
+    j["log"] = "TUKLOG." + first_date.substr(8, 2);
+    j["lines"] = 20000 + static_cast<long long>(rng.below(20000));
+    Json reports = Json::array();
     std::string all_ports = o.ports + "T";
     for (char port : all_ports) {
       const bool total = port == 'T';
@@ -602,87 +554,71 @@ int write_weeks(const WeekOptions& o) {
           m.fwd[d][h] = static_cast<long long>(rng.below(4)) * (total ? 6 : 1);
         }
       }
-      const std::string file = std::string("LOG.") + port;
-      j.open('{');
-      j.str("file", file);
-      j.str("port", std::string(1, port));
+      Json r;
+      r["file"] = std::string("LOG.") + port;
+      r["port"] = std::string(1, port);
       if (total) {
-        j.raw("name", "null");
-        j.raw("label", "null");
+        r["name"] = nullptr;
+        r["label"] = nullptr;
       } else {
-        j.str("name", std::string("Voie ") + port);
-        j.str("label", "144.650 MH");
+        r["name"] = std::string("Voie ") + port;
+        r["label"] = "144.650 MH";
       }
-      j.open('{', "period");
-      j.str("from", first_date.substr(8, 2) + "-" + first_date.substr(5, 2));
-      j.str("to", last_date.substr(8, 2) + "-" + last_date.substr(5, 2));
-      j.str("first", first_date);
-      j.str("last", last_date);
-      j.close('}');
-      write_grid(j, "connections", m.grid, first);
-      const long long minutes = static_cast<long long>(rng.below(20000));
-      j.num("minutes", minutes);
-      j.num("minutes_per_connection", 1 + static_cast<long long>(rng.below(30)));
-      j.num("minutes_per_user", 1 + static_cast<long long>(rng.below(90)));
-      j.num("messages_killed", static_cast<long long>(rng.below(200)));
-      j.num("messages_read", static_cast<long long>(rng.below(3000)));
-      j.num("users", static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.calls) + 1)));
-      if (total) j.num("lines", 30000);
-      j.close('}');
-      write_grid(j, "forwards", m.fwd, first);
-      j.num("forwarded", static_cast<long long>(rng.below(2000)));
-      j.num("received", static_cast<long long>(rng.below(2000)));
-      j.num("reverse_received", static_cast<long long>(rng.below(300)));
-      j.num("refused", static_cast<long long>(rng.below(100)));
-      j.close('}');
-      j.open('[', "stations");
+      Json& period = r["period"];
+      period["from"] = first_date.substr(8, 2) + "-" + first_date.substr(5, 2);
+      period["to"] = last_date.substr(8, 2) + "-" + last_date.substr(5, 2);
+      period["first"] = first_date;
+      period["last"] = last_date;
+      Json& connections = r["connections"] = grid(m.grid, first);
+      connections["minutes"] = static_cast<long long>(rng.below(20000));
+      connections["minutes_per_connection"] = 1 + static_cast<long long>(rng.below(30));
+      connections["minutes_per_user"] = 1 + static_cast<long long>(rng.below(90));
+      connections["messages_killed"] = static_cast<long long>(rng.below(200));
+      connections["messages_read"] = static_cast<long long>(rng.below(3000));
+      connections["users"] = static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.calls) + 1));
+      if (total) connections["lines"] = 30000;
+      Json& forwards = r["forwards"] = grid(m.fwd, first);
+      forwards["forwarded"] = static_cast<long long>(rng.below(2000));
+      forwards["received"] = static_cast<long long>(rng.below(2000));
+      forwards["reverse_received"] = static_cast<long long>(rng.below(300));
+      forwards["refused"] = static_cast<long long>(rng.below(100));
+      Json& station_rows = r["stations"] = Json::array();
       for (const std::string& s : stations) {
-        j.open('{');
-        j.str("call_sign", s);
-        j.raw("overflow", "false");
-        j.open('{', "received");
-        j.num("messages", static_cast<long long>(rng.below(100)));
-        j.num("bytes", static_cast<long long>(rng.below(100000)));
-        j.close('}');
-        j.open('{', "sent");
-        j.num("messages", static_cast<long long>(rng.below(100)));
-        j.num("bytes", static_cast<long long>(rng.below(100000)));
-        j.close('}');
-        j.raw("bits_per_second", "null");
-        j.close('}');
+        Json row;
+        row["call_sign"] = s;
+        row["overflow"] = false;
+        row["received"]["messages"] = static_cast<long long>(rng.below(100));
+        row["received"]["bytes"] = static_cast<long long>(rng.below(100000));
+        row["sent"]["messages"] = static_cast<long long>(rng.below(100));
+        row["sent"]["bytes"] = static_cast<long long>(rng.below(100000));
+        row["bits_per_second"] = nullptr;
+        station_rows.push_back(std::move(row));
       }
-      j.close(']');
-      j.open('[', "users");
+      Json& user_rows = r["users"] = Json::array();
       std::vector<std::string> rows(users.begin(), users.end());
       rows.insert(rows.end(), stations.begin(), stations.end());
       for (const std::string& u : rows) {
         // Not every user comes every week, and most come by one or two ports.
         if (rng.chance(total ? 0.3 : 0.8)) continue;
-        j.open('{');
-        j.str("call_sign", u);
-        j.raw("overflow", "false");
-        j.num("minutes", static_cast<long long>(rng.below(600)));
-        j.num("NbC", 1 + static_cast<long long>(rng.below(40)));
-        for (const char* c : counters) j.num(c, static_cast<long long>(rng.below(10)));
-        j.close('}');
+        Json row;
+        row["call_sign"] = u;
+        row["overflow"] = false;
+        row["minutes"] = static_cast<long long>(rng.below(600));
+        row["NbC"] = 1 + static_cast<long long>(rng.below(40));
+        for (const char* c : counters) row[c] = static_cast<long long>(rng.below(10));
+        user_rows.push_back(std::move(row));
       }
-      j.close(']');
-      j.open('{', "user_totals");
-      j.num("rows", 0);
-      j.close('}');
-      j.open('{', "overflow");
-      j.raw("days", "false");
-      j.raw("users", "false");
-      j.raw("stations", "false");
-      j.close('}');
-      j.close('}');
+      r["user_totals"]["rows"] = 0;
+      Json& overflow = r["overflow"];
+      overflow["days"] = false;
+      overflow["users"] = false;
+      overflow["stations"] = false;
+      reports.push_back(std::move(r));
     }
-    j.close(']');
-    j.close('}');
-    j.text() += '\n';
+    j["reports"] = std::move(reports);
     const std::string base = o.dir + "/" + first_date;
     Output json(base + ".json");
-    json.put(j.text());
+    json.put(j.dump(1) + "\n");
     json.finish();
     Output page(base + ".html");
     page.put("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + first_date +
@@ -710,7 +646,7 @@ int weeks_mode(int argc, char** argv) {
       }
     } else if (a == "--first") {
       if (v == nullptr || std::strlen(v) != 10 || v[4] != '-' || v[7] != '-') usage("--first is YYYY-MM-DD");
-      o.first = days_from_civil(std::atoi(v), std::atoi(v + 5), std::atoi(v + 8));
+      o.first = vk::history::day_number(v);
     } else if (a == "-o") {
       if (v == nullptr) usage("missing value");
       o.dir = v;

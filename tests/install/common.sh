@@ -1,5 +1,6 @@
 # Shared by the delivery tests (sourced): failure reports, a scratch directory that is
-# removed at exit, and the check that a manual page renders cleanly.
+# removed at exit, KORVIDAN's user records, and the check that a manual page renders
+# cleanly.
 
 failures=0
 fail() {
@@ -23,6 +24,23 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vk-delivery.XXXXXX") || die "no scratch dir
 trap 'rm -rf "$scratch"' EXIT
 
 lower() { printf '%s' "$1" | tr 'A-Z' 'a-z'; }
+
+# le32 VALUE: the four bytes of a signed 32-bit value, least significant first.
+le32() {
+  local v=$(($1 & 0xFFFFFFFF))
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((v & 255)) $((v >> 8 & 255)) \
+    $((v >> 16 & 255)) $((v >> 24 & 255)))"
+}
+# record CALL LAST_USE [BYTE_261]: a 298-byte user record, zero everywhere but its call
+# sign at 0, its time of last use at 222 and the bounded byte at 261 (0 when not given).
+record() {
+  printf '%s' "$1"
+  head -c $((222 - ${#1})) /dev/zero
+  le32 "$2"
+  head -c $((261 - 226)) /dev/zero
+  printf "$(printf '\\%03o' "${3:-0}")"
+  head -c $((298 - 262)) /dev/zero
+}
 
 # man filters pages in a seccomp sandbox, which some containers refuse; the tests read
 # only their own pages.

@@ -78,23 +78,6 @@ for program in "$@"; do
   [ "$(head -c ${#expected} "$bbs/LOG.A")" = "$expected" ] || fail "LOG.A does not begin with its title"
 done
 
-# le32 VALUE: the four bytes of a signed 32-bit value, least significant first.
-le32() {
-  local v=$(($1 & 0xFFFFFFFF))
-  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((v & 255)) $((v >> 8 & 255)) \
-    $((v >> 16 & 255)) $((v >> 24 & 255)))"
-}
-# record CALL LAST_USE BYTE_261: a 298-byte user record, zero everywhere but its call
-# sign at 0, its time of last use at 222 and the bounded byte at 261.
-record() {
-  printf '%s' "$1"
-  head -c $((222 - ${#1})) /dev/zero
-  le32 "$2"
-  head -c $((261 - 226)) /dev/zero
-  printf "$(printf '\\%03o' "$3")"
-  head -c $((298 - 262)) /dev/zero
-}
-
 # KORVIDAN on a small user file: two good records, one unused for years, one duplicate.
 for program in "$@"; do
   [ "$program" = KORVIDAN ] || continue

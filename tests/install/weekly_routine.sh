@@ -108,14 +108,6 @@ varelko : état de sortie 1"
 
 # KORVIDAN's check: silent on a user file it would keep whole, the status on one where a
 # record would go (unused since 1970), its line and the status without INF.SYS.
-record() {  # record CALL LAST_USE: a 298-byte user record, its last use at byte 222
-  local v=$2
-  printf '%s' "$1"
-  head -c $((222 - ${#1})) /dev/zero
-  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((v & 255)) $((v >> 8 & 255)) \
-    $((v >> 16 & 255)) $((v >> 24 & 255)))"
-  head -c $((298 - 226)) /dev/zero
-}
 recent=$(date -d "$monday" +%s)
 new_bbs
 record Q1ABC "$((recent - 86400))" >"$scratch/bbs/INF.SYS"

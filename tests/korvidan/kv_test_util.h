@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "korvidan.h"
+#include "platform/files.h"
 #include "record.h"
 
 namespace kvtest {
@@ -119,6 +120,19 @@ inline InProcessResult run_in_process(const std::string& dir, const std::string&
   std::fclose(out);
   std::fclose(err);
   return r;
+}
+
+// One run as run_in_process makes it, with every call of the file layer it made.
+struct TracedRun {
+  InProcessResult result;
+  std::vector<platform::CallRecord> calls;
+};
+inline TracedRun traced_run(const std::string& dir, const std::string& input, std::int64_t now) {
+  TracedRun t;
+  platform::record_calls(&t.calls);
+  t.result = run_in_process(dir, input, now);
+  platform::record_calls(nullptr);
+  return t;
 }
 
 // The texts of the run, in code page 437, written out here rather than taken from the

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <locale.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -322,10 +320,7 @@ TEST(Program, EveryLocaleOnEveryKindOfOutput) {
   const std::string missing_out = title + "Erreur ouverture INF.SYS en lecture\n";
   const std::string missing_err = "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n";
   std::vector<std::pair<std::string, bool>> locales = {{"LANG=C", false}, {"LANG=C.UTF-8", true}, {"LC_ALL=C.utf8", true}};
-  if (const locale_t l = ::newlocale(LC_CTYPE_MASK, "fr_FR.UTF-8", nullptr)) {
-    ::freelocale(l);
-    locales.push_back({"LANG=fr_FR.UTF-8", true});
-  }
+  if (testing_support::machine_has_locale("fr_FR.UTF-8")) locales.push_back({"LANG=fr_FR.UTF-8", true});
   enum class Kind { terminal, pipe, file };
   for (const auto& [env, utf8] : locales) {
     for (const Kind kind : {Kind::terminal, Kind::pipe, Kind::file}) {
@@ -377,14 +372,10 @@ TEST(Program, PermissionRefusedAndFullDisk) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     const std::string copy = dir.file("korvidan-copy");
-    testing_support::write_file(copy, testing_support::read_file(program));
-    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    ASSERT_EQ(testing_support::copy_program(program, copy), 0);
     dir.write("INF.SYS", sys);
     ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), 0), 0);
-    const auto r = ::geteuid() != 0
-                       ? run_program(copy, {}, dir.path(), "o\n")
-                       : run_program("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", copy},
-                                     dir.path(), "o\n");
+    const auto r = testing_support::run_unprivileged(copy, {}, dir.path(), "o\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
     EXPECT_EQ(r.err, "korvidan : INF.SYS : acc\x8As refus\x82\n");
@@ -392,21 +383,21 @@ TEST(Program, PermissionRefusedAndFullDisk) {
   TempDir outer;
   const std::string bbs = outer.file("bbs");
   ASSERT_EQ(::mkdir(bbs.c_str(), 0755), 0);
-  // One page: INF.SYS takes it.
-  if (::mount("tmpfs", bbs.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0) {
-    std::cout << "[ no tmpfs ] the full disk is the fault walk's\n";
-    return;
-  }
-  testing_support::write_file(bbs + "/INF.SYS", sys);
-  const auto r = run_program(program, {}, bbs, "o\n");
-  const std::string entries_left = [&] {
-    std::string names;
-    for (const char* name : {"INF.NEW", "INF.SYS"}) {
-      if (::access((bbs + "/" + name).c_str(), F_OK) == 0) names += std::string(name) + " ";
+  testing_support::ProgramResult r;
+  std::string entries_left;
+  {
+    // One page: INF.SYS takes it.
+    const testing_support::SmallDisk disk(bbs, "4k");
+    if (!disk.mounted()) {
+      std::cout << "[ no tmpfs ] the full disk is the fault walk's\n";
+      return;
     }
-    return names;
-  }();
-  ::umount(bbs.c_str());
+    testing_support::write_file(bbs + "/INF.SYS", sys);
+    r = run_program(program, {}, bbs, "o\n");
+    for (const char* name : {"INF.NEW", "INF.SYS"}) {
+      if (::access((bbs + "/" + name).c_str(), F_OK) == 0) entries_left += std::string(name) + " ";
+    }
+  }
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, title + inserted("Q1ABC") + question + "\n\rImpossible de creer INF.NEW\n" + summary(1, 0, false));
   EXPECT_EQ(r.err, "korvidan : INF.NEW : plus de place sur le disque\n");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "call_trace.h"
 #include "hostile_names.h"
 #include "kv_test_util.h"
 #include "platform/files.h"
@@ -50,6 +51,13 @@ UserFile twelve_records() {
   return f;
 }
 
+// A run on f's INF.SYS with nothing in its way, answered "o", and the calls it made.
+kvtest::TracedRun probe_run(const UserFile& f) {
+  TempDir probe;
+  probe.write("INF.SYS", f.sys);
+  return kvtest::traced_run(probe.path(), "o", now);
+}
+
 TEST(RewriteSafety, HostileThingAtTheNewFilesNameIsReplacedNeverFollowed) {
   const UserFile f = twelve_records();
   for (Hostile kind : testing_support::every_hostile_name) {
@@ -78,17 +86,11 @@ TEST(RewriteSafety, HostileThingAtTheNewFilesNameIsReplacedNeverFollowed) {
 // INF.NEW is the old one, and no temporary file is left.
 TEST(RewriteSafety, SignalAtEachWriteLeavesTheOldNewFileAndNoTemporary) {
   const UserFile f = twelve_records();
-  TempDir probe;
-  probe.write("INF.SYS", f.sys);
-  std::vector<platform::CallRecord> trace;
-  platform::record_calls(&trace);
-  ASSERT_EQ(run_in_process(probe.path(), "o", now).status, 0);
-  platform::record_calls(nullptr);
+  const kvtest::TracedRun probe = probe_run(f);
+  ASSERT_EQ(probe.result.status, 0);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int walked = 0;
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i].kind != platform::CallKind::write) continue;
-    const long at = static_cast<long>(i) + 1;
+  for (const long at : testing_support::call_numbers(probe.calls, platform::CallKind::write)) {
     const int sig = signals[walked++ % 3];
     SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
     TempDir dir;
@@ -120,16 +122,9 @@ TEST(RewriteSafety, UserFileChangedAfterTheScanLeavesTheOldNewFile) {
   // The same size, other call signs: duplicates and a malformed one.
   std::string other;
   for (int i = 0; i < 12; ++i) other += sound_record(i == 5 ? "1" : "Q1AA", now, i);
-  TempDir probe;
-  probe.write("INF.SYS", f.sys);
-  std::vector<platform::CallRecord> trace;
-  platform::record_calls(&trace);
-  ASSERT_EQ(run_in_process(probe.path(), "o", now).status, 0);
-  platform::record_calls(nullptr);
-  std::vector<long> looks;
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    if (trace[i].kind == platform::CallKind::status) looks.push_back(static_cast<long>(i) + 1);
-  }
+  const kvtest::TracedRun probe = probe_run(f);
+  ASSERT_EQ(probe.result.status, 0);
+  const std::vector<long> looks = testing_support::call_numbers(probe.calls, platform::CallKind::status);
   ASSERT_EQ(looks.size(), 2u);
 
   struct Change {

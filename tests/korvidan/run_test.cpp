@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "call_trace.h"
 #include "callsign.h"
 #include "platform/files.h"
 #include "kv_test_util.h"
@@ -284,18 +285,15 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   ASSERT_EQ(dir.read("INF.NEW"), inf_new);
   // The calls of the clean run, from the file layer's own record: a new call is walked
   // with no change here.
-  std::vector<platform::CallRecord> trace;
-  platform::record_calls(&trace);
-  ASSERT_EQ(run_in_process(dir.path(), "o", now).status, 0);
-  platform::record_calls(nullptr);
+  const kvtest::TracedRun traced = kvtest::traced_run(dir.path(), "o", now);
+  ASSERT_EQ(traced.result.status, 0);
+  const std::vector<platform::CallRecord>& trace = traced.calls;
   const long total = static_cast<long>(trace.size());
   ASSERT_EQ(trace.front().kind, platform::CallKind::open_read);
   const int sys_fd = trace.front().fd;
   // Where the question comes: the first look at INF.SYS's name before the rewrite.
-  long first_status = 0;
-  for (long i = 0; i < total && first_status == 0; ++i) {
-    if (trace[static_cast<std::size_t>(i)].kind == platform::CallKind::status) first_status = i + 1;
-  }
+  const std::vector<long> looks = testing_support::call_numbers(trace, platform::CallKind::status);
+  const long first_status = looks.empty() ? 0 : looks.front();
   ASSERT_GT(first_status, 14);
 
   const std::vector<std::string> shown = [&] {

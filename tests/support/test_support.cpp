@@ -1,9 +1,13 @@
 #include "test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +82,16 @@ std::vector<std::string> TempDir::entries() const {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+InDirectory::InDirectory(const std::string& dir) {
+  char here[4096];
+  const char* got = ::getcwd(here, sizeof here);
+  EXPECT_NE(got, nullptr);
+  if (got != nullptr) back_ = got;
+  EXPECT_EQ(::chdir(dir.c_str()), 0);
+}
+
+InDirectory::~InDirectory() { EXPECT_EQ(::chdir(back_.c_str()), 0); }
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -302,6 +316,35 @@ ProgramResult run_without_reader(const std::string& exe, const std::vector<std::
   }
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
+}
+
+int copy_program(const std::string& exe, const std::string& to) {
+  write_file(to, read_file(exe));
+  return ::chmod(to.c_str(), 0755) == 0 ? 0 : errno;
+}
+
+ProgramResult run_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& dir, const std::string& stdin_data) {
+  if (::geteuid() != 0) return run_program(program, args, dir, stdin_data);
+  std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", program};
+  all.insert(all.end(), args.begin(), args.end());
+  return run_program("/usr/bin/setpriv", all, dir, stdin_data);
+}
+
+SmallDisk::SmallDisk(const std::string& path, const char* size) : path_(path) {
+  const std::string options = std::string("size=") + size;
+  mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) ::umount(path_.c_str());
+}
+
+bool machine_has_locale(const char* name) {
+  const locale_t l = ::newlocale(LC_CTYPE_MASK, name, nullptr);
+  if (l == nullptr) return false;
+  ::freelocale(l);
+  return true;
 }
 
 std::vector<std::string> report_lines(const std::string& text) {

@@ -34,6 +34,19 @@ class TempDir {
   std::string path_;
 };
 
+// The test process moved into a directory for the life of the object, for code that
+// works in the current directory; back where it was at the end.
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string back_;
+};
+
 // The argument and environment vectors execve wants, with the strings they point into.
 class ExecVectors {
  public:
@@ -94,6 +107,34 @@ enum class Output { closed, broken_pipe };
 ProgramResult run_without_reader(const std::string& exe, const std::vector<std::string>& args,
                                  const std::string& dir, Output output,
                                  const std::string& stdin_data = "");
+
+// Copies the program exe to the path to, with the mode 0755 that lets any user run it:
+// 0, or the error number of the mode's change.
+int copy_program(const std::string& exe, const std::string& to);
+
+// Runs program in dir as run_program does, as a user that permissions stop: nobody
+// (through setpriv) when the tests run as root, else the test's own user. Any user must
+// be able to run program (see copy_program).
+ProgramResult run_unprivileged(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& dir, const std::string& stdin_data = "");
+
+// A small tmpfs of the given size ("8k") mounted on the directory path for the life of
+// the object, when the system lets the test mount one.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& path, const char* size);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+// Whether the machine has the locale of that name for the character type.
+bool machine_has_locale(const char* name);
 
 // Reads a whole file; empty when it cannot be read.
 std::string read_file(const std::string& path);

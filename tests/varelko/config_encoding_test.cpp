@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "configs.h"
 #include "test_support.h"
 
 namespace {
@@ -14,13 +15,7 @@ namespace {
 using testing_support::ProgramResult;
 using testing_support::run_program;
 using testing_support::TempDir;
-
-// One session on each of ports @ and A.
-const std::string log_2_ports =
-    "121410000001C@ SYSOP\r\n"
-    "121410050001XB\r\n"
-    "121411000002CA Q1ABC-1\r\n"
-    "121411300002XD Q1ABC\r\n";
+using testing_configs::log_2_ports;
 
 // Everything a run writes, standard output and error included.
 std::vector<std::string> outputs(const std::string& config) {

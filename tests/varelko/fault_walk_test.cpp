@@ -57,19 +57,18 @@ Outcome run_in_fresh_dir(const std::vector<const char*>& args, const std::string
   const struct timeval written[2] = {{1801440000, 0}, {1801440000, 0}};
   EXPECT_EQ(::utimes((dir.path() + "/TUKLOG.12").c_str(), written), 0);
   EXPECT_EQ(::setenv("SOURCE_DATE_EPOCH", "1801443600", 1), 0);
-  char cwd[4096];
-  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   Console console;
-  platform::reset_calls();
-  platform::record_calls(trace);
-  platform::fail_at(failing_call, error_number);
   Outcome out;
-  out.status = run_varelko(static_cast<int>(args.size()), args.data(), console, &out.diagnostic);
-  platform::fail_at(0);
-  platform::record_calls(nullptr);
-  ::unsetenv("SOURCE_DATE_EPOCH");
-  EXPECT_EQ(::chdir(cwd), 0);
+  {
+    const testing_support::InDirectory in_dir(dir.path());
+    platform::reset_calls();
+    platform::record_calls(trace);
+    platform::fail_at(failing_call, error_number);
+    out.status = run_varelko(static_cast<int>(args.size()), args.data(), console, &out.diagnostic);
+    platform::fail_at(0);
+    platform::record_calls(nullptr);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+  }
   out.screen = console.final_screen();
   for (const std::string& name : dir.entries()) {
     if (name != "LOGTUK.CNF" && name != "TUKLOG.12") out.reports[name] = dir.read(name);

@@ -546,13 +546,12 @@ RunOutcome run_in(const std::string& dir, std::vector<const char*> args) {
   // The directories of files the tests before put in place, gone since, are not this
   // run's to sync.
   platform::sync_directories();
-  char cwd[4096];
-  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(::chdir(dir.c_str()), 0);
   vk::Console console;
   RunOutcome o;
-  o.status = vk::run_varelko(static_cast<int>(args.size()), args.data(), console, &o.diagnostic, &o.notes);
-  EXPECT_EQ(::chdir(cwd), 0);
+  {
+    const testing_support::InDirectory in_dir(dir);
+    o.status = vk::run_varelko(static_cast<int>(args.size()), args.data(), console, &o.diagnostic, &o.notes);
+  }
   o.screen = console.final_screen();
   return o;
 }

@@ -5,12 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <locale.h>
-
 #include <map>
 #include <string>
 #include <vector>
 
+#include "configs.h"
 #include "pty_runner.h"
 #include "test_support.h"
 
@@ -55,17 +54,10 @@ const std::string screen =
     " Pour relancer faire : \"VARELKO TUKLOG.nn\" avec nn le No de la semaine.\n";
 const std::string diagnostic = "varelko : CAF\x82.12 : fichier ou r\x82pertoire absent\n";
 
-bool machine_has(const char* locale) {
-  const locale_t l = ::newlocale(LC_CTYPE_MASK, locale, nullptr);
-  if (l == nullptr) return false;
-  ::freelocale(l);
-  return true;
-}
-
 TEST(LocaleOutput, EveryLocaleOnEveryKindOfOutput) {
   std::vector<std::pair<std::string, bool>> locales = {{"LANG=C", false}, {"LANG=C.UTF-8", true},
                                                        {"LC_ALL=C.UTF-8", true}, {"LC_CTYPE=POSIX", false}};
-  if (machine_has("fr_FR.UTF-8")) locales.push_back({"LANG=fr_FR.UTF-8", true});
+  if (testing_support::machine_has_locale("fr_FR.UTF-8")) locales.push_back({"LANG=fr_FR.UTF-8", true});
   for (const auto& [env, utf8] : locales) {
     for (const Kind kind : {Kind::terminal, Kind::pipe, Kind::file}) {
       SCOPED_TRACE(env + (kind == Kind::terminal ? " terminal" : kind == Kind::pipe ? " pipe" : " file"));
@@ -106,12 +98,11 @@ TEST(LocaleOutput, NoSecondLineWhenBothOutputsAreOneTerminal) {
 // The files a run writes are the same bytes under every locale; only the screen changes.
 TEST(LocaleOutput, FilesAreNeverReEncoded) {
   const std::string accented = "Q1BBS\r\nCl\x82,Clavier\r\nB\x83le,R\x82seau\r\n***\r\nOUI\r\n";
-  const std::string log = "121410000001C@ SYSOP\r\n121410050001XB\r\n121411000002CA Q1ABC-1\r\n121411300002XD Q1ABC\r\n";
   std::vector<std::vector<std::string>> files;
   for (const char* env : {"LANG=C", "LANG=C.UTF-8"}) {
     TempDir dir;
     dir.write("LOGTUK.CNF", accented);
-    dir.write("TUKLOG.12", log);
+    dir.write("TUKLOG.12", testing_configs::log_2_ports);
     // Both runs say one generation time, whichever second each falls in.
     const ProgramResult r = testing_support::run_to_files(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(),
                                                           {env, "SOURCE_DATE_EPOCH=1801443600"});

@@ -143,20 +143,16 @@ ReportModel model_of(const json& r, const std::string& bbs, std::int32_t log_lin
   m.days_overflowed = overflow.at("days");
   m.users_overflowed = overflow.at("users");
   m.stations_overflowed = overflow.at("stations");
-  // The data gives the count of users and the overflow of their table; LOG.T marks a
-  // count that is a full table's.
-  m.users_marked = m.all_ports && m.users == vk::user_rows && m.users_overflowed;
   return m;
 }
 
 // The text report of a model, as the program writes it, in a directory of its own.
 std::string text_of(const ReportModel& m) {
   TempDir dir;
-  char here[4096];
-  EXPECT_NE(::getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
-  vk::write_text_report(m);
-  EXPECT_EQ(::chdir(here), 0);
+  {
+    const testing_support::InDirectory in_dir(dir.path());
+    vk::write_text_report(m);
+  }
   return dir.read(m.file);
 }
 

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "call_trace.h"
 #include "configs.h"
 #include "platform/files.h"
 #include "run/console.h"
@@ -27,24 +27,16 @@ namespace {
 
 using testing_support::ProgramResult;
 using testing_support::TempDir;
+using testing_configs::log_2_ports;
 
-const std::string log_2_ports =
-    "121410000001C@ SYSOP\r\n"
-    "121410050001XB\r\n"
-    "121411000002CA Q1ABC-1\r\n"
-    "121411300002XD Q1ABC\r\n";
 const std::string title = "Livre de bord du BBS Q1BBS type TUK , Version 2.06 par l equipe VARELKO.\n";
 
 // Runs VARELKO in dir as a user that permissions stop (nobody, when the tests run as
 // root); the program is copied into dir, where that user may run it.
 ProgramResult run_unprivileged(const TempDir& dir, const std::vector<std::string>& args) {
   const std::string copy = dir.file("varelko-copy");
-  testing_support::write_file(copy, testing_support::read_file(VARELKO_BIN));
-  EXPECT_EQ(::chmod(copy.c_str(), 0755), 0);
-  if (::geteuid() != 0) return testing_support::run_program(copy, args, dir.path());
-  std::vector<std::string> all{"--reuid=65534", "--regid=65534", "--clear-groups", copy};
-  all.insert(all.end(), args.begin(), args.end());
-  return testing_support::run_program("/usr/bin/setpriv", all, dir.path());
+  EXPECT_EQ(testing_support::copy_program(VARELKO_BIN, copy), 0);
+  return testing_support::run_unprivileged(copy, args, dir.path());
 }
 
 TEST(Refusals, PermissionRefused) {
@@ -85,13 +77,9 @@ TEST(Refusals, PermissionRefused) {
   ProgramResult r;
   {
     const std::string copy = dir.file("varelko-copy");
-    testing_support::write_file(copy, testing_support::read_file(VARELKO_BIN));
-    ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+    ASSERT_EQ(testing_support::copy_program(VARELKO_BIN, copy), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    r = ::geteuid() != 0 ? testing_support::run_program(copy, {"TUKLOG.12"}, dir.path())
-                         : testing_support::run_program(
-                               "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", copy, "TUKLOG.12"},
-                               dir.path());
+    r = testing_support::run_unprivileged(copy, {"TUKLOG.12"}, dir.path());
     ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
   }
   EXPECT_EQ(r.status, EACCES) << r.out;
@@ -102,25 +90,6 @@ TEST(Refusals, PermissionRefused) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOGTUK.CNF", "TUKLOG.12", "varelko-copy"}));
 }
 
-// A small tmpfs mounted on a directory for the time of a test, when the system lets us.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& path, const char* size) : path_(path) {
-    const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount(path_.c_str());
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
-
 const std::string full_disk_tail =
     " Erreur d entree/sortie 28 sur le fichier LOG.@ : plus de place sur le disque.\n Programme arr\x88t\x82.\n";
 
@@ -130,7 +99,7 @@ TEST(Refusals, FullDisk) {
   const std::string bbs = outer.file("bbs");
   {
     // Two pages: the configuration and the log take them both.
-    SmallDisk disk(bbs, "8k");
+    const testing_support::SmallDisk disk(bbs, "8k");
     if (disk.mounted()) {
       testing_support::write_file(bbs + "/LOGTUK.CNF", testing_configs::config_3_ports);
       testing_support::write_file(bbs + "/TUKLOG.12", log_2_ports);
@@ -164,9 +133,8 @@ TEST(Refusals, FullDisk) {
     platform::record_calls(&trace);
     EXPECT_EQ(vk::run_varelko(1, args, console), 0);
     platform::record_calls(nullptr);
-    for (std::size_t i = 0; i < trace.size() && first_write == 0; ++i) {
-      if (trace[i].kind == platform::CallKind::write) first_write = static_cast<long>(i) + 1;
-    }
+    const std::vector<long> writes = testing_support::call_numbers(trace, platform::CallKind::write);
+    if (!writes.empty()) first_write = writes.front();
   }
   ASSERT_GT(first_write, 0);
   vk::Console console;

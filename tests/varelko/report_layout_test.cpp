@@ -23,14 +23,13 @@ using testing_stats::Pass;
 // back. Returns the report's lines without their CR LF.
 std::vector<std::string> report_of(Pass& p, int scope) {
   testing_support::TempDir dir;
-  char here[4096];
-  EXPECT_NE(::getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   RunState run = p.run;
   if (scope == 0) run.current_port = all_ports_slot;
   end_scope(p.t(), scope, run.current_port);
-  write_report(p.config, p.t(), run, scope);
-  EXPECT_EQ(::chdir(here), 0);
+  {
+    const testing_support::InDirectory in_dir(dir.path());
+    write_report(p.config, p.t(), run, scope);
+  }
   std::string name = scope == 0 ? "LOG.T" : std::string("LOG.") + port_alphabet[run.current_port];
   std::vector<std::string> lines = testing_support::report_lines(dir.read(name));
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;

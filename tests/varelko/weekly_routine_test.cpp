@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "call_trace.h"
 #include "configs.h"
 #include "hostile_names.h"
 #include "platform/files.h"
@@ -86,18 +87,17 @@ Outcome run_in(const TempDir& dir, const std::string& log, const Files& reports_
   write_inputs(dir, log);
   for (const auto& [name, bytes] : reports_before) dir.write(name, bytes);
   EXPECT_EQ(::setenv("SOURCE_DATE_EPOCH", made_at, 1), 0);
-  char cwd[4096];
-  EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-  EXPECT_EQ(::chdir(dir.path().c_str()), 0);
   Console console;
-  platform::reset_calls();
-  if (before_run) before_run();
   Outcome out;
-  out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
-  platform::at_call(0, {});
-  platform::record_calls(nullptr);
-  ::unsetenv("SOURCE_DATE_EPOCH");
-  EXPECT_EQ(::chdir(cwd), 0);
+  {
+    const testing_support::InDirectory in_dir(dir.path());
+    platform::reset_calls();
+    if (before_run) before_run();
+    out.status = run_varelko(static_cast<int>(all_outputs.size()), all_outputs.data(), console);
+    platform::at_call(0, {});
+    platform::record_calls(nullptr);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+  }
   out.screen = console.final_screen();
   out.reports = reports_in(dir);
   return out;
@@ -180,9 +180,7 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
   const Weeks& w = weeks();
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int walked = 0;
-  for (std::size_t i = 0; i < w.trace.size(); ++i) {
-    if (w.trace[i].kind != platform::CallKind::write) continue;
-    const long at = static_cast<long>(i) + 1;
+  for (const long at : testing_support::call_numbers(w.trace, platform::CallKind::write)) {
     const int sig = signals[walked++ % 3];
     SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
     TempDir dir;

@@ -106,18 +106,23 @@ FRAME = """<!DOCTYPE html><html><body style="margin:0">
 }});</script></body></html>"""
 
 
-def measure(browser, profile, page, width):
-    """The probe's findings for the page laid out width pixels wide."""
+def measure(browser, profile, page, width, probe_script=PROBE):
+    """The findings of probe_script for the page laid out width pixels wide; the copies
+    of the page it is run in, beside the page, are removed after."""
     probe = page[:-len(".html")] + "-probe.html"
     frame = page[:-len(".html")] + "-frame.html"
     with open(page, "rb") as f:
         text = f.read().decode("utf-8")
     with open(probe, "w", encoding="utf-8") as f:
-        f.write(text.replace("</body>", PROBE + "</body>"))
+        f.write(text.replace("</body>", probe_script + "</body>"))
     with open(frame, "w", encoding="utf-8") as f:
         f.write(FRAME.format(src=os.path.basename(probe), width=width))
-    dom = run_chromium(browser, profile, "--dump-dom", "--window-size=1400,2000", "--allow-file-access-from-files",
-                       "--virtual-time-budget=20000", "file://" + frame).decode()
+    try:
+        dom = run_chromium(browser, profile, "--dump-dom", "--window-size=1400,2000", "--allow-file-access-from-files",
+                           "--virtual-time-budget=20000", "file://" + frame).decode()
+    finally:
+        os.remove(probe)
+        os.remove(frame)
     found = re.search(r'<pre id="probe">(.*?)</pre>', dom, re.S)
     assert found, "the probe did not run"
     return json.loads(found.group(1).replace("&quot;", '"').replace("&amp;", "&").replace("&lt;", "<")
@@ -143,12 +148,17 @@ def pdf_pages(pdf):
     return done.stdout.decode("utf-8").split("\f")
 
 
-def check_print(browser, profile, page, days, output_pdf):
+def print_on_a4(browser, profile, page, output_pdf):
+    """The page printed to output_pdf, which must be on A4."""
     run_chromium(browser, profile, f"--print-to-pdf={output_pdf}", "--no-pdf-header-footer", "file://" + page)
     info = subprocess.run(["pdfinfo", output_pdf], stdout=subprocess.PIPE, check=True).stdout.decode()
     size = re.search(r"Page size:\s+([0-9.]+) x ([0-9.]+) pts", info)
     assert size, info
     assert abs(float(size.group(1)) - 595.28) < 1 and abs(float(size.group(2)) - 841.89) < 1, info
+
+
+def check_print(browser, profile, page, days, output_pdf):
+    print_on_a4(browser, profile, page, output_pdf)
     pages = pdf_pages(output_pdf)
     legends = sum(1 for p in pages for line in p.splitlines() if line.strip() == "Légende")
     assert legends == 1, f"the legend printed {legends} times"

@@ -4,16 +4,14 @@ printed, it is A4. Screenshots and the PDF stay in OUTPUT_DIR to be looked at.
 
 usage: history_browser_test.py VARELKO EXAMPLES_DIR OUTPUT_DIR LOGGEN"""
 
-import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from browser_test import FRAME, chromium, png_size, run_chromium
-from webcheck import run_varelko
+from browser_test import chromium, measure, png_size, print_on_a4, run_chromium
+from webcheck import copy_examples, run_varelko
 
 PROBE = """<script>
 (function () {
@@ -40,28 +38,6 @@ PROBE = """<script>
 </script>"""
 
 
-def measure(browser, profile, page, width):
-    directory = os.path.dirname(page)
-    probe = os.path.join(directory, "index-probe.html")
-    frame = os.path.join(directory, "index-frame.html")
-    with open(page, encoding="utf-8") as f:
-        text = f.read()
-    with open(probe, "w", encoding="utf-8") as f:
-        f.write(text.replace("</body>", PROBE + "</body>"))
-    with open(frame, "w", encoding="utf-8") as f:
-        f.write(FRAME.format(src=os.path.basename(probe), width=width))
-    try:
-        dom = run_chromium(browser, profile, "--dump-dom", "--window-size=1400,2000", "--allow-file-access-from-files",
-                           "--virtual-time-budget=20000", "file://" + frame).decode()
-    finally:
-        os.remove(probe)
-        os.remove(frame)
-    found = re.search(r'<pre id="probe">(.*?)</pre>', dom, re.S)
-    assert found, "the probe did not run"
-    return json.loads(found.group(1).replace("&quot;", '"').replace("&amp;", "&").replace("&lt;", "<")
-                      .replace("&gt;", ">"))
-
-
 def main():
     varelko, examples, output, loggen = sys.argv[1:5]
     browser = chromium()
@@ -71,8 +47,7 @@ def main():
     try:
         bbs = os.path.join(base, "bbs")
         os.makedirs(bbs)
-        for name in os.listdir(examples):
-            shutil.copy(os.path.join(examples, name), bbs)
+        copy_examples(examples, bbs)
         hist = os.path.join(base, "hist")
         # Two years up to the week before the sample week, a few weeks missing.
         subprocess.run([loggen, "weeks", "--weeks", "110", "--missing", "4", "--first", "2024-10-28", "-o", hist],
@@ -80,7 +55,7 @@ def main():
         run_varelko(varelko, bbs, ["--history", hist, "TUKLOG.51"])
         page = os.path.join(hist, "index.html")
         for width in (390, 1280):
-            m = measure(browser, profile, page, width)
+            m = measure(browser, profile, page, width, PROBE)
             where = f"index at {width} px"
             assert m["viewport"] == width, f"{where}: viewport {m['viewport']}"
             assert m["width"] <= width, f"{where}: the page is {m['width']} px wide"
@@ -92,10 +67,7 @@ def main():
             assert png_size(path) == (width, 3000), path
             print(f"screenshot ({label}): {path}")
         pdf = os.path.join(output, "index.pdf")
-        run_chromium(browser, profile, f"--print-to-pdf={pdf}", "--no-pdf-header-footer", "file://" + page)
-        info = subprocess.run(["pdfinfo", pdf], stdout=subprocess.PIPE, check=True).stdout.decode()
-        size = re.search(r"Page size:\s+([0-9.]+) x ([0-9.]+) pts", info)
-        assert size and abs(float(size.group(1)) - 595.28) < 1 and abs(float(size.group(2)) - 841.89) < 1, info
+        print_on_a4(browser, profile, page, pdf)
         print(f"printed: {pdf}")
     finally:
         shutil.rmtree(base)

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from webcheck import find_all, local_name, parse_page, text_of
+from webcheck import copy_examples, find_all, local_name, parse_page, text_of
 
 INDEX_ELEMENTS = {
     "html", "head", "meta", "title", "style", "body", "header", "div", "h1", "h2", "h3", "p", "nav", "ul", "li",
@@ -76,8 +76,7 @@ def week_doc(first, bbs="Q1BBS", port_name="VHF", call="Q1ZZZ", connections=5):
 def make_archive(varelko, examples, loggen, base):
     bbs = os.path.join(base, "bbs")
     os.makedirs(bbs)
-    for name in os.listdir(examples):
-        shutil.copy(os.path.join(examples, name), bbs)
+    copy_examples(examples, bbs)
     hist = os.path.join(base, "hist")
     # 70 weeks up to 30 November 2026, three of them missing; the sample week (14
     # December) comes after a missing one.

@@ -38,11 +38,16 @@ def run_varelko(varelko, directory, args):
     return done.stdout
 
 
+def copy_examples(examples, directory):
+    """Copies every file of the sample BBS directory into directory."""
+    for name in os.listdir(examples):
+        shutil.copy(os.path.join(examples, name), directory)
+
+
 def sample_week(varelko, examples, args):
     """A fresh copy of the sample BBS directory, VARELKO run in it; the directory's path."""
     directory = tempfile.mkdtemp(prefix="varelko-page-")
-    for name in os.listdir(examples):
-        shutil.copy(os.path.join(examples, name), directory)
+    copy_examples(examples, directory)
     run_varelko(varelko, directory, args)
     return directory
 

@@ -168,12 +168,12 @@ class Page {
                      html::number(r.minutes / 60) + " h " + html::number(r.minutes - 60 * (r.minutes / 60)) + " min");
     html::write_card(w_, page::per_connection, minutes(r.minutes_per_connection));
     html::write_card(w_, page::per_user, minutes(r.minutes_per_user));
-    html::write_card(w_, page::users, (r.users_marked ? ">" : "") + html::number(r.users));
+    html::write_card(w_, page::users, (r.users_marked() ? ">" : "") + html::number(r.users));
     html::write_card(w_, page::messages_read, html::number(r.messages_read));
     html::write_card(w_, page::messages_killed, html::number(r.messages_killed));
     if (r.all_ports) html::write_card(w_, page::log_lines, html::number(r.lines));
     w_.close("div").newline();
-    if (r.all_ports && !r.port_minutes.empty()) {
+    if (!r.port_minutes.empty()) {
       std::int32_t most = 1;
       for (const PortMinutes& p : r.port_minutes) most = std::max(most, p.minutes);
       heading("h4", page::by_port);

@@ -56,19 +56,11 @@ std::string width_style(std::int64_t value, std::int64_t most) {
 }
 
 Writer& Writer::open(std::string_view tag, std::initializer_list<Attr> attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.begin(), attrs.end());
-  out_ += '>';
-  return *this;
+  return start_tag(tag, attrs.begin(), attrs.end(), ">");
 }
 
 Writer& Writer::open(std::string_view tag, const std::vector<Attr>& attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.data(), attrs.data() + attrs.size());
-  out_ += '>';
-  return *this;
+  return start_tag(tag, attrs.data(), attrs.data() + attrs.size(), ">");
 }
 
 Writer& Writer::close(std::string_view tag) {
@@ -79,19 +71,11 @@ Writer& Writer::close(std::string_view tag) {
 }
 
 Writer& Writer::empty(std::string_view tag, std::initializer_list<Attr> attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.begin(), attrs.end());
-  out_ += "/>";
-  return *this;
+  return start_tag(tag, attrs.begin(), attrs.end(), "/>");
 }
 
 Writer& Writer::empty(std::string_view tag, const std::vector<Attr>& attrs) {
-  out_ += '<';
-  out_ += tag;
-  attributes(attrs.data(), attrs.data() + attrs.size());
-  out_ += "/>";
-  return *this;
+  return start_tag(tag, attrs.data(), attrs.data() + attrs.size(), "/>");
 }
 
 Writer& Writer::element(std::string_view tag, std::initializer_list<Attr> attrs, std::string_view content) {
@@ -127,7 +111,9 @@ std::string Writer::take_string() {
   return s;
 }
 
-void Writer::attributes(const Attr* first, const Attr* last) {
+Writer& Writer::start_tag(std::string_view tag, const Attr* first, const Attr* last, std::string_view end) {
+  out_ += '<';
+  out_ += tag;
   for (; first != last; ++first) {
     out_ += ' ';
     out_ += first->name;
@@ -135,6 +121,8 @@ void Writer::attributes(const Attr* first, const Attr* last) {
     out_ += escape(first->value);
     out_ += '"';
   }
+  out_ += end;
+  return *this;
 }
 
 Markup text(std::string_view utf8) {
@@ -188,12 +176,17 @@ Cell bar_cell(std::int64_t value, std::int64_t most, std::string_view kind) {
 
 namespace {
 
-void write_row(Writer& w, const Row& row, bool head) {
-  if (row.css_class.empty()) {
-    w.open("tr");
+// <tag>, or <tag class="..."> when there are classes.
+void open_classed(Writer& w, std::string_view tag, const std::string& css_class) {
+  if (css_class.empty()) {
+    w.open(tag);
   } else {
-    w.open("tr", {{"class", row.css_class}});
+    w.open(tag, {{"class", css_class}});
   }
+}
+
+void write_row(Writer& w, const Row& row, bool head) {
+  open_classed(w, "tr", row.css_class);
   for (const Cell& c : row.cells) {
     std::vector<Attr> attrs;
     if (c.header) attrs.push_back({"scope", c.colgroup ? "colgroup" : head ? "col" : "row"});
@@ -218,11 +211,7 @@ void write_rows(Writer& w, std::string_view tag, const std::vector<Row>& rows) {
 
 void write_table(Writer& w, const Table& t) {
   if (t.scrolls) w.open("div", {{"class", "scroll"}}).newline();
-  if (t.css_class.empty()) {
-    w.open("table");
-  } else {
-    w.open("table", {{"class", t.css_class}});
-  }
+  open_classed(w, "table", t.css_class);
   w.newline();
   if (!t.caption.empty()) w.element("caption", t.caption).newline();
   write_rows(w, "thead", t.head);

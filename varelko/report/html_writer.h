@@ -84,7 +84,8 @@ class Writer {
   std::string take_string();
 
  private:
-  void attributes(const Attr* first, const Attr* last);
+  // <tag attr="value"...> ended by end (">" or "/>").
+  Writer& start_tag(std::string_view tag, const Attr* first, const Attr* last, std::string_view end);
   std::string out_;
 };
 

@@ -19,7 +19,7 @@ Json text(std::string_view cp437) {
   return Json(std::move(utf8));
 }
 
-// A date that may be unknown: null then.
+// A date that may be unknown (the overflow row's, or a year not known): null then.
 Json optional_text(const std::string& s) { return s.empty() ? Json() : Json(s); }
 
 Json hours_array(const std::uint16_t (&hours)[24]) {
@@ -33,7 +33,7 @@ Json grid(const GridFigures& g) {
   for (const DayFigures& d : g.days) {
     Json day;
     day["day"] = d.label;
-    day["date"] = d.overflow ? Json() : Json(d.date);
+    day["date"] = optional_text(d.date);
     day["iso_date"] = optional_text(d.iso_date);
     day["overflow"] = d.overflow;
     day["hours"] = hours_array(d.hours);

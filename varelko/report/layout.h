@@ -2,8 +2,6 @@
 // The layout rules every report section shares.
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 #include "common/number.h"

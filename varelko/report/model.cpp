@@ -47,15 +47,6 @@ std::string period_date(std::string_view day) {
   return date;
 }
 
-// The users with a connection in the scope, each of whom has a row in the function table.
-std::int32_t users_with_connections(const ReportInput& in) {
-  std::int32_t users = 0;
-  for (int u = 1; u <= in.tables.user_count; ++u) {
-    if (in.slice().user_counters[u][nbc] != 0) ++users;
-  }
-  return users;
-}
-
 DayFigures day_figures(std::string_view label, const std::uint16_t (&cells)[hours]) {
   DayFigures d;
   d.label = label;
@@ -137,6 +128,16 @@ ReportModel report_model(const ReportInput& in) {
   f.users_overflowed = users_overflowed(t);
   f.stations_overflowed = bbs_overflowed(t);
 
+  // The function table: a row for each user with a connection in the scope.
+  for (int u = 1; u <= t.user_count; ++u) {
+    if (s.user_counters[u][nbc] == 0) continue;
+    f.user_rows.push_back(user_figures(in, u));
+    ++f.user_row_count;
+  }
+  if (f.all_ports && f.users_overflowed) f.user_rows.push_back(user_figures(in, user_overflow));
+  f.user_totals = user_figures(in, 0);
+  f.user_totals.call_sign.clear();
+
   // The connection grid and summary.
   f.connections = grid_figures(in, s.conn_grid);
   f.minutes = s.user_time[0] / 60;
@@ -148,13 +149,11 @@ ReportModel report_model(const ReportInput& in) {
     }
   }
   const std::uint16_t connections = s.user_counters[0][nbc];
-  f.users = users_with_connections(in);
+  f.users = f.user_row_count;
   f.minutes_per_connection = connections == 0 ? 0 : f.minutes / connections;
   f.minutes_per_user = f.users == 0 ? 0 : f.minutes / f.users;
   f.messages_killed = s.msg_killed;
   f.messages_read = s.user_counters[0][ml];
-  // More users connected than the user table holds: LOG.T marks the count with ">".
-  f.users_marked = f.all_ports && f.users == user_rows && f.users_overflowed;
   f.lines = in.run.line_count;
 
   // The forward block.
@@ -172,16 +171,6 @@ ReportModel report_model(const ReportInput& in) {
       f.stations.push_back(station_figures(in, bbs_overflow));
     }
   }
-
-  // The function table.
-  for (int u = 1; u <= t.user_count; ++u) {
-    if (s.user_counters[u][nbc] == 0) continue;
-    f.user_rows.push_back(user_figures(in, u));
-    ++f.user_row_count;
-  }
-  if (f.all_ports && f.users_overflowed) f.user_rows.push_back(user_figures(in, user_overflow));
-  f.user_totals = user_figures(in, 0);
-  f.user_totals.call_sign.clear();
   return f;
 }
 

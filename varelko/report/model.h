@@ -85,8 +85,7 @@ struct ReportModel {
   std::int32_t minutes_per_user = 0;
   std::uint16_t messages_killed = 0;
   std::uint16_t messages_read = 0;
-  std::int32_t users = 0;
-  bool users_marked = false;  // LOG.T shows ">" before the count of users
+  std::int32_t users = 0;     // with a connection in the scope: the function table's rows
   std::int32_t lines = 0;     // shown in LOG.T only
 
   GridFigures forwards;       // shown when a message was forwarded (total not 0)
@@ -108,6 +107,8 @@ struct ReportModel {
   bool stations_overflowed = false;
   bool station_warning() const { return !all_ports && stations_overflowed; }
   bool user_warning() const { return !all_ports && users_overflowed; }
+  // More users connected than the user table holds: LOG.T shows ">" before their count.
+  bool users_marked() const { return all_ports && users == vk::user_rows && users_overflowed; }
 };
 
 ReportModel report_model(const ReportInput& in);

@@ -118,7 +118,7 @@ void write_connection_summary(ReportFile& file, const ReportModel& m) {
   file.write_line(line);
 
   Text<20> users;
-  if (m.users_marked) users = ">";
+  if (m.users_marked()) users = ">";
   users.append(decimal(m.users));
   line = "  Nombre d utilisateurs            : ";
   line.append(fit_right(users, 6));

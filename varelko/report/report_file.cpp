@@ -34,20 +34,8 @@ void ReportFile::write_line(std::string_view line) {
   buf_[used_++] = '\n';
 }
 
-void ReportFile::write_bytes(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (used_ == buffer_size) flush();
-    const std::size_t n = bytes.size() < buffer_size - used_ ? bytes.size() : buffer_size - used_;
-    std::memcpy(buf_ + used_, bytes.data(), n);
-    used_ += n;
-    bytes.remove_prefix(n);
-  }
-}
-
 void write_output_file(const std::string& name, std::string_view bytes) {
-  ReportFile file(name);
-  file.write_bytes(bytes);
-  file.close();
+  if (const int e = platform::replace_file(name, bytes)) throw IoFailure{name, e};
 }
 
 void ReportFile::close() {

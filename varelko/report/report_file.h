@@ -20,8 +20,6 @@ class ReportFile {
   ReportFile& operator=(const ReportFile&) = delete;
 
   void write_line(std::string_view line);
-  // Bytes as they are, without a line end.
-  void write_bytes(std::string_view bytes);
   // Writes what the buffer still holds, and puts the file in place under its name.
   void close();
 

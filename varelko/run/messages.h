@@ -69,7 +69,6 @@ inline constexpr std::string_view diag_start = "varelko : ";
 inline constexpr std::string_view diag_colon = " : ";
 inline constexpr std::string_view diag_end = "\n";
 inline constexpr std::string_view diag_1 = "il manque le nom du journal (varelko TUKLOG.nn)";
-inline constexpr std::string_view diag_not_regular = "n'est pas un fichier ordinaire";
 inline constexpr std::string_view diag_3 = "le journal est vide";
 inline constexpr std::string_view diag_4 = "aucune connexion dans le journal";
 inline constexpr std::string_view diag_6 = "fichier vide ou incomplet";

@@ -42,7 +42,6 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   decoder_ = platform::Utf8Decoder();
   at_end_ = false;
   ends_ = ends;
-  lf_ends_ = ends == LineEnds::unix_style;
   fast_end_ = 0;
   last_ = {};
   return true;
@@ -173,14 +172,14 @@ void LineReader::refill() {
     const std::size_t looked = limit_ < look_size ? limit_ : look_size;
     const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;
     ends_ = unix_style ? LineEnds::unix_style : LineEnds::dos;
-    lf_ends_ = unix_style;
   }
-  fast_end_ = !lf_ends_ ? cr : std::memchr(buf_, cr, limit_) == nullptr ? lf : 0;
+  fast_end_ = ends_ != LineEnds::unix_style ? cr : std::memchr(buf_, cr, limit_) == nullptr ? lf : 0;
 }
 
 const char* LineReader::find_line_end(const char* p, std::size_t n) const {
   const void* hit = std::memchr(p, cr, n);
-  if (lf_ends_) {
+  // A line feed ends a line of a Unix file as a carriage return does.
+  if (ends_ == LineEnds::unix_style) {
     const std::size_t before = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - p) : n;
     if (const void* feed = std::memchr(p, lf, before)) hit = feed;
   }

@@ -134,8 +134,6 @@ class LineReader {
   std::size_t limit_ = 0;
   bool at_end_ = false;  // the physical end, or a Ctrl-Z, has been reached
   LineEnds ends_ = LineEnds::not_looked;
-  // A line feed ends a line (a Unix file), as a carriage return does in every file.
-  bool lf_ends_ = false;
   // The one byte that ends every line of the buffer, for each_line's search: a carriage
   // return in a DOS file, a line feed in a Unix file whose buffer holds no carriage
   // return; 0 for a buffer of a Unix file that holds both, whose lines are all read by

@@ -358,6 +358,12 @@ void fatal_error(Run& r, int n) {
   con.end_line();
 }
 
+// What went wrong in an input/output failure: its own text, or the system's for its number.
+std::string_view io_cause(const IoFailure& failure) {
+  return failure.description.empty() ? platform::french_cause(failure.error_number)
+                                     : std::string_view(failure.description);
+}
+
 int io_failure(Run& r, const IoFailure& failure) {
   Console& con = r.console;
   con.write_text(" ");
@@ -367,11 +373,7 @@ int io_failure(Run& r, const IoFailure& failure) {
   con.write_text(msg::io_file);
   con.write_text(failure.file);
   con.write_text(msg::io_colon);
-  if (failure.description.empty()) {
-    con.write_text(platform::french_cause(failure.error_number));
-  } else {
-    con.write_text(failure.description);
-  }
+  con.write_text(io_cause(failure));
   con.write_text(".");
   con.end_line();
   con.write_text(msg::stopped);
@@ -396,11 +398,6 @@ void describe_refused_line(std::string& out, const Run& r) {
   }
 }
 
-// The cause of a log or LOGTUK.CNF that could not be opened.
-std::string_view missing_cause(int error_number) {
-  return error_number == ENXIO ? msg::diag_not_regular : platform::french_cause(error_number);
-}
-
 std::string fatal_diagnostic(const Run& r, const FatalError& e) {
   std::string out(msg::diag_start);
   auto file = [&out](std::string_view name) {
@@ -411,7 +408,7 @@ std::string fatal_diagnostic(const Run& r, const FatalError& e) {
     case 1: out += msg::diag_1; break;
     case 2:
       file(r.log_name);
-      out += missing_cause(e.error_number);
+      out += platform::open_read_cause(e.error_number);
       break;
     case 3:
       file(r.log_name);
@@ -423,7 +420,7 @@ std::string fatal_diagnostic(const Run& r, const FatalError& e) {
       break;
     case 5:
       file(config_name);
-      out += missing_cause(e.error_number);
+      out += platform::open_read_cause(e.error_number);
       break;
     case 6:
       file(config_name);
@@ -442,11 +439,7 @@ std::string io_diagnostic(const IoFailure& e) {
   std::string out(msg::diag_start);
   out += e.file;
   out += msg::diag_colon;
-  if (e.description.empty()) {
-    out += platform::french_cause(e.error_number);
-  } else {
-    out += e.description;
-  }
+  out += io_cause(e);
   out += msg::diag_end;
   return out;
 }

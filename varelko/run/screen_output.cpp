@@ -5,11 +5,8 @@
 #include <string>
 
 #include "glyphs.h"
-#include "platform/files.h"
 
 namespace vk {
-
-void write_all_ignoring_errors(int fd, std::string_view bytes) { platform::write_all_ignoring_errors(fd, bytes); }
 
 void write_final_screen(const Console& console, int fd) {
   const bool terminal = ::isatty(fd) != 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console.h"
+#include "platform/files.h"
 
 namespace vk {
 
@@ -24,6 +25,6 @@ std::string text_for(int fd, std::string_view text);
 std::string diagnostic_for(int fd, std::string_view line);
 
 // Writes all of bytes to fd, dropping any error.
-void write_all_ignoring_errors(int fd, std::string_view bytes);
+using platform::write_all_ignoring_errors;
 
 }  // namespace vk
