@@ -17,6 +17,9 @@ struct CivilDay {
   int day = 0;
 };
 
+// The days of a month (1 to 12) of a year of the Gregorian calendar.
+int days_in_month(int year, int month);
+
 // The local calendar day of a time (seconds since 1970); none when the time cannot be
 // turned into one.
 std::optional<CivilDay> local_day(std::int64_t seconds);

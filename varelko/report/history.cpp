@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/calendar.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history_texts.h"
 #include "json_reader.h"
+#include "outputs.h"
 
 namespace vk::history {
 namespace {
@@ -28,9 +30,9 @@ constexpr std::size_t max_reports = 10;   // ports @ to H and LOG.T
 constexpr std::size_t max_users = 300;    // 299 rows and "Autres"
 constexpr std::size_t max_stations = 40;  // 39 rows and "Autres"
 
-// The format and version of the documents read here.
-constexpr std::string_view our_format = "varelko-logbook";
-constexpr std::int64_t our_version = 2;
+// The format and version of the documents read here: those LOG.json is written in.
+constexpr std::string_view our_format = logbook_format;
+constexpr std::int64_t our_version = logbook_version;
 
 bool digits_at(std::string_view s, std::size_t from, std::size_t n) {
   for (std::size_t i = from; i < from + n; ++i) {
@@ -40,13 +42,6 @@ bool digits_at(std::string_view s, std::size_t from, std::size_t n) {
 }
 
 int two(std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
-
-bool leap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(int y, int m) {
-  static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : days[m - 1];
-}
 
 bool is_date(std::string_view s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits_at(s, 0, 4) || !digits_at(s, 5, 2) ||

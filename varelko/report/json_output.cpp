@@ -119,8 +119,8 @@ Json report(const ReportModel& r) {
 
 std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportModel>& reports) {
   Json doc;
-  doc["format"] = "varelko-logbook";
-  doc["version"] = 2;
+  doc["format"] = logbook_format;
+  doc["version"] = logbook_version;
   doc["program"] = heading.program;
   doc["bbs"] = text(heading.bbs_call);
   doc["log"] = text(heading.log_name);

@@ -12,6 +12,10 @@
 
 namespace vk {
 
+// LOG.json's "format" and "version": what the history reads back from its stored weeks.
+inline constexpr std::string_view logbook_format = "varelko-logbook";
+inline constexpr int logbook_version = 2;
+
 // What the run knows beside the reports' figures.
 struct LogbookHeading {
   std::string program;   // "VARELKO <version>"

@@ -55,9 +55,9 @@ struct Run {
   Options options;
   // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
   std::uint64_t refused_line_number = 0;
-  std::vector<ReportModel> figures;  // of every report written, for LOG.html and LOG.json
-  std::vector<ReportModel>* figures_wanted() {
-    return options.html || options.json ? &figures : nullptr;
+  std::vector<ReportModel> models;  // of every report written, for LOG.html and LOG.json
+  std::vector<ReportModel>* models_wanted() {
+    return options.html || options.json ? &models : nullptr;
   }
   std::string notes;  // the stored files of the history left out, for standard error
   LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
@@ -219,7 +219,7 @@ void port_pass(Run& r) {
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
   con.end_line();
-  write_report(r.config, *r.tables, r.state, 1, r.figures_wanted());
+  write_report(r.config, *r.tables, r.state, 1, r.models_wanted());
   con.go_to(1, screen::name_row(p));
   con.clear_to_end_of_row();
   con.write_text(msg::port_done_start);
@@ -273,7 +273,7 @@ void run_all(Run& r) {
   con.write_text(msg::saving_total);
   con.end_line();
   end_scope(*r.tables, 0, r.state.current_port);
-  write_report(r.config, *r.tables, r.state, 0, r.figures_wanted());
+  write_report(r.config, *r.tables, r.state, 0, r.models_wanted());
   con.go_to(1, row);
   con.clear_to_end_of_row();
   con.write_text(msg::total_done);
@@ -288,14 +288,14 @@ void run_all(Run& r) {
     std::string page, data;
     heading.generated = utc_stamp(generation_time());
     if (r.options.html) {
-      page = logbook_html(heading, r.figures);
+      page = logbook_html(heading, r.models);
       write_output_file("LOG.html", page);
       con.go_to(1, next_row++);
       con.write_text(msg::page_done);
       con.end_line();
     }
     if (r.options.json) {
-      data = logbook_json(heading, r.figures);
+      data = logbook_json(heading, r.models);
       write_output_file("LOG.json", data);
       con.go_to(1, next_row++);
       con.write_text(msg::data_done);
