@@ -10,6 +10,7 @@ std::string_view french_cause(int error_number) {
     case EPERM: return "op\x82" "ration non permise";
     case ENOENT: return "fichier ou r\x82" "pertoire absent";
     case EIO: return "erreur du p\x82" "riph\x82" "rique";
+    case EAGAIN: return "ressource temporairement indisponible";
     case ENOMEM: return "m\x82" "moire insuffisante";
     case EACCES: return "acc\x8A" "s refus\x82";
     case EBUSY: return "fichier occup\x82";

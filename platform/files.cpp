@@ -93,9 +93,9 @@ int open_regular_file(int dir_fd, const std::string& name, struct stat* status, 
     errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
     return -1;
   }
-  // A regular file never blocks; the reads that follow are plain ones.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // Left non-blocking: an ordinary file's reads never wait anyway, and a file that only
+  // looks regular (a kernel log of procfs) then fails its read at once with EAGAIN, where
+  // a plain read would wait for ever with the directory's lock held.
   if (status != nullptr) *status = st;
   return fd;
 }

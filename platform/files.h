@@ -2,7 +2,7 @@
 // The file layer of both programs: every open, read, seek, write, sync, rename and lock
 // of VARELKO and KORVIDAN goes through it, as plain POSIX calls, so a failure keeps its
 // error number. Only regular files are opened for reading (a directory, FIFO, device or
-// socket counts as a file that cannot be opened), and no open ever blocks.
+// socket counts as a file that cannot be opened), and no open or read of them ever blocks.
 //
 // A file is never written in place: it is written into a new temporary file beside it,
 // created exclusively under a name nobody can foresee, synced, then renamed onto its
@@ -29,7 +29,8 @@
 
 namespace platform {
 
-// Opens a regular file for reading; its status goes to *st when st is given.
+// Opens a regular file for reading; its status goes to *st when st is given. It stays
+// non-blocking: a read that would wait fails with EAGAIN.
 int open_read(const std::string& path, struct stat* st = nullptr);
 // Whether an open that failed with error_number found no file to read: none of that
 // name, or something that is not a regular file. Any other failure (permission

@@ -176,6 +176,24 @@ TEST(Program, ReadFailureDuringTheScan) {
   EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
 }
 
+// The kernel's log at INF.SYS, a regular file whose read would wait for the next message:
+// the scan fails on it at once, with or without --check, where the run used to hang.
+TEST(Program, UserFileWhoseReadWouldWaitFailsAtOnce) {
+  const int probe = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+  if (probe < 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+  ::close(probe);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--check"}}) {
+    SCOPED_TRACE(args.empty() ? "cleaning" : "--check");
+    TempDir dir;
+    ASSERT_EQ(::symlink("/proc/kmsg", dir.file("INF.SYS").c_str()), 0);
+    const auto r = run_program(program, args, dir.path(), "o\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "korvidan : INF.SYS : ressource temporairement indisponible\n");
+    EXPECT_NE(r.out.find("Erreur lecture INF.SYS\n"), std::string::npos) << r.out;
+    EXPECT_EQ(dir.entries(), Names{"INF.SYS"});
+  }
+}
+
 TEST(Program, HelpAndVersionUnderBothNames) {
   TempDir dir;
   const std::string lower = program.substr(0, program.rfind('/') + 1) + "korvidan";

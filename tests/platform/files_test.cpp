@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/causes.h"
 #include "platform/files.h"
+#include "platform/folder.h"
 #include "test_support.h"
 
 namespace {
@@ -48,6 +50,35 @@ TEST(OpenRead, OnlyARegularFileOpensAndNothingBlocks) {
   EXPECT_EQ(platform::read(fd, &c, 1), 1);
   EXPECT_EQ(c, 'x');
   EXPECT_EQ(platform::close(fd), 0);
+}
+
+// The kernel's log is a regular file of procfs whose read waits for the next message: at
+// an input's name, read through a path or through an open folder, it fails at once with
+// EAGAIN (once the messages waiting, if any, are read) where it used to hang the run.
+TEST(OpenRead, AFileWhoseReadWouldWaitFailsWithItsErrorNumber) {
+  const int probe = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
+  if (probe < 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+  ::close(probe);
+  TempDir d;
+  ASSERT_EQ(::symlink("/proc/kmsg", d.file("TUKLOG.51").c_str()), 0);
+  platform::Folder folder;
+  ASSERT_EQ(folder.open("/proc", false, nullptr), 0);
+  for (const char* via : {"path", "folder"}) {
+    SCOPED_TRACE(via);
+    struct stat st {};
+    const int fd = via[0] == 'p' ? platform::open_read(d.file("TUKLOG.51"), &st) : folder.open_read("kmsg", &st);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    std::vector<char> buf(1 << 16);
+    ssize_t got;
+    errno = 0;
+    while ((got = platform::read_full(fd, buf.data(), buf.size())) > 0) {
+    }
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(errno, EAGAIN);
+    platform::close(fd);
+  }
+  EXPECT_EQ(platform::french_cause(EAGAIN), "ressource temporairement indisponible");
 }
 
 TEST(ReadWrite, ReadStopsShortOnlyAtTheEndOfTheFile) {
