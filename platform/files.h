@@ -29,6 +29,11 @@
 
 namespace platform {
 
+// Called first by both programs: a write that a closed pipe (a standard output nobody
+// reads) or the file-size limit (ulimit -f) stops fails with its error number, EPIPE or
+// EFBIG, instead of ending the process by SIGPIPE or SIGXFSZ with a temporary file left.
+void ignore_write_signals();
+
 // Opens a regular file for reading; its status goes to *st when st is given. It stays
 // non-blocking: a read that would wait fails with EAGAIN.
 int open_read(const std::string& path, struct stat* st = nullptr);

@@ -176,6 +176,26 @@ TEST(Program, ReadFailureDuringTheScan) {
   EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
 }
 
+// A file-size limit (ulimit -f) that INF.NEW outgrows: the write fails with EFBIG, the
+// temporary file goes, INF.NEW stays last time's; the run is not ended by SIGXFSZ.
+TEST(Program, FileSizeLimitFailsTheRewriteAndLeavesNoTemporary) {
+  const auto recent = static_cast<std::int32_t>(std::time(nullptr));
+  std::string sys;
+  for (int i = 0; i < 10; ++i) sys += sound_record("q1a" + std::string(1, static_cast<char>('a' + i)), recent, i);
+  TempDir dir;
+  dir.write("INF.SYS", sys);
+  dir.write("INF.NEW", "ancien");
+  // Three records fit under the limit, not the fourth.
+  const auto r = run_program("/usr/bin/prlimit", {"--fsize=1000:1000", "--", program}, dir.path(), "o\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "korvidan : INF.NEW : fichier trop grand\n");
+  const std::string tail = "\rImpossible de creer INF.NEW\n" + summary(10, 0, false);
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
+  EXPECT_EQ(dir.read("INF.NEW"), "ancien");
+}
+
 // The kernel's log at INF.SYS, a regular file whose read would wait for the next message:
 // the scan fails on it at once, with or without --check, where the run used to hang.
 TEST(Program, UserFileWhoseReadWouldWaitFailsAtOnce) {

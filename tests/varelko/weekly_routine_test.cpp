@@ -199,6 +199,39 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
   EXPECT_GE(walked, 5);
 }
 
+// A file-size limit (ulimit -f) that a report outgrows: that report's write fails with
+// EFBIG, D8's message names it, its temporary file goes and every report is one week's
+// whole; the run is not ended by SIGXFSZ.
+TEST(WeeklyRoutine, FileSizeLimitIsTheFailureOfTheReportThatOutgrowsIt) {
+  const Weeks& w = weeks();
+  constexpr std::size_t limit = 3000;
+  // The first report written that the limit stops.
+  std::string stopped;
+  for (const platform::CallRecord& c : w.trace) {
+    if (c.kind == platform::CallKind::create && stopped.empty() && w.current.at(c.path).size() > limit) stopped = c.path;
+  }
+  ASSERT_FALSE(stopped.empty());
+  ASSERT_NE(stopped, "LOG.@") << "the limit must let a report through first";
+  TempDir dir;
+  write_inputs(dir, this_week);
+  for (const auto& [name, bytes] : w.last) dir.write(name, bytes);
+  const ProgramResult r = run_program("/usr/bin/prlimit",
+                                      {"--fsize=" + std::to_string(limit) + ":" + std::to_string(limit), "--",
+                                       VARELKO_BIN, "--html", "--json", "TUKLOG.12"},
+                                      dir.path(), "", made_env);
+  EXPECT_EQ(r.status, EFBIG);
+  EXPECT_NE(r.out.find(" Erreur d entree/sortie 27 sur le fichier " + stopped + " : fichier trop grand.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "varelko : " + stopped + " : fichier trop grand\n");
+  const Files after = reports_in(dir);
+  expect_each_report_of_one_week(after);
+  EXPECT_EQ(after.at("LOG.@"), w.current.at("LOG.@"));
+  if (w.last.count(stopped) != 0) {
+    EXPECT_EQ(after.at(stopped), w.last.at(stopped));
+  }
+}
+
 // Another process holds the directory: nothing read or written, the one message, 75.
 TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   TempDir dir;

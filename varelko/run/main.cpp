@@ -1,12 +1,12 @@
 // VARELKO: the "Livre de Bord" of a TUK BBS, from its weekly log.
 
-#include <csignal>
 #include <unistd.h>
 
 #include <optional>
 #include <string>
 
 #include "command_line.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 #include "console.h"
 #include "glyphs.h"
@@ -16,8 +16,9 @@
 #include "terminal_mirror.h"
 
 int main(int argc, char** argv) {
-  // A closed standard output must not stop the run: its write errors are dropped.
-  std::signal(SIGPIPE, SIG_IGN);
+  // A closed standard output must not stop the run (its write errors are dropped), nor
+  // a file-size limit end it with a temporary file left (the write fails with EFBIG).
+  platform::ignore_write_signals();
   const int args = argc > 0 ? argc - 1 : 0;
   const char* const* arg_list = argc > 0 ? argv + 1 : argv;
   const vk::Options options = vk::parse_command_line(args, arg_list);
