@@ -15,6 +15,7 @@
 
 #include "hostile_names.h"
 #include "platform/files.h"
+#include "platform/folder.h"
 #include "test_support.h"
 
 namespace {
@@ -91,6 +92,30 @@ TEST(Replacement, TemporaryNameIsBesideTheFileAndUnforeseeable) {
   a.abandon();
   b.abandon();
   EXPECT_EQ(d.entries(), std::vector<std::string>{});
+}
+
+// When the kernel's random source fails, no temporary name is made of anything else (a
+// name from bytes it did not give could be foreseen): the replacement fails with its
+// error number and nothing is created.
+TEST(Replacement, FailingRandomSourceFailsTheReplacementWithItsErrorNumber) {
+  TempDir d;
+  d.write("LOG.T", "last week\r\n");
+  platform::Folder folder;
+  ASSERT_EQ(folder.open(d.path(), false, nullptr), 0);
+  platform::fail_random_source(ENOSYS);
+  EXPECT_EQ(platform::replace_file(d.file("LOG.T"), "this week\r\n"), ENOSYS);
+  EXPECT_EQ(folder.replace_file("LOG.T", "this week\r\n"), ENOSYS);
+  platform::Replacement r;
+  EXPECT_EQ(r.create(d.file("INF.NEW"), 0600), ENOSYS);
+  EXPECT_EQ(r.fd(), -1);
+  platform::fail_random_source(EAGAIN);
+  EXPECT_EQ(platform::replace_file(d.file("LOG.A"), "x"), EAGAIN);
+  platform::fail_random_source(0);
+  EXPECT_EQ(d.entries(), std::vector<std::string>{"LOG.T"});
+  EXPECT_EQ(d.read("LOG.T"), "last week\r\n");
+  EXPECT_EQ(platform::replace_file(d.file("LOG.T"), "this week\r\n"), 0);
+  EXPECT_EQ(d.read("LOG.T"), "this week\r\n");
+  platform::sync_directories();
 }
 
 // Each call of a replacement made to fail in turn: the old bytes stay, no temporary file.
