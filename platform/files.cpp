@@ -381,11 +381,13 @@ int Replacement::create_file(int dir_fd, const std::string& name, const std::str
       return errno;
     }
   }
-  // The permission bits of the regular file replaced, never of what a link points to.
+  // The permission bits of the regular file replaced, never of what a link points to, and
+  // never write permission for others, whoever gave it to the old file or through the
+  // umask: a report that anybody may change is worth nothing to those who read it.
   struct stat old;
   const bool old_regular =
       keep_old_mode && ::fstatat(dir_fd_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
-  const mode_t created_mode = old_regular ? 0600 : mode;
+  const mode_t created_mode = old_regular ? 0600 : keep_old_mode ? (mode & ~mode_t{S_IWOTH}) : mode;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix;
     if (const int e = temporaries::random_suffix(&suffix)) {
@@ -410,7 +412,7 @@ int Replacement::create_file(int dir_fd, const std::string& name, const std::str
     return EEXIST;
   }
   note_descriptor(fd_);
-  if (old_regular && ::fchmod(fd_, old.st_mode & 0777) != 0) {
+  if (old_regular && ::fchmod(fd_, old.st_mode & 0777 & ~mode_t{S_IWOTH}) != 0) {
     const int e = errno;
     abandon();
     return e;

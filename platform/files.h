@@ -95,10 +95,11 @@ class Replacement {
   Replacement& operator=(const Replacement&) = delete;
 
   // The temporary file beside path, with the permission bits of the regular file now at
-  // path (not followed), or 0666 less the umask when there is none.
+  // path (not followed), or 0666 less the umask when there is none; either way without
+  // write permission for others.
   int create(const std::string& path) { return create_in(AT_FDCWD, path, path); }
   // The same, created with mode (0600 for a file that must stay its owner's until it has
-  // its final permissions), whatever is at path.
+  // its final permissions, as INF.NEW until it has INF.SYS's), whatever is at path.
   int create(const std::string& path, mode_t mode);
   // The same as create(path) for the file name of the folder dir_fd; shown is the name in
   // messages and in the call trace (the folder's path joined with name).

@@ -225,12 +225,13 @@ TEST_F(Run, NewFileThatLinksToTheUserFileNeverWritesThroughIt) {
 }
 
 // INF.NEW gets exactly INF.SYS's permission bits, whatever the umask and whatever the
-// INF.NEW it replaces.
+// INF.NEW it replaces: a user file that others may write gives an INF.NEW that they may
+// write too (unlike the reports, whose write permission for others is never kept).
 TEST_F(Run, NewFileHasTheUserFilesPermissions) {
   const std::string sys = sound_record("q1a", now);
   dir.write("INF.SYS", sys);
   for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
-    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}}) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0644}, mode_t{0666}}) {
       dir.write("INF.NEW", "ancien");
       ASSERT_EQ(::chmod(dir.file("INF.NEW").c_str(), 0666), 0);
       ASSERT_EQ(::chmod(dir.file("INF.SYS").c_str(), mode), 0);

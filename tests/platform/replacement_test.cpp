@@ -74,6 +74,26 @@ TEST(Replacement, ModeIsTheReplacedFilesOrTheDefaultLessTheUmask) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   ASSERT_EQ(::stat(d.file("old").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);  // whatever the umask
+  // Never write permission for others: not from the file replaced, not from the umask;
+  // by path or in a folder.
+  platform::Folder folder;
+  ASSERT_EQ(folder.open(d.path(), false, nullptr), 0);
+  for (const mode_t inherited : {mode_t{0777}, mode_t{0666}, mode_t{0602}}) {
+    ASSERT_EQ(::chmod(d.file("old").c_str(), inherited), 0);
+    ASSERT_EQ(platform::replace_file(d.file("old"), "w"), 0);
+    ASSERT_EQ(::stat(d.file("old").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, inherited & ~mode_t{02});
+    ASSERT_EQ(::chmod(d.file("old").c_str(), inherited), 0);
+    ASSERT_EQ(folder.replace_file("old", "w"), 0);
+    ASSERT_EQ(::stat(d.file("old").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, inherited & ~mode_t{02});
+  }
+  {
+    const Umask none(0);
+    ASSERT_EQ(platform::replace_file(d.file("fresh"), "x"), 0);
+    ASSERT_EQ(::stat(d.file("fresh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+  }
   // A Replacement with its own mode gets it (less the umask), whatever was there.
   platform::Replacement r;
   ASSERT_EQ(r.create(d.file("old"), 0600), 0);

@@ -232,6 +232,29 @@ TEST(WeeklyRoutine, FileSizeLimitIsTheFailureOfTheReportThatOutgrowsIt) {
   }
 }
 
+// Last week's reports made writable by everybody (by the BBS's user, say): this week's
+// keep their permission bits but the write permission for others.
+TEST(WeeklyRoutine, ReportsNeverKeepWritePermissionForOthers) {
+  TempDir dir;
+  write_inputs(dir, this_week);
+  const mode_t inherited[] = {0777, 0666, 0646, 0602, 0640};
+  std::size_t i = 0;
+  std::map<std::string, mode_t> given;
+  for (const auto& [name, bytes] : weeks().last) {
+    dir.write(name, bytes);
+    given[name] = inherited[i++ % std::size(inherited)];
+    ASSERT_EQ(::chmod(dir.file(name).c_str(), given[name]), 0);
+  }
+  const ProgramResult r = run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.12"}, dir.path(), "", made_env);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(reports_in(dir), weeks().current);
+  for (const auto& [name, mode] : given) {
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file(name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode & ~mode_t{S_IWOTH}) << std::oct << name << " was " << mode;
+  }
+}
+
 // Another process holds the directory: nothing read or written, the one message, 75.
 TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   TempDir dir;
