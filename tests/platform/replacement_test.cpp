@@ -229,3 +229,35 @@ TEST(Replacement, SignalRemovesTheTemporaryAndEndsTheProcessByIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A signal the caller ignores (SIGHUP under nohup, SIGINT in a shell's background job)
+// stays ignored: raised while the file is written, in a child process, it changes nothing
+// and the replacement goes through.
+TEST(Replacement, SignalTheCallerIgnoresStaysIgnored) {
+  for (int sig : {SIGHUP, SIGINT}) {
+    // The calls of a replacement: create, write, sync, close, rename.
+    for (long at = 1; at <= 5; ++at) {
+      SCOPED_TRACE("signal " + std::to_string(sig) + " before call " + std::to_string(at));
+      TempDir d;
+      d.write("LOG.T", "last week\r\n");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::signal(sig, SIG_IGN);
+        platform::reset_calls();
+        platform::at_call(at, [sig] { ::raise(sig); });
+        ::_exit(platform::replace_file(d.file("LOG.T"), "this week\r\n"));
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_EQ(d.entries(), std::vector<std::string>{"LOG.T"});
+      EXPECT_EQ(d.read("LOG.T"), "this week\r\n");
+    }
+  }
+}
+
+}  // namespace

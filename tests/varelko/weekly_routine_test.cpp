@@ -255,6 +255,30 @@ TEST(WeeklyRoutine, ReportsNeverKeepWritePermissionForOthers) {
   }
 }
 
+// The run started under nohup (SIGHUP ignored) and the terminal hung up at a write of a
+// report, in a child process: the signal stays ignored and the run completes.
+TEST(WeeklyRoutine, HangUpThatTheCallerIgnoresLeavesTheRunToComplete) {
+  const Weeks& w = weeks();
+  const std::vector<long> writes = testing_support::call_numbers(w.trace, platform::CallKind::write);
+  ASSERT_GE(writes.size(), 5u);
+  for (const long at : writes) {
+    SCOPED_TRACE("SIGHUP at call " + std::to_string(at));
+    TempDir dir;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGHUP, SIG_IGN);
+      const Outcome o = run_in(dir, this_week, w.last, [at] { platform::at_call(at, [] { ::raise(SIGHUP); }); });
+      ::_exit(o.status);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(reports_in(dir), w.current);
+  }
+}
+
 // Another process holds the directory: nothing read or written, the one message, 75.
 TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   TempDir dir;
