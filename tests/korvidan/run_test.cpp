@@ -292,6 +292,8 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   const long total = static_cast<long>(trace.size());
   ASSERT_EQ(trace.front().kind, platform::CallKind::open_read);
   const int sys_fd = trace.front().fd;
+  // INF.NEW's name reaches the disk: the directory is synced after the rename.
+  EXPECT_EQ(testing_support::directories_synced_after_last_rename(trace), (std::map<std::string, bool>{{dir.path() + "/", true}}));
   // Where the question comes: the first look at INF.SYS's name before the rewrite.
   const std::vector<long> looks = testing_support::call_numbers(trace, platform::CallKind::status);
   const long first_status = looks.empty() ? 0 : looks.front();

@@ -279,6 +279,40 @@ TEST(WeeklyRoutine, HangUpThatTheCallerIgnoresLeavesTheRunToComplete) {
   }
 }
 
+// Every directory a run renames files into, the reports' and the history's, is synced
+// after the last rename into it: with the reports alone, with the history, and for the
+// history's rebuild alone.
+TEST(WeeklyRoutine, EachDirectoryIsSyncedAfterTheLastRenameIntoIt) {
+  TempDir dir;
+  write_inputs(dir, this_week);
+  struct Case {
+    std::vector<const char*> args;
+    std::map<std::string, bool> synced;
+  };
+  const Case cases[] = {
+      {{"TUKLOG.12"}, {{".", true}}},
+      {{"--history", "hist", "TUKLOG.12"}, {{".", true}, {"hist/", true}}},
+      {{"--history", "hist"}, {{"hist/", true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() == 1 ? "reports" : c.args.size() == 2 ? "rebuild alone" : "reports and history");
+    std::vector<platform::CallRecord> trace;
+    Console console;
+    EXPECT_EQ(::setenv("SOURCE_DATE_EPOCH", made_at, 1), 0);
+    int status;
+    {
+      const testing_support::InDirectory in_dir(dir.path());
+      platform::reset_calls();
+      platform::record_calls(&trace);
+      status = run_varelko(static_cast<int>(c.args.size()), c.args.data(), console);
+      platform::record_calls(nullptr);
+    }
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_EQ(status, 0) << console.final_screen();
+    EXPECT_EQ(testing_support::directories_synced_after_last_rename(trace), c.synced);
+  }
+}
+
 // Another process holds the directory: nothing read or written, the one message, 75.
 TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   TempDir dir;
