@@ -11,6 +11,9 @@
 // time's, whatever stops the run. The temporary files of a run are removed on SIGINT,
 // SIGTERM and SIGHUP, and the process then ends as that signal ends it.
 //
+// A folder held open (folder.h) has the same calls relative to its descriptor, so that
+// nothing done to its path moves them elsewhere.
+//
 // Every call is counted and can be recorded, so the tests can walk a run's calls and make
 // any one of them fail or do something first (see the test hooks at the end).
 //

@@ -64,8 +64,11 @@ class Folder {
   int create_replacement(Replacement& replacement, const std::string& name) const;
   // fsync of the folder: 0, or the error number (errno set as well).
   int sync() const;
-  // The exclusive lock of the folder, without waiting, held until the Folder is closed: -1
-  // with errno EWOULDBLOCK when another process holds it (any other errno: it failed).
+  // The exclusive lock of the folder, without waiting: -1 with errno EWOULDBLOCK when
+  // another process holds it (any other errno: it failed). Held until the Folder is
+  // closed, or, when files were replaced in it, until sync_directories has synced it
+  // (the descriptor kept for that sync shares the lock), so the new names reach the disk
+  // before another run may start on them.
   int lock();
   // Whether it is the current directory (same device and inode), whose lock a run holds
   // already.
