@@ -291,6 +291,15 @@ TEST(FolderLock, HeldByAnotherProcessIsRefusedWithoutWaiting) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(f.lock(), 0);
   for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+  // A folder written in keeps its lock past its close, until its new names are synced.
+  platform::sync_directories();
+  ASSERT_EQ(f.replace_file("index.html", "x"), 0);
+  f = platform::Folder();
+  platform::Folder g;
+  ASSERT_EQ(g.open(d.file("hist"), false, nullptr), 0);
+  EXPECT_EQ(g.lock(), -1);
+  EXPECT_EQ(platform::sync_directories(), 0);
+  EXPECT_EQ(g.lock(), 0);
 }
 
 }  // namespace
