@@ -39,6 +39,10 @@ ssize_t read(int fd, void* buf, std::size_t n);
 // Reads up to n bytes, going on after a partial read; fewer than n only at the end of
 // the file. A failure after some bytes is still a failure.
 ssize_t read_full(int fd, void* buf, std::size_t n);
+// Reads up to n bytes from offset, as read_full reads them from the current place (which
+// it leaves as it was): fewer than n only at the end of the file. One call of the layer,
+// counted and made to fail as a read.
+ssize_t read_at(int fd, void* buf, std::size_t n, off_t offset);
 // Moves to offset from the start of the file.
 off_t seek(int fd, off_t offset);
 // Writes all n bytes or fails (an interrupted or partial write goes on).
