@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -372,6 +373,56 @@ TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {
   EXPECT_EQ(r.err, "Erreur allocation memoire\n");
   EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
   EXPECT_EQ(kv::fichi, -1);
+}
+
+// Standard output and standard error in one file, as "2>&1" makes them: the console's
+// text, gathered in blocks, comes out before the line on standard error, in the order it
+// was written.
+TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    std::string shown;
+    int status;
+  };
+  const std::string sys = sound_record("Q1A", now, 0) + sound_record("q1a", now, 1) + sound_record("Q1B", now, 2);
+  TempDir probe;
+  probe.write("INF.SYS", sys);
+  const long rename_at =
+      testing_support::call_numbers(kvtest::traced_run(probe.path(), "o", now).calls, platform::CallKind::rename).front();
+  dir.write("INF.SYS", sys);
+  const Case cases[] = {
+      {"memory", [] { kv::fail_allocation_at(3); },
+       title + inserted("Q1A") + duplicate("Q1A") + "Erreur allocation memoire\n", 1},
+      {"rename of INF.NEW", [rename_at] { platform::fail_at(rename_at); },
+       title + inserted("Q1A") + duplicate("Q1A") + inserted("Q1B") + question + "\n\rImpossible de creer INF.NEW\n" +
+           summary(2, 1, false) + "korvidan : INF.NEW : erreur du p\x82riph\x82rique\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fault();
+    std::FILE* in = std::tmpfile();
+    std::FILE* both = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(both, nullptr);
+    std::fputc('o', in);
+    std::fflush(in);
+    std::rewind(in);
+    kv::Settings s;
+    s.in_fd = fileno(in);
+    s.out_fd = s.err_fd = fileno(both);
+    s.dir = dir.path();
+    s.clock = [] { return std::int64_t{now}; };
+    const char* argv[] = {"KORVIDAN", nullptr};
+    EXPECT_EQ(kv::korvidan_main(1, argv, s), c.status);
+    platform::fail_at(0);
+    kv::fail_allocation_at(0);
+    EXPECT_EQ(kvtest::read_fd(fileno(both)), c.shown);
+    std::fclose(in);
+    std::fclose(both);
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+  }
 }
 
 TEST_F(Run, ReadFailureOfTheScanIsReportedWithTheCountsSoFar) {
