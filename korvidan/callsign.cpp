@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -23,7 +24,7 @@ long failing_allocation = 0;
 // The nodes, taken from blocks of many so that a kept record costs its node and little
 // more; 0 is no node, node k is slot k - 1 of the blocks (the head is node 1).
 constexpr std::uint32_t block_size = 1024;
-std::vector<call_node*> blocks;
+std::vector<std::unique_ptr<call_node[]>> blocks;
 std::uint32_t slots_used = 0;
 
 call_node& at(std::uint32_t k) { return blocks[(k - 1) / block_size][(k - 1) % block_size]; }
@@ -109,12 +110,11 @@ call_node* new_node() {
   ++allocation_count;
   if (failing_allocation != 0 && allocation_count == failing_allocation) err_alloc();
   if (slots_used % block_size == 0) {
-    call_node* block = new (std::nothrow) call_node[block_size];
+    std::unique_ptr<call_node[]> block(new (std::nothrow) call_node[block_size]);
     if (block == nullptr) err_alloc();
     try {
-      blocks.push_back(block);
+      blocks.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
-      delete[] block;
       err_alloc();
     }
   }
@@ -181,7 +181,6 @@ void order_list() {
 }
 
 void free_list() {
-  for (call_node* block : blocks) delete[] block;
   blocks.clear();
   blocks.shrink_to_fit();
   std::vector<std::uint32_t>().swap(table);
