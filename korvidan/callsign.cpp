@@ -69,7 +69,7 @@ std::size_t find_place(std::uint64_t key) {
 
 // Room in the table for one more call sign: twice as many places once it is half full.
 void make_room(std::size_t filed) {
-  if (table.size() >= 2 * (filed + 1) && !table.empty()) return;
+  if (table.size() >= 2 * (filed + 1)) return;
   std::vector<std::uint32_t> old;
   old.swap(table);
   try {
