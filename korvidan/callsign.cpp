@@ -1,6 +1,8 @@
 #include "callsign.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <random>
 #include <vector>
@@ -19,53 +21,69 @@ namespace {
 long allocation_count = 0;
 long failing_allocation = 0;
 
-// A node and its place in the index: a tree whose in-order walk is the list's order
-// (a treap: each node gets a random priority, so whatever the order of the file, and
-// even one made to defeat it, the tree stays a few dozen levels deep).
-// 0 is no node; node k is slot k - 1 of the blocks. child[0] is the left subtree (call
-// signs before the node's), child[1] the right one.
-struct slot {
-  call_node node;
-  std::uint32_t child[2];
-};
-static_assert(sizeof(slot) <= 32, "a kept record costs at most 32 bytes");
+// The nodes, taken from blocks of many so that a kept record costs its node and little
+// more; 0 is no node, node k is slot k - 1 of the blocks (the head is node 1).
 constexpr std::uint32_t block_size = 1024;
-std::vector<slot*> blocks;
+std::vector<std::unique_ptr<call_node[]>> blocks;
 std::uint32_t slots_used = 0;
-std::uint32_t root = 0;
 
-slot& at(std::uint32_t k) { return blocks[(k - 1) / block_size][(k - 1) % block_size]; }
+call_node& at(std::uint32_t k) { return blocks[(k - 1) / block_size][(k - 1) % block_size]; }
 
-// The priority of node k: its number mixed with random bits from the kernel, taken once,
-// so it need not be stored.
-std::uint64_t priority_key = 0;
-
-std::uint64_t priority(std::uint32_t k) {
-  while (priority_key == 0) {
-    std::random_device kernel;
-    priority_key = (static_cast<std::uint64_t>(kernel()) << 32) | kernel();
+// A call sign of at most 6 characters as one number whose order is the call signs': its
+// bytes from the high end down, zeros after the last (no character is a zero byte, so a
+// shorter call sign comes first).
+std::uint64_t key_of(std::string_view c) {
+  std::uint64_t key = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    key = (key << 8) | (i < c.size() ? static_cast<unsigned char>(c[i]) : 0U);
   }
-  std::uint64_t x = k ^ priority_key;
+  return key;
+}
+std::uint64_t key_of(const call_node& n) { return key_of(std::string_view(n.call_sign, ::strnlen(n.call_sign, 6))); }
+
+// The index of the call signs filed: a table of node numbers, each at the place its call
+// sign's hash gives or the next free one after, never more than half full. A look-up costs
+// a step or two whatever the number of call signs. The hash is keyed by random bits from
+// the kernel, taken once, so that no file can be made to pile its call signs in one place.
+std::vector<std::uint32_t> table;
+std::uint64_t hash_key = 0;
+
+std::size_t place_of(std::uint64_t key) {
+  while (hash_key == 0) {
+    std::random_device kernel;
+    hash_key = (static_cast<std::uint64_t>(kernel()) << 32) | kernel();
+  }
+  std::uint64_t x = key ^ hash_key;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
+  return static_cast<std::size_t>(x ^ (x >> 31)) & (table.size() - 1);
 }
 
-int compare(std::string_view c, const call_node& n) { return c.compare(n.call_sign); }
-
-// Files node k under the subtree at t; returns the subtree's new top. A child that
-// comes out with the higher priority is rotated above t, on the side it came from.
-std::uint32_t tree_insert(std::uint32_t t, std::uint32_t k) {
-  if (t == 0) return k;
-  slot& top = at(t);
-  const int side = compare(at(k).node.call_sign, top.node) < 0 ? 0 : 1;
-  const std::uint32_t c = tree_insert(top.child[side], k);
-  top.child[side] = c;
-  if (priority(c) <= priority(t)) return t;
-  top.child[side] = at(c).child[1 - side];
-  at(c).child[1 - side] = t;
-  return c;
+// The place of key in the table: the one that holds its node, or the free one where it
+// goes.
+std::size_t find_place(std::uint64_t key) {
+  std::size_t p = place_of(key);
+  while (table[p] != 0 && key_of(at(table[p])) != key) p = (p + 1) & (table.size() - 1);
+  return p;
 }
+
+// Room in the table for one more call sign: twice as many places once it is half full.
+void make_room(std::size_t filed) {
+  if (table.size() >= 2 * (filed + 1)) return;
+  std::vector<std::uint32_t> old;
+  old.swap(table);
+  try {
+    table.assign(old.empty() ? 1024 : 2 * old.size(), 0);
+  } catch (const std::bad_alloc&) {
+    table.swap(old);
+    err_alloc();
+  }
+  for (const std::uint32_t k : old) {
+    if (k != 0) table[find_place(key_of(at(k)))] = k;
+  }
+}
+
+std::size_t filed_count = 0;  // the call signs in the table
 
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -92,19 +110,16 @@ call_node* new_node() {
   ++allocation_count;
   if (failing_allocation != 0 && allocation_count == failing_allocation) err_alloc();
   if (slots_used % block_size == 0) {
-    slot* block = new (std::nothrow) slot[block_size];
+    std::unique_ptr<call_node[]> block(new (std::nothrow) call_node[block_size]);
     if (block == nullptr) err_alloc();
     try {
-      blocks.push_back(block);
+      blocks.push_back(std::move(block));
     } catch (const std::bad_alloc&) {
-      delete[] block;
       err_alloc();
     }
   }
   ++slots_used;
-  slot& s = at(slots_used);
-  s.child[0] = s.child[1] = 0;
-  call_node* node = &s.node;
+  call_node* node = &at(slots_used);
   std::memset(node->call_sign, 0, sizeof node->call_sign);
   node->record_number = 0;
   node->link = nullptr;
@@ -113,46 +128,64 @@ call_node* new_node() {
 
 void err_alloc() { throw OutOfMemory{}; }
 
-void insere(Console& out, std::string_view c, std::int32_t r) {
+void insere(Console& out, std::string_view c, std::int32_t r, bool shown) {
   // find has made c 3 to 6 characters long; a longer text could not be stored.
   if (c.size() > 6) c = c.substr(0, 6);
-  // The node that stays before c in the list: the last one the search passed on its
-  // right, or the head.
-  call_node* before = tete;
-  for (std::uint32_t t = root; t != 0;) {
-    slot& here = at(t);
-    const int order = compare(c, here.node);
-    if (order == 0) {
-      out.text(msg::reject_open);
-      out.data(c);
-      out.text(msg::duplicate);
-      rejet = plus_one(rejet);
-      return;
-    }
-    if (order > 0) before = &here.node;
-    t = here.child[order > 0 ? 1 : 0];
+  const std::uint64_t key = key_of(c);
+  if (!table.empty() && table[find_place(key)] != 0) {
+    out.text(msg::reject_open);
+    out.data(c);
+    out.text(msg::duplicate);
+    rejet = plus_one(rejet);
+    return;
   }
-  call_node* current = before->link;
+  make_room(filed_count);
   call_node* node = new_node();
-  out.text(msg::insert_open);
-  out.data(c);
-  out.text(msg::insert_close);
+  if (shown) {
+    out.text(msg::insert_open);
+    out.data(c);
+    out.text(msg::insert_close);
+  }
   nbindic = plus_one(nbindic);
-  node->link = current;
-  before->link = node;
   node->record_number = r;
   std::memcpy(node->call_sign, c.data(), c.size());
   node->call_sign[c.size()] = '\0';
   // The node is the one new_node took last.
-  root = tree_insert(root, slots_used);
+  table[find_place(key)] = slots_used;
+  ++filed_count;
+}
+
+void order_list() {
+  // The index is done with: its memory goes to the sorting.
+  std::vector<std::uint32_t>().swap(table);
+  struct entry {
+    std::uint64_t key;
+    std::uint32_t node;
+  };
+  std::vector<entry> sorted;
+  try {
+    sorted.reserve(filed_count);
+  } catch (const std::bad_alloc&) {
+    err_alloc();
+  }
+  // Every node but the head (node 1) was filed.
+  for (std::uint32_t k = 2; k <= slots_used; ++k) sorted.push_back(entry{key_of(at(k)), k});
+  std::sort(sorted.begin(), sorted.end(), [](const entry& a, const entry& b) { return a.key < b.key; });
+  call_node* before = tete;
+  for (const entry& e : sorted) {
+    call_node* node = &at(e.node);
+    before->link = node;
+    before = node;
+  }
+  if (before != nullptr) before->link = nullptr;
 }
 
 void free_list() {
-  for (slot* block : blocks) delete[] block;
   blocks.clear();
   blocks.shrink_to_fit();
+  std::vector<std::uint32_t>().swap(table);
+  filed_count = 0;
   slots_used = 0;
-  root = 0;
   tete = nullptr;
 }
 

@@ -3,10 +3,11 @@
 // only the call sign and the record number of each kept record, never the record: the
 // rewrite reads the records again from INF.SYS by their numbers.
 //
-// The list is never walked to file a call sign: an index beside it (a search tree over
-// the same nodes) finds the duplicate, or the node the new one follows, in a number of
-// steps that grows as the logarithm of the list, so a scan costs n log n. The nodes are
-// taken from blocks of many, so a kept record costs the node and two tree links.
+// The list is never walked to file a call sign: an index beside it (a hash table of the
+// nodes) finds a duplicate in a step or two, and once the scan has filed every call sign
+// the nodes are sorted once and linked in call-sign order, so a scan costs n log n. The
+// nodes are taken from blocks of many, so a kept record costs its node and a few bytes
+// of the index.
 
 #include <cstdint>
 #include <string_view>
@@ -23,7 +24,8 @@ struct call_node {
 };
 
 // The head of the list: its call sign and record number are never used; its link is
-// the first real node. The nodes live until the end of the run (until free_list).
+// the first real node once order_list has linked them. The nodes live until the end of
+// the run (until free_list).
 extern call_node* tete;
 // Call signs inserted, and records rejected (duplicates here, old or incorrect ones by
 // the run). Signed 16-bit, and they wrap like the BBS's own counters.
@@ -36,8 +38,13 @@ extern std::int16_t rejet;
 int find(inf_record& buffer);
 
 // Files call sign c (3 to 6 upper-case letters and digits, as find leaves it) with
-// record number r in call-sign order, or rejects it as a duplicate; both are reported.
-void insere(Console& out, std::string_view c, std::int32_t r);
+// record number r in call-sign order, or rejects it as a duplicate; both are reported
+// (the insertion only when shown is true: a check reports only what it would reject).
+void insere(Console& out, std::string_view c, std::int32_t r, bool shown = true);
+
+// Links the nodes filed by insere, from tete, in call-sign order: done once, after the
+// last insere (the links are not kept while filing). err_alloc when memory runs out.
+void order_list();
 
 // The list's allocations: a new node with an empty link, or err_alloc when memory runs out.
 call_node* new_node();

@@ -30,11 +30,7 @@ void Console::put(std::string_view bytes, bool own) {
   }
 }
 
-void Console::text(std::string_view own) {
-  put(own, true);
-  // The operator watches a terminal as the run goes; a pipe or a file gets whole blocks.
-  if (live_) flush();
-}
+void Console::text(std::string_view own) { put(own, true); }
 void Console::data(std::string_view bytes) { put(bytes, false); }
 
 void Console::number(long value) {

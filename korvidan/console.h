@@ -19,7 +19,8 @@ Output output_for(int fd);
 
 class Console {
  public:
-  // A live console (a terminal) gets each text at once; any other, whole blocks.
+  // Every console gets its text in whole blocks; a live one (a terminal) also gets each
+  // progress figure as it is shown.
   Console(int fd, Output mode, bool live = false) : fd_(fd), mode_(mode), live_(live) {}
   ~Console() { flush(); }
   Console(const Console&) = delete;
@@ -31,8 +32,13 @@ class Console {
   void data(std::string_view bytes);
   // A number in plain decimal, "-" first when negative.
   void number(long value);
-  // Everything written so far reaches the descriptor; done before reading the answer.
+  // Everything written so far reaches the descriptor: before the answer is read, before
+  // a line on standard error and at the end, so that the texts keep their order.
   void flush();
+  // The progress figure just written reaches a terminal now, where the operator watches it.
+  void show_progress() {
+    if (live_) flush();
+  }
 
  private:
   void put(std::string_view bytes, bool own);
@@ -42,7 +48,7 @@ class Console {
   Output mode_;
   bool live_;
   // Texts are gathered here, so a long run makes no allocation for its messages.
-  char buffer_[4096];
+  char buffer_[16384];
   std::size_t used_ = 0;
 };
 

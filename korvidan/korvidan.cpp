@@ -28,6 +28,14 @@ namespace {
 
 constexpr std::int32_t age_limit = 15552000;  // 180 days of 86400 seconds
 
+// The scan reads INF.SYS a block of whole records at a time, and the rewrite gathers the
+// records of INF.NEW into a block before writing them: a few hundred calls for a file of a
+// million records, where one a record would cost more than all the rest of the run.
+// Outside the heap, so the memory the run takes for its list is all there is of it.
+constexpr std::size_t block_records = 880;  // about a quarter megabyte
+unsigned char scan_block[block_records * record_size];
+unsigned char new_block[block_records * record_size];
+
 // INF.SYS as opened: INF.NEW gets its permission bits, owner and group, and the name
 // must still lead to this very file, unchanged, when INF.NEW is written.
 struct stat fichi_status {};
@@ -196,11 +204,19 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
     if (!ok) failed(msg::new_name, errno);
   }
   std::int32_t written = 0;
+  std::size_t gathered = 0;  // bytes of new_block not yet written
+  auto write_gathered = [&] {
+    if (const int e = temporary.write(new_block, gathered); e != 0) {
+      failed(msg::new_name, e);
+      ok = false;
+    }
+    gathered = 0;
+  };
   for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
-    ssize_t got = -1;
-    if (platform::seek(fichi, offset) < 0 || (got = platform::read_full(fichi, buffer.data(), buffer.size())) < 0) {
+    const ssize_t got = platform::read_at(fichi, buffer.data(), buffer.size(), offset);
+    if (got < 0) {
       failed(msg::sys_name, errno);
       ok = false;
       break;
@@ -211,19 +227,18 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
       break;
     }
     check(buffer);
-    if (const int e = temporary.write(buffer.data(), buffer.size()); e != 0) {
-      failed(msg::new_name, e);
-      ok = false;
-      break;
-    }
+    std::memcpy(new_block + gathered, buffer.data(), record_size);
+    gathered += record_size;
+    if (gathered == sizeof new_block) write_gathered();
     written = plus_one(written);
     if (written % 10 == 0) {
       out.text(msg::carriage_return);
       out.number(written);
       out.text(msg::progress_tail);
-      out.flush();
+      out.show_progress();
     }
   }
+  if (ok && gathered != 0) write_gathered();
   if (ok) ok = scanned_file_unchanged();
   // The records reach the disk before the new name points at them.
   if (ok) {
@@ -270,34 +285,46 @@ int run(const Settings& settings, Console& out, bool check_only) {
   // The one record buffer of the run, for the scan and for the rewrite.
   inf_record buffer{};
   bool read_failed = false;
+  // The bytes of a last partial record, which is no record.
+  std::size_t part_record = 0;
   for (;;) {
-    const ssize_t got = platform::read_full(fichi, buffer.data(), buffer.size());
+    const ssize_t got = platform::read_full(fichi, scan_block, sizeof scan_block);
     if (got < 0) {
       failed(msg::sys_name, errno);
       read_failed = true;
       break;
     }
-    // The end of the file, or a last partial record, which is no record.
-    if (got != static_cast<ssize_t>(buffer.size())) break;
-
-    // An overflow of the difference wraps, as on the BBS.
-    const std::int32_t age = wrapping_difference(now, time_of_last_use(buffer));
-    if (age > age_limit) {
-      // An old record is rejected before its call sign is looked at: it shows as read.
-      out.text(msg::reject_open);
-      out.data(call_sign_text(buffer));
-      out.text(msg::not_used);
-      rejet = plus_one(rejet);
-    } else if (find(buffer) == 1) {
-      insere(out, call_sign_text(buffer), record_number);
-    } else {
-      out.text(msg::reject_open);
-      out.data(call_sign_text(buffer));
-      out.text(msg::incorrect);
-      rejet = plus_one(rejet);
+    const auto bytes = static_cast<std::size_t>(got);
+    for (std::size_t at = 0; at + record_size <= bytes; at += record_size) {
+      std::memcpy(buffer.data(), scan_block + at, record_size);
+      // An overflow of the difference wraps, as on the BBS.
+      const std::int32_t age = wrapping_difference(now, time_of_last_use(buffer));
+      if (age > age_limit) {
+        // An old record is rejected before its call sign is looked at: it shows as read.
+        out.text(msg::reject_open);
+        out.data(call_sign_text(buffer));
+        out.text(msg::not_used);
+        rejet = plus_one(rejet);
+      } else if (find(buffer) == 1) {
+        // A check shows only what a cleaning would leave out.
+        insere(out, call_sign_text(buffer), record_number, !check_only);
+      } else {
+        out.text(msg::reject_open);
+        out.data(call_sign_text(buffer));
+        out.text(msg::incorrect);
+        rejet = plus_one(rejet);
+      }
+      record_number = plus_one(record_number);
     }
-    record_number = plus_one(record_number);
+    // A block short of full is the end of the file.
+    if (bytes < sizeof scan_block) {
+      part_record = bytes % record_size;
+      break;
+    }
   }
+
+  // The kept records in call-sign order, for the rewrite.
+  if (!read_failed && !check_only) order_list();
 
   int status = exit_ok;
   bool created = false;
@@ -306,8 +333,13 @@ int run(const Settings& settings, Console& out, bool check_only) {
     status = exit_failed;
   } else if (check_only) {
     // Nothing is asked and nothing written: the status tells whether a rewrite would
-    // leave records out.
-    if (rejet != 0) status = exit_rejections;
+    // leave records out, a cut record at the end among them.
+    if (part_record != 0) {
+      out.text(msg::part_record_start);
+      out.number(static_cast<long>(part_record));
+      out.text(msg::part_record_end);
+    }
+    if (rejet != 0 || part_record != 0) status = exit_rejections;
   } else {
     const bool yes = ask(out, settings.in_fd);
     out.text(msg::line_end);

@@ -25,6 +25,9 @@ inline constexpr std::string_view question = "Creation INF.NEW (o/n) : ";
 inline constexpr std::string_view line_end = "\n";
 inline constexpr std::string_view carriage_return = "\r";
 inline constexpr std::string_view progress_tail = " indicatifs ";
+// "fiche incomplète de N octets à la fin de INF.SYS", shown by a check.
+inline constexpr std::string_view part_record_start = "fiche incompl\x8A" "te de ";
+inline constexpr std::string_view part_record_end = " octets \x85 la fin de INF.SYS\n";
 inline constexpr std::string_view cannot_create = "Impossible de creer INF.NEW\n";
 
 inline constexpr std::string_view inserted_tail = " indicatifs ins\x82r\x82s\n";

@@ -262,6 +262,24 @@ ssize_t read_full(int fd, void* buf, std::size_t n) {
   return static_cast<ssize_t>(done);
 }
 
+ssize_t read_at(int fd, void* buf, std::size_t n, off_t offset) {
+  if (injected_failure(CallKind::read, fd)) return -1;
+  auto* p = static_cast<unsigned char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    std::size_t want = n - done;
+    if (read_limit != 0 && want > read_limit) want = read_limit;
+    const ssize_t got = ::pread(fd, p + done, want, offset + static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
 off_t seek(int fd, off_t offset) {
   if (injected_failure(CallKind::seek, fd)) return -1;
   return ::lseek(fd, offset, SEEK_SET);

@@ -49,6 +49,10 @@ ssize_t read(int fd, void* buf, std::size_t n);
 // Reads up to n bytes, going on after a partial read; fewer than n only at the end of
 // the file. A failure after some bytes is still a failure.
 ssize_t read_full(int fd, void* buf, std::size_t n);
+// Reads up to n bytes at offset from the start of the file, going on after a partial
+// read, and leaves the file's current place where it was: fewer than n only at the end of
+// the file. Counted, recorded and made to fail as a read.
+ssize_t read_at(int fd, void* buf, std::size_t n, off_t offset);
 // Moves to offset from the start of the file.
 off_t seek(int fd, off_t offset);
 // Writes all n bytes or fails (an interrupted or partial write goes on).

@@ -119,6 +119,7 @@ class ListTest : public ::testing::Test {
     return kvtest::read_fd(fileno(file_));
   }
   static std::vector<std::pair<std::string, std::int32_t>> list() {
+    kv::order_list();
     std::vector<std::pair<std::string, std::int32_t>> v;
     for (const kv::call_node* n = kv::tete->link; n != nullptr; n = n->link) {
       v.emplace_back(n->call_sign, n->record_number);

@@ -352,8 +352,8 @@ TEST(Program, EveryLocaleOnEveryKindOfOutput) {
   };
   const auto recent = static_cast<std::int32_t>(std::time(nullptr));
   const std::string sys = sound_record("q1abc", recent) + sound_record("q\x1B" "1", recent);
-  // --check: nothing is asked, so the terminal needs no answer.
-  const std::string out = title + inserted("Q1ABC") + "rej\x8Ate <Q\x1B" "1> : Indicatif incorrect\n" +
+  // --check: nothing is asked, so the terminal needs no answer; only the rejection shows.
+  const std::string out = title + "rej\x8Ate <Q\x1B" "1> : Indicatif incorrect\n" +
                           summary(1, 1, false);
   const std::string missing_out = title + "Erreur ouverture INF.SYS en lecture\n";
   const std::string missing_err = "korvidan : INF.SYS : fichier ou r\x82pertoire absent\n";

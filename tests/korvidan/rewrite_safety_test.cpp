@@ -82,15 +82,18 @@ TEST(RewriteSafety, HostileThingAtTheNewFilesNameIsReplacedNeverFollowed) {
   }
 }
 
-// SIGINT, SIGTERM or SIGHUP at each write, in a child process: it ends by the signal,
-// INF.NEW is the old one, and no temporary file is left.
-TEST(RewriteSafety, SignalAtEachWriteLeavesTheOldNewFileAndNoTemporary) {
+// SIGINT, SIGTERM or SIGHUP at each call of the rewrite, from the first look at INF.SYS
+// to the rename, in a child process: it ends by the signal, INF.NEW is the old one, and
+// no temporary file is left.
+TEST(RewriteSafety, SignalDuringTheRewriteLeavesTheOldNewFileAndNoTemporary) {
   const UserFile f = twelve_records();
   const kvtest::TracedRun probe = probe_run(f);
   ASSERT_EQ(probe.result.status, 0);
+  const long first = testing_support::call_numbers(probe.calls, platform::CallKind::status).front();
+  const long rename = testing_support::call_numbers(probe.calls, platform::CallKind::rename).front();
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
   int walked = 0;
-  for (const long at : testing_support::call_numbers(probe.calls, platform::CallKind::write)) {
+  for (long at = first; at <= rename; ++at) {
     const int sig = signals[walked++ % 3];
     SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
     TempDir dir;
@@ -112,7 +115,8 @@ TEST(RewriteSafety, SignalAtEachWriteLeavesTheOldNewFileAndNoTemporary) {
     EXPECT_EQ(dir.read("INF.SYS"), f.sys);
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
   }
-  EXPECT_EQ(walked, 12);
+  // The twelve records read back and their write among them.
+  EXPECT_GT(walked, 13);
 }
 
 // INF.SYS changed after the scan, just before the rewrite looks at it (the first look) or

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,7 +298,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   // Where the question comes: the first look at INF.SYS's name before the rewrite.
   const std::vector<long> looks = testing_support::call_numbers(trace, platform::CallKind::status);
   const long first_status = looks.empty() ? 0 : looks.front();
-  ASSERT_GT(first_status, 14);
+  ASSERT_EQ(first_status, 3);
 
   const std::vector<std::string> shown = [&] {
     std::vector<std::string> v{title};
@@ -305,7 +306,8 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     v.push_back(incorrect("BAD"));
     return v;
   }();
-  long writes_before = 0;
+  // The records read back before a call: the progress they showed stays on the console.
+  long read_back_before = 0;
   for (long n = 1; n <= total; ++n) {
     const platform::CallRecord& call = trace[static_cast<std::size_t>(n - 1)];
     dir.write("INF.NEW", "ancien INF.NEW");
@@ -324,23 +326,21 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
       expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
     } else if (n < first_status) {
-      // A read of the scan: the records read before it are shown.
-      const int records = static_cast<int>(n - 2);
-      for (int i = 0; i <= records; ++i) expected += shown[static_cast<std::size_t>(i)];
-      expected += "Erreur lecture INF.SYS\n" +
-                  summary(records < 12 ? records : 12, records == 13 ? 1 : 0, false);
+      // A read of the scan: the file is one block, so no record was read before it.
+      expected = title + "Erreur lecture INF.SYS\n" + summary(0, 0, false);
     } else if (call.kind == platform::CallKind::create) {
       expected = title + messages + question + "\nImpossible de creer INF.NEW\n" + summary(12, 1, false);
     } else if (harmless) {
       expected = clean.out;
       status = 0;
     } else {
-      // The looks at INF.SYS's name, the permissions, a record's seek, read or write, the
-      // sync of INF.NEW, its close, the rename: the records written before are counted.
-      expected = title + messages + question + "\n" + (writes_before >= 10 ? "\r10 indicatifs " : "") +
+      // The looks at INF.SYS's name, the permissions, a record's read back, the write of
+      // the records, the sync of INF.NEW, its close, the rename: the records read back
+      // before are counted.
+      expected = title + messages + question + "\n" + (read_back_before >= 10 ? "\r10 indicatifs " : "") +
                  "\rImpossible de creer INF.NEW\n" + summary(12, 1, false);
     }
-    if (call.kind == platform::CallKind::write) ++writes_before;
+    if (call.kind == platform::CallKind::read && n > first_status) ++read_back_before;
     SCOPED_TRACE("call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(call.kind)));
     EXPECT_EQ(r.status, status) << "call " << n;
     EXPECT_EQ(r.out, expected) << "call " << n;
@@ -378,6 +378,56 @@ TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {
   EXPECT_EQ(kv::fichi, -1);
 }
 
+// Standard output and standard error in one file, as "2>&1" makes them: the console's
+// text, gathered in blocks, comes out before the line on standard error, in the order it
+// was written.
+TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    std::string shown;
+    int status;
+  };
+  const std::string sys = sound_record("Q1A", now, 0) + sound_record("q1a", now, 1) + sound_record("Q1B", now, 2);
+  TempDir probe;
+  probe.write("INF.SYS", sys);
+  const long rename_at =
+      testing_support::call_numbers(kvtest::traced_run(probe.path(), "o", now).calls, platform::CallKind::rename).front();
+  dir.write("INF.SYS", sys);
+  const Case cases[] = {
+      {"memory", [] { kv::fail_allocation_at(3); },
+       title + inserted("Q1A") + duplicate("Q1A") + "Erreur allocation memoire\n", 1},
+      {"rename of INF.NEW", [rename_at] { platform::fail_at(rename_at); },
+       title + inserted("Q1A") + duplicate("Q1A") + inserted("Q1B") + question + "\n\rImpossible de creer INF.NEW\n" +
+           summary(2, 1, false) + "korvidan : INF.NEW : erreur du p\x82riph\x82rique\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.fault();
+    std::FILE* in = std::tmpfile();
+    std::FILE* both = std::tmpfile();
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(both, nullptr);
+    std::fputc('o', in);
+    std::fflush(in);
+    std::rewind(in);
+    kv::Settings s;
+    s.in_fd = fileno(in);
+    s.out_fd = s.err_fd = fileno(both);
+    s.dir = dir.path();
+    s.clock = [] { return std::int64_t{now}; };
+    const char* argv[] = {"KORVIDAN", nullptr};
+    EXPECT_EQ(kv::korvidan_main(1, argv, s), c.status);
+    platform::fail_at(0);
+    kv::fail_allocation_at(0);
+    EXPECT_EQ(kvtest::read_fd(fileno(both)), c.shown);
+    std::fclose(in);
+    std::fclose(both);
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+  }
+}
+
 TEST_F(Run, ReadFailureOfTheScanIsReportedWithTheCountsSoFar) {
   // /proc/self/mem is a regular file whose first read fails.
   ASSERT_EQ(::symlink("/proc/self/mem", dir.file("INF.SYS").c_str()), 0);
@@ -386,6 +436,53 @@ TEST_F(Run, ReadFailureOfTheScanIsReportedWithTheCountsSoFar) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, title + "Erreur lecture INF.SYS\n" + summary(0, 0, false));
   EXPECT_EQ(dir.read("INF.NEW"), "ancien");
+}
+
+// A read failure past the first block of the scan: the records of the blocks read before
+// it are shown and counted, exactly as a run without the failure shows them.
+TEST_F(Run, ReadFailureLaterInTheScanShowsTheRecordsReadBefore) {
+  std::string sys;
+  std::vector<std::string> messages;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string call = std::string("Q") + static_cast<char>('0' + i % 10) +
+                             static_cast<char>('A' + i / 10 % 26) + static_cast<char>('A' + i / 260);
+    sys += sound_record(call, now, i);
+    messages.push_back(inserted(call));
+  }
+  dir.write("INF.SYS", sys);
+  const kvtest::TracedRun traced = kvtest::traced_run(dir.path(), "n", now);
+  ASSERT_EQ(traced.result.status, 0);
+  const int sys_fd = traced.calls.front().fd;
+  std::vector<long> scan_reads;
+  for (const long n : testing_support::call_numbers(traced.calls, platform::CallKind::read)) {
+    if (traced.calls[static_cast<std::size_t>(n - 1)].fd == sys_fd) scan_reads.push_back(n);
+  }
+  ASSERT_GE(scan_reads.size(), 2u) << "the file is more than one block";
+  std::size_t shown_before = 0;
+  for (std::size_t k = 1; k < scan_reads.size(); ++k) {
+    platform::fail_at(scan_reads[k]);
+    const auto r = run_in_process(dir.path(), "o", now);
+    platform::fail_at(0);
+    const std::size_t shown = r.out.size() > title.size() && r.out.compare(0, title.size(), title) == 0
+                                  ? [&] {
+                                      std::size_t m = 0, at = title.size();
+                                      while (m < messages.size() && r.out.compare(at, messages[m].size(), messages[m]) == 0) {
+                                        at += messages[m++].size();
+                                      }
+                                      return m;
+                                    }()
+                                  : 0;
+    EXPECT_GT(shown, shown_before) << "read " << k;
+    EXPECT_LT(shown, messages.size()) << "read " << k;
+    std::string expected = title;
+    for (std::size_t i = 0; i < shown; ++i) expected += messages[i];
+    expected += "Erreur lecture INF.SYS\n" + summary(static_cast<int>(shown), 0, false);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, expected) << "read " << k;
+    EXPECT_EQ(r.err, "korvidan : INF.SYS : erreur du p\x82riph\x82rique\n");
+    EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
+    shown_before = shown;
+  }
 }
 
 TEST_F(Run, HelpAndVersionReadNoFile) {
@@ -459,9 +556,9 @@ TEST_F(Terminal, OtherTerminalShowsQuestionMarks) {
 }
 
 
-// --check: the messages of the scan and the summary of a run answered n, no question,
-// nothing written whatever the input holds; 0 when every record would be kept, 3 when
-// one would not, 1 and 2 as in any run.
+// --check: of the scan's messages only the rejections, then the summary of a run answered
+// n; no question, nothing written whatever the input holds; 0 when every record would be
+// kept, 3 when one would not or when a cut record ends the file, 1 and 2 as in any run.
 TEST(Check, TellsWhetherARecordWouldBeRejected) {
   struct Case {
     const char* name;
@@ -469,14 +566,25 @@ TEST(Check, TellsWhetherARecordWouldBeRejected) {
     std::string out;
     int status;
   };
+  const std::string cut = "fiche incompl\x8Ate de 106 octets \x85 la fin de INF.SYS\n";
   const Case cases[] = {
-      {"AllKept", sound_record("q1b", now) + sound_record("Q1A", now - limit),
-       title + inserted("Q1B") + inserted("Q1A") + summary(2, 0, false), 0},
+      {"AllKept", sound_record("q1b", now) + sound_record("Q1A", now - limit), title + summary(2, 0, false), 0},
       {"Duplicate", sound_record("q1a", now) + sound_record("Q1A", now),
-       title + inserted("Q1A") + duplicate("Q1A") + summary(1, 1, false), 3},
+       title + duplicate("Q1A") + summary(1, 1, false), 3},
       {"Old", sound_record("q1a", now - limit - 1), title + not_used("q1a") + summary(0, 1, false), 3},
       {"Incorrect", sound_record("q1-a", now), title + incorrect("Q1-a") + summary(0, 1, false), 3},
       {"Empty", "", title + summary(0, 0, false), 0},
+      // Kept records among the rejected ones show nothing.
+      {"Rejections",
+       sound_record("q1a", now) + sound_record("Q1A", now, 1) + sound_record("f6xyz", now, 2) +
+           sound_record("q1b", now - limit - 1, 3) + sound_record("QABCD", now, 4) + sound_record("Q12A", now, 5),
+       title + duplicate("Q1A") + not_used("q1b") + incorrect("QABCD") + summary(3, 3, false), 3},
+      // 1,000 bytes: three records, all kept, and 106 bytes that a cleaning drops.
+      {"Cut", (sound_record("q1a", now) + sound_record("q1b", now, 1) + sound_record("q1c", now, 2) +
+               sound_record("q1d", now, 3)).substr(0, 1000),
+       title + cut + summary(3, 0, false), 3},
+      {"CutAfterARejection", sound_record("q1a", now) + sound_record("q1a", now, 1) + std::string(106, 'x'),
+       title + duplicate("Q1A") + cut + summary(1, 1, false), 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,6 +596,12 @@ TEST(Check, TellsWhetherARecordWouldBeRejected) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
   }
+  // A cut record is no record for a cleaning either: it is left out without a word.
+  TempDir plain;
+  plain.write("INF.SYS", sound_record("q1a", now) + std::string(106, 'x'));
+  const auto cleaned = run_in_process(plain.path(), "n", now);
+  EXPECT_EQ(cleaned.status, 0);
+  EXPECT_EQ(cleaned.out, title + inserted("Q1A") + question + "\n" + summary(1, 0, false));
   TempDir none;
   const auto missing = run_in_process(none.path(), "", now, {"--check"});
   EXPECT_EQ(missing.status, 1);

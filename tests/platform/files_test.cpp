@@ -185,4 +185,36 @@ TEST(ReadFull, GoesOnAfterPartialReads) {
   platform::close(fd);
 }
 
+// A positioned read: the bytes at its offset, whole across partial reads, the file's
+// place left alone; one call of the layer, recorded and made to fail as a read.
+TEST(ReadAt, ReadsAtItsOffsetAndIsOneCallOfTheLayer) {
+  TempDir d;
+  d.write("f", "abcdefghij");
+  const int fd = platform::open_read(d.file("f"));
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  ASSERT_EQ(platform::read(fd, buf, 2), 2);
+  platform::limit_reads(3);
+  std::vector<platform::CallRecord> trace;
+  platform::record_calls(&trace);
+  EXPECT_EQ(platform::read_at(fd, buf, 7, 2), 7);
+  EXPECT_EQ(std::string(buf, 7), "cdefghi");
+  EXPECT_EQ(platform::read_at(fd, buf, 8, 6), 4);  // short only at the end of the file
+  EXPECT_EQ(std::string(buf, 4), "ghij");
+  platform::fail_at(platform::calls() + 1, EACCES);
+  EXPECT_EQ(platform::read_at(fd, buf, 1, 0), -1);
+  EXPECT_EQ(errno, EACCES);
+  platform::fail_at(0);
+  platform::record_calls(nullptr);
+  platform::limit_reads(0);
+  ASSERT_EQ(trace.size(), 3u);
+  for (const platform::CallRecord& c : trace) {
+    EXPECT_EQ(c.kind, platform::CallKind::read);
+    EXPECT_EQ(c.fd, fd);
+  }
+  EXPECT_EQ(platform::read(fd, buf, 1), 1);
+  EXPECT_EQ(buf[0], 'c');  // the place the plain read left
+  platform::close(fd);
+}
+
 }  // namespace

@@ -346,21 +346,47 @@ TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
   }
   ASSERT_EQ(seeks.size(), 2u);  // ports @ and A
   const std::string more = "121412000002CA Q5NEW-1\r\n121412300002XD Q5NEW\r\n121413000003CB Q6NEW\r\n";
+  // The run's last lines when it stops, each 80 wide on the grid: 93 characters break the
+  // line after "pendant l", 91 after "pendant le " (its blank trimmed).
+  const std::string shortened =
+      " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : fichier raccourci pendant l\n"
+      "e traitement.\n"
+      " Programme arr\x88t\x82.\n";
+  const std::string changed =
+      " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : fichier modifi\x82 pendant le\n"
+      "traitement.\n"
+      " Programme arr\x88t\x82.\n";
+  // The same size, one byte other: the connection on port A made one on port B.
+  std::string rewritten = this_week;
+  const std::size_t at_port = rewritten.find("CA Q2BBB");
+  ASSERT_NE(at_port, std::string::npos);
+  rewritten[at_port + 1] = 'B';
   struct Change {
     const char* what;
     std::function<void(const TempDir&)> change;
-    bool shortened;
+    const std::string* stop;  // the run's last lines when it stops, else nullptr
   };
   const Change changes[] = {
-      {"grown", [&](const TempDir& d) { d.write("TUKLOG.12", this_week + more); }, false},
+      {"grown", [&](const TempDir& d) { d.write("TUKLOG.12", this_week + more); }, nullptr},
       {"replaced by another file",
        [&](const TempDir& d) {
          d.write("other", more + more);
          ASSERT_EQ(::rename(d.file("other").c_str(), d.file("TUKLOG.12").c_str()), 0);
        },
-       false},
-      {"cut", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("TUKLOG.12").c_str(), 40), 0); }, true},
-      {"emptied", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("TUKLOG.12").c_str(), 0), 0); }, true},
+       nullptr},
+      {"cut", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("TUKLOG.12").c_str(), 40), 0); }, &shortened},
+      {"emptied", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("TUKLOG.12").c_str(), 0), 0); }, &shortened},
+      {"rewritten in place, the same size",
+       [&](const TempDir& d) {
+         struct stat before {};
+         ASSERT_EQ(::stat(d.file("TUKLOG.12").c_str(), &before), 0);
+         d.write("TUKLOG.12", rewritten);
+         struct stat after {};
+         ASSERT_EQ(::stat(d.file("TUKLOG.12").c_str(), &after), 0);
+         ASSERT_EQ(after.st_ino, before.st_ino);
+         ASSERT_EQ(after.st_size, before.st_size);
+       },
+       &changed},
   };
   for (const Change& c : changes) {
     for (std::size_t pass = 0; pass < seeks.size(); ++pass) {
@@ -368,17 +394,13 @@ TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
       TempDir dir;
       const long at = seeks[pass];
       const Outcome o = run_in(dir, this_week, w.last, [&] { platform::at_call(at, [&] { c.change(dir); }); });
-      if (!c.shortened) {
+      if (c.stop == nullptr) {
         EXPECT_EQ(o.status, 0) << o.screen;
         EXPECT_EQ(o.reports, w.current);
         continue;
       }
       EXPECT_EQ(o.status, 5);
-      // 93 characters: the grid's row 80 wide breaks the line after "pendant l".
-      const std::string stop =
-          " Erreur d entree/sortie 5 sur le fichier TUKLOG.12 : fichier raccourci pendant l\n"
-          "e traitement.\n"
-          " Programme arr\x88t\x82.\n";
+      const std::string& stop = *c.stop;
       ASSERT_GE(o.screen.size(), stop.size());
       EXPECT_EQ(o.screen.substr(o.screen.size() - stop.size()), stop) << o.screen;
       // The passes done before are in place; the rest is last week's.
@@ -388,6 +410,76 @@ TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
       expect_each_report_of_one_week(o.reports);
     }
   }
+}
+
+// The sanitizers reserve more address space than any limit here leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
+// Memory running out anywhere in the run, with its address space limited in a child: from
+// the lowest limit that lets the run through, down in steps, every run that starts fails
+// on the file it was reading or writing, error 12, and leaves each report whole, last
+// week's or this week's, and no temporary file; until the limit no longer lets the
+// program itself start.
+TEST(WeeklyRoutine, MemoryRunningOutIsAFailureOfTheFileThenAndLeavesEachReportWhole) {
+  if (under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  const Weeks& w = weeks();
+  auto run_limited = [&](long kib, const TempDir& dir) {
+    write_inputs(dir, this_week);
+    for (const auto& [name, bytes] : w.last) dir.write(name, bytes);
+    return run_program("/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" --html --json TUKLOG.12",
+                                   VARELKO_BIN},
+                       dir.path(), "", made_env);
+  };
+  // The lowest limit, to 8 KiB, at which the run goes through.
+  long fails = 1024, passes = 1L << 22;
+  {
+    TempDir dir;
+    ASSERT_EQ(run_limited(passes, dir).status, 0) << "4 GiB of address space let the run through";
+  }
+  while (passes - fails > 8) {
+    const long mid = (fails + passes) / 2;
+    TempDir dir;
+    (run_limited(mid, dir).status == 0 ? passes : fails) = mid;
+  }
+  std::set<std::string> named;
+  const std::set<std::string> files = {"LOGTUK.CNF", "TUKLOG.12", "LOG.@", "LOG.A", "LOG.T", "LOG.html", "LOG.json"};
+  for (long kib = fails;; kib -= 16) {
+    SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
+    ASSERT_GT(kib, 0);
+    TempDir dir;
+    const ProgramResult r = run_limited(kib, dir);
+    if (r.status != 12) {
+      // The program could not start: its libraries or the language's run time found no room.
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(r.status == 127 || r.status == 128 + SIGABRT) << r.status << " " << r.err;
+      break;
+    }
+    const std::string head = "varelko : ", tail = " : m\x82moire insuffisante\n";
+    ASSERT_GT(r.err.size(), head.size() + tail.size()) << r.err;
+    ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err;
+    ASSERT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+    const std::string file = r.err.substr(head.size(), r.err.size() - head.size() - tail.size());
+    EXPECT_EQ(files.count(file), 1u) << file;
+    named.insert(file);
+    EXPECT_NE(r.out.find(" Erreur d entree/sortie 12 sur le fichier " + file + " : m\x82moire insuffisante.\n"
+                         " Programme arr\x88t\x82.\n"),
+              std::string::npos)
+        << r.out;
+    expect_each_report_of_one_week(reports_in(dir));
+  }
+  // From the first file read to the reports written: no part of the run ends otherwise.
+  EXPECT_EQ(named.count("LOGTUK.CNF"), 1u);
+  EXPECT_GE(named.size(), 2u);
 }
 
 }  // namespace

@@ -49,9 +49,10 @@ inline constexpr std::string_view error_7_end = " sont incompatibles. Voir ligne
 inline constexpr std::string_view io_start = " Erreur d entree/sortie ";
 inline constexpr std::string_view io_file = " sur le fichier ";
 inline constexpr std::string_view io_colon = " : ";
-// The log gave a pass fewer bytes than the pre-scan read from it (an input/output
-// failure of number 5).
+// The log gave a pass fewer bytes than the pre-scan read from it, or other bytes (an
+// input/output failure of number 5).
 inline constexpr std::string_view log_shortened = "fichier raccourci pendant le traitement";
+inline constexpr std::string_view log_changed = "fichier modifi\x82" " pendant le traitement";
 inline constexpr std::string_view directory_busy = " Un autre VARELKO travaille dans ce r\x82" "pertoire.";
 
 // The line on standard error of a run that ends on an error: "varelko : ", the file

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <xxhash.h>
+
 #include "common/failure.h"
 #include "messages.h"
 #include "platform/files.h"
@@ -24,7 +26,19 @@ constexpr char lf = 10;
 LineReader::~LineReader() {
   if (fd_ >= 0) platform::close(fd_);
   delete[] buf_;
+  XXH3_freeState(hash_);
 }
+
+void LineReader::start_hash() {
+  if (hash_ == nullptr) {
+    hash_ = XXH3_createState();
+    if (hash_ == nullptr) fail(ENOMEM);
+  }
+  XXH3_64bits_reset(hash_);
+  hash_done_ = false;
+}
+
+std::uint64_t LineReader::bytes_hash() const { return hash_ == nullptr ? 0 : XXH3_64bits_digest(hash_); }
 
 bool LineReader::open(const std::string& path, const std::string& name, LineEnds ends) {
   if (fd_ >= 0) close();
@@ -44,6 +58,7 @@ bool LineReader::open(const std::string& path, const std::string& name, LineEnds
   ends_ = ends;
   fast_end_ = 0;
   last_ = {};
+  start_hash();
   return true;
 }
 
@@ -60,6 +75,7 @@ void LineReader::rewind(std::uint64_t bytes) {
   at_end_ = false;
   fast_end_ = 0;
   last_ = {};
+  start_hash();
 }
 
 bool LineReader::take_utf8_as_cp437() {
@@ -168,6 +184,11 @@ void LineReader::refill() {
   // One search per buffer for a Ctrl-Z, so that the line search need not look for it.
   const void* z = std::memchr(buf_, ctrl_z, end_);
   limit_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf_) : end_;
+  // The bytes taken: up to and with the first Ctrl-Z, nothing after it.
+  if (!hash_done_) {
+    XXH3_64bits_update(hash_, buf_, limit_ < end_ ? limit_ + 1 : end_);
+    hash_done_ = limit_ < end_;
+  }
   if (ends_ == LineEnds::not_looked) {
     const std::size_t looked = limit_ < look_size ? limit_ : look_size;
     const bool unix_style = std::memchr(buf_, lf, looked) != nullptr && std::memchr(buf_, cr, looked) == nullptr;

@@ -25,6 +25,8 @@
 #include "common/text.h"
 #include "platform/cp437.h"
 
+struct XXH3_state_s;
+
 namespace vk {
 
 // How the lines of a file end. A Unix file holds at least one line feed and no carriage
@@ -63,6 +65,10 @@ class LineReader {
   // are never read. A file that now gives fewer is an input/output failure (number 5,
   // "fichier raccourci pendant le traitement").
   void rewind(std::uint64_t bytes);
+  // A 64-bit hash (XXH3) of the bytes the reading has taken since the open or the last
+  // rewind, computed as they are read: two readings that give the same hash read the
+  // same bytes.
+  std::uint64_t bytes_hash() const;
   // The status of the file as it was opened (its time of last change among it).
   const struct stat& file_status() const { return status_; }
   // The line ends of the file, known from its first read on.
@@ -113,6 +119,8 @@ class LineReader {
   // line feed as well), or nullptr.
   const char* find_line_end(const char* p, std::size_t n) const;
   [[noreturn]] void fail(int error_number) const;
+  // Starts the hash of the bytes taken anew.
+  void start_hash();
 
   // A large buffer: a pass over the log costs one read per quarter megabyte, and the
   // memory of a run does not depend on the size of the log.
@@ -143,6 +151,8 @@ class LineReader {
   bool utf8_ = false;             // the file is UTF-8, read as code page 437
   bool utf8_head_ = true;         // nothing of it has been read yet
   platform::Utf8Decoder decoder_;
+  XXH3_state_s* hash_ = nullptr;  // of the bytes taken
+  bool hash_done_ = false;        // the bytes up to the first Ctrl-Z are all in it
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };

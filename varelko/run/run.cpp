@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 
 #include "common/calendar.h"
@@ -52,6 +53,9 @@ struct Run {
   std::string log_name;  // as messages show it
   std::string log_path;  // the file found for it
   std::uint64_t log_bytes = 0;  // what the pre-scan read of it, and every pass reads
+  std::uint64_t log_hash = 0;   // the hash of those bytes
+  // The file being read or written: the one a failure of memory is reported on.
+  std::string current_file = std::string(config_name);
   Options options;
   // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
   std::uint64_t refused_line_number = 0;
@@ -74,7 +78,9 @@ void write_count(Console& console, std::int32_t n, std::string_view after) {
 
 void open_log(Run& r) {
   if (r.options.log_word.empty()) throw FatalError{1};
+  r.current_file = r.options.log_word;
   r.log_name = normalise_log_name(r.options.log_word);
+  r.current_file = r.log_name;
   // A cut path must never open another file.
   if (r.log_name.size() > log_name_capacity) {
     r.log_name.resize(log_name_capacity);
@@ -201,6 +207,7 @@ void port_pass(Run& r) {
   con.write_text(name);
   con.end_line();
   reset_scope(*r.tables, 1);
+  r.current_file = r.log_name;
   // The log stays open from the pre-scan on, and each pass reads again the very bytes
   // the pre-scan read: the reports of every port are made from one snapshot, whatever
   // is done to the file meanwhile.
@@ -211,6 +218,9 @@ void port_pass(Run& r) {
   Text<40> of_total = msg::of_total;
   of_total.append(decimal(r.state.line_count));
   const std::int32_t counter = read_pass_lines(r, screen::count_row(p), of_total);
+  // The same number of bytes may still be other bytes (a log rewritten in place): the
+  // report is made only from the very bytes the pre-scan read.
+  if (r.reader.bytes_hash() != r.log_hash) throw IoFailure{r.log_name, EIO, std::string(msg::log_changed)};
   show_pass_count(r, screen::count_row(p), counter, of_total);
   // The open sessions are timed up to the stamp of the last line.
   split_log_line(r.reader.last_line(), r.line);
@@ -219,6 +229,7 @@ void port_pass(Run& r) {
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
   con.end_line();
+  r.current_file = std::string("LOG.") + port_alphabet[static_cast<std::size_t>(p)];
   write_report(r.config, *r.tables, r.state, 1, r.models_wanted());
   con.go_to(1, screen::name_row(p));
   con.clear_to_end_of_row();
@@ -238,6 +249,7 @@ void port_pass(Run& r) {
 // each stored file left out is named on standard error.
 void update_history(Run& r, const history::NewWeek* week) {
   const std::string& dir = *r.options.history_dir;
+  r.current_file = dir;
   for (const history::SetAside& s : history::update_history(dir, week)) {
     r.notes += msg::diag_start;
     r.notes += platform::join(dir, s.file);
@@ -261,6 +273,7 @@ void run_all(Run& r) {
   open_log(r);
   prescan_log(r);
   r.log_bytes = r.reader.bytes_taken();
+  r.log_hash = r.reader.bytes_hash();
   sort_users(*r.tables);
   for (int p = 0; p <= r.state.port_count; ++p) {
     r.state.current_port = static_cast<std::uint8_t>(p);
@@ -273,6 +286,7 @@ void run_all(Run& r) {
   con.write_text(msg::saving_total);
   con.end_line();
   end_scope(*r.tables, 0, r.state.current_port);
+  r.current_file = "LOG.T";
   write_report(r.config, *r.tables, r.state, 0, r.models_wanted());
   con.go_to(1, row);
   con.clear_to_end_of_row();
@@ -288,6 +302,7 @@ void run_all(Run& r) {
     std::string page, data;
     heading.generated = utc_stamp(generation_time());
     if (r.options.html) {
+      r.current_file = "LOG.html";
       page = logbook_html(heading, r.models);
       write_output_file("LOG.html", page);
       con.go_to(1, next_row++);
@@ -295,6 +310,7 @@ void run_all(Run& r) {
       con.end_line();
     }
     if (r.options.json) {
+      r.current_file = "LOG.json";
       data = logbook_json(heading, r.models);
       write_output_file("LOG.json", data);
       con.go_to(1, next_row++);
@@ -364,8 +380,7 @@ std::string_view io_cause(const IoFailure& failure) {
                                      : std::string_view(failure.description);
 }
 
-int io_failure(Run& r, const IoFailure& failure) {
-  Console& con = r.console;
+int io_failure(Console& con, const IoFailure& failure) {
   con.write_text(" ");
   con.end_line();
   con.write_text(msg::io_start);
@@ -484,9 +499,18 @@ int directory_busy(Run& r) {
 }  // namespace
 
 int run_varelko(const Options& options, Console& console, std::string* diagnostic, std::string* notes) {
-  Run r(console);
-  r.options = options;
+  std::unique_ptr<Run> run;
   try {
+    run = std::make_unique<Run>(console);
+  } catch (const std::bad_alloc&) {
+    // Not even the tables: nothing was read yet, the first file to read is LOGTUK.CNF.
+    const IoFailure e{std::string(config_name), ENOMEM};
+    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
+    return io_failure(console, e);
+  }
+  Run& r = *run;
+  try {
+    r.options = options;
     const DirectoryLock lock;
     if (r.options.history_dir && r.options.log_word.empty()) {
       // --history without a log name: only the archive's index is rebuilt, from the
@@ -522,7 +546,13 @@ int run_varelko(const Options& options, Console& console, std::string* diagnosti
     return 1;
   } catch (const IoFailure& e) {
     if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
-    return io_failure(r, e);
+    return io_failure(r.console, e);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: a failure of the file being read or written then, reported as any
+    // other. The temporary file of the report being written went with the unwinding.
+    const IoFailure e{r.current_file, ENOMEM};
+    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
+    return io_failure(r.console, e);
   }
 }
 
