@@ -125,7 +125,9 @@ int set_owner(int fd, uid_t owner, gid_t group);
 
 // What each call of the layer was: the kind, the descriptor it worked on (the one an
 // open or create returned), and the path it named (for a create: the name replaced).
-enum class CallKind { open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory, list_directory, make_directory };
+enum class CallKind { open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory, list_directory, make_directory,
+                      // the terminal's calls (platform/terminal.h)
+                      is_terminal, window_size, discard_input, read_answer };
 struct CallRecord {
   CallKind kind;
   int fd;

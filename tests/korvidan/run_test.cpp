@@ -289,8 +289,12 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   ASSERT_EQ(traced.result.status, 0);
   const std::vector<platform::CallRecord>& trace = traced.calls;
   const long total = static_cast<long>(trace.size());
-  ASSERT_EQ(trace.front().kind, platform::CallKind::open_read);
-  const int sys_fd = trace.front().fd;
+  // The look at whether standard output is a terminal comes first, then the open.
+  ASSERT_GE(trace.size(), 2u);
+  ASSERT_EQ(trace[0].kind, platform::CallKind::is_terminal);
+  ASSERT_EQ(trace[1].kind, platform::CallKind::open_read);
+  const long open_call = 2;
+  const int sys_fd = trace[1].fd;
   // Where the question comes: the first look at INF.SYS's name before the rewrite.
   const std::vector<long> looks = testing_support::call_numbers(trace, platform::CallKind::status);
   const long first_status = looks.empty() ? 0 : looks.front();
@@ -312,17 +316,26 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     // Calls whose failure loses nothing: the owner and group, which the process may not
     // be allowed to give; the sync of the directory, after INF.NEW is complete under its
     // name; the close of INF.SYS, which was only read.
+    // A failed look at a terminal is taken for no terminal, as the outputs here are.
     const bool harmless = call.kind == platform::CallKind::set_owner ||
                           call.kind == platform::CallKind::sync_directory ||
+                          call.kind == platform::CallKind::is_terminal ||
                           (call.kind == platform::CallKind::close && call.fd == sys_fd);
     std::string expected;
     int status = 2;
-    if (n == 1) {
+    if (n == open_call) {
       expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
+    } else if (call.kind == platform::CallKind::read_answer) {
+      // The answer that cannot be read is the end of the input: the answer n.
+      expected = title + messages + question + "\n" + summary(12, 1, false);
+      status = 0;
+    } else if (call.kind == platform::CallKind::is_terminal) {
+      expected = clean.out;
+      status = 0;
     } else if (n < first_status) {
       // A read of the scan: the records read before it are shown.
-      const int records = static_cast<int>(n - 2);
+      const int records = static_cast<int>(n - open_call - 1);
       for (int i = 0; i <= records; ++i) expected += shown[static_cast<std::size_t>(i)];
       expected += "Erreur lecture INF.SYS\n" +
                   summary(records < 12 ? records : 12, records == 13 ? 1 : 0, false);
@@ -350,7 +363,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
                                             " : erreur du p\x82riph\x82rique\n")
         << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
-    EXPECT_EQ(dir.read("INF.NEW"), harmless ? inf_new : "ancien INF.NEW") << "call " << n;
+    EXPECT_EQ(dir.read("INF.NEW"), harmless && status == 0 ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
     EXPECT_EQ(kv::fichi, -1);
     EXPECT_EQ(kv::ficho, -1);
