@@ -419,23 +419,43 @@ TEST_F(Run, HelpAndVersionReadNoFile) {
   }
 }
 
-// An unknown option: its message, then the usage text, on standard error; exit status
-// 64; INF.SYS is not even opened.
-TEST_F(Run, UnknownOptionIsAUsageError) {
+// Each misuse of an option: its line, then the usage text, on standard error; exit
+// status 64; INF.SYS is not even opened. The first misuse is told, and it wins over the
+// help; a prefix of an option stands for it.
+TEST_F(Run, MisusesOfOptionsAreUsageErrors) {
   dir.write("INF.SYS", sound_record("q1abc", now));
   struct Case {
     std::vector<std::string> args;
-    std::string option;
+    std::string line;
   };
-  const Case cases[] = {{{"-v"}, "-v"}, {{"--check", " --chek "}, "--chek"}, {{"-h", "-", "-x"}, "-"}};
+  const std::string unknown = "korvidan : option inconnue \xAE ";
+  const Case cases[] = {
+      {{"-v"}, unknown + "-v \xAF"},
+      {{"--check", " --chek "}, unknown + "--chek \xAF"},
+      {{"-h", "-", "-x"}, unknown + "- \xAF"},
+      {{"-hc"}, unknown + "-hc \xAF"},
+      {{"--help", "--check=oui"}, "korvidan : l'option \xAE --check \xAF ne prend pas d'argument"},
+      {{"--ver=2"}, "korvidan : l'option \xAE --ver \xAF ne prend pas d'argument"},
+      {{"--chec", "--versions"}, unknown + "--versions \xAF"},
+      {{"-a\x1B" "b\nc"}, unknown + "-a?b?c \xAF"},
+  };
+  // The usage text, as the help shows it.
+  const std::string usage = run_in_process(dir.path(), "", now, {"-h"}).out;
+  ASSERT_EQ(usage.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
     const auto r = run_in_process(dir.path(), "o", now, c.args);
-    EXPECT_EQ(r.status, 64) << c.option;
+    EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("korvidan : option inconnue \xAE " + c.option + " \xAF\nUsage : KORVIDAN [--check]\n", 0), 0U)
-        << r.err;
+    EXPECT_EQ(r.err, c.line + "\n" + usage);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.SYS"}));
   }
+  // A prefix of each option is that option.
+  const auto check = run_in_process(dir.path(), "", now, {"--ch"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out.rfind(title, 0), 0U);
+  EXPECT_EQ(run_in_process(dir.path(), "", now, {"--he"}).out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
+  EXPECT_EQ(run_in_process(dir.path(), "", now, {"--v"}).out, "KORVIDAN 1.2\n");
 }
 
 // A terminal: glyphs, and no byte of INF.SYS acting as a control.

@@ -629,6 +629,10 @@ TEST(CommandLine, HistoryWithoutALogName) {
   ProgramResult r = varelko(dir, {"--history", "archive"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  // A year is for a log's days: without one it changes nothing.
+  r = varelko(dir, {"--year", "2025", "--history", "archive"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(CommandLine, HelpAndVersion) {
