@@ -109,9 +109,7 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-// A function of its own, never inlined into the run's order, so that the compiler
-// inlines the work of each line into the loop over the lines.
-[[gnu::noinline]] void prescan_log(Run& r) {
+void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
   std::uint8_t ports_seen = 0;
@@ -172,9 +170,8 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
 // those that may count to process_line; gives the number of lines read. The first line
 // is read without the end test, so blank lines at the head of the log reach the pass
 // as one empty line. A line that cannot change the tables of this pass is counted but
-// not split. A function of its own, never inlined into the pass, for the reason
-// prescan_log is.
-[[gnu::noinline]] std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
+// not split.
+std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
   Tables& t = *r.tables;
   const std::uint8_t port = r.state.current_port;
   ShownCount shown(of_total);

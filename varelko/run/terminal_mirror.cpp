@@ -166,7 +166,7 @@ void TerminalMirror::on_clear_to_eol() {
 
 void TerminalMirror::on_text(std::string_view bytes) {
   // The console hands over one piece of a row at a time, its cursor still at the
-  // piece's first cell. Every progress count comes this way: the rest is out of line.
+  // piece's first cell. Every progress count comes this way.
   if (!drawing_) return plain_text(bytes);
   if (console_.cursor_row() > terminal_rows_) lower_rows_written_ = true;
   changed();

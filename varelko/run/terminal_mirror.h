@@ -72,8 +72,8 @@ class TerminalMirror final : public ConsoleView {
     read_clock();
   }
   void read_clock();
-  [[gnu::noinline]] void draw();
-  [[gnu::noinline]] void plain_text(std::string_view bytes);
+  void draw();
+  void plain_text(std::string_view bytes);
   void draw_row(int terminal_row, const char* cells);
   void move_to(int col, int row);
   void append_cells(const char* cells, int count);
