@@ -1,8 +1,6 @@
 #pragma once
 // KORVIDAN's standard output and standard error. Its texts are code page 437 bytes; they
-// reach the user in the locale's form: under a UTF-8 locale each byte as its glyph in
-// UTF-8, on a terminal, a pipe or a file alike; under any other locale a terminal gets
-// plain ASCII with "?" for the rest, and a pipe or a file the bytes as they are. In the
+// reach the user in the form of the locale and the output (platform/terminal.h): in the
 // glyph forms a byte from INF.SYS never acts as a control, only the program's own line
 // ends and carriage returns do. Write errors (a closed pipe) are dropped: the
 // maintenance run must not stop because nobody reads it.
@@ -15,6 +13,7 @@
 
 namespace kv {
 
+// The form of what a console writes (platform::text_form).
 using Output = platform::TextForm;
 
 class Console {
