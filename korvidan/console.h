@@ -1,21 +1,20 @@
 #pragma once
 // KORVIDAN's standard output and standard error. Its texts are code page 437 bytes; they
-// reach the user in the locale's form: under a UTF-8 locale each byte as its glyph in
-// UTF-8, on a terminal, a pipe or a file alike; under any other locale a terminal gets
-// plain ASCII with "?" for the rest, and a pipe or a file the bytes as they are. In the
+// reach the user in the form of the locale and the output (platform/terminal.h): in the
 // glyph forms a byte from INF.SYS never acts as a control, only the program's own line
 // ends and carriage returns do. Write errors (a closed pipe) are dropped: the
 // maintenance run must not stop because nobody reads it.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "platform/terminal.h"
 
 namespace kv {
 
-enum class Output { bytes, utf8, ascii };
-
-// The form of the text written to fd, by the locale and whether fd is a terminal.
-Output output_for(int fd);
+// The form of what a console writes (platform::text_form).
+using Output = platform::TextForm;
 
 class Console {
  public:
@@ -50,6 +49,7 @@ class Console {
   // Texts are gathered here, so a long run makes no allocation for its messages.
   char buffer_[16384];
   std::size_t used_ = 0;
+  std::string shown_;  // a text in its form, on its way into buffer_
 };
 
 }  // namespace kv

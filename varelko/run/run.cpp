@@ -10,6 +10,7 @@
 #include "platform/causes.h"
 #include "common/failure.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "common/number.h"
 #include "config.h"
 #include "messages.h"
@@ -93,9 +94,14 @@ void open_log(Run& r) {
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
-  // The day the log was last written gives its days their year in LOG.html and LOG.json:
-  // the log as it was opened, the one every pass reads.
-  r.state.log_written_on = local_day(r.reader.file_status().st_mtime);
+  // The day the log was last written gives its days their year in LOG.html, LOG.json and
+  // the history: the log as it was opened, the one every pass reads. A log copied
+  // without its date has its last day's year given instead.
+  if (r.options.year) {
+    r.state.log_written_on = YearRule::last_day_in(*r.options.year);
+  } else if (const std::optional<CivilDay> day = local_day(r.reader.file_status().st_mtime)) {
+    r.state.log_written_on = *day;
+  }
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
 }
@@ -109,9 +115,7 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 }
 
 // Counts the lines of the log, enters its users and days, and finds the highest port.
-// A function of its own, never inlined into the run's order, so that the compiler
-// inlines the work of each line into the loop over the lines.
-[[gnu::noinline]] void prescan_log(Run& r) {
+void prescan_log(Run& r) {
   Console& con = r.console;
   Tables& t = *r.tables;
   std::uint8_t ports_seen = 0;
@@ -172,9 +176,8 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
 // those that may count to process_line; gives the number of lines read. The first line
 // is read without the end test, so blank lines at the head of the log reach the pass
 // as one empty line. A line that cannot change the tables of this pass is counted but
-// not split. A function of its own, never inlined into the pass, for the reason
-// prescan_log is.
-[[gnu::noinline]] std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
+// not split.
+std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
   Tables& t = *r.tables;
   const std::uint8_t port = r.state.current_port;
   ShownCount shown(of_total);
@@ -251,11 +254,11 @@ void update_history(Run& r, const history::NewWeek* week) {
   const std::string& dir = *r.options.history_dir;
   r.current_file = dir;
   for (const history::SetAside& s : history::update_history(dir, week)) {
-    r.notes += msg::diag_start;
-    r.notes += platform::join(dir, s.file);
-    r.notes += msg::diag_colon;
-    r.notes += s.cause;
-    r.notes += msg::diag_end;
+    std::string line(msg::diag_start);
+    line += platform::join(dir, s.file);
+    line += msg::diag_colon;
+    line += s.cause;
+    r.notes += platform::error_line(line);
   }
 }
 
