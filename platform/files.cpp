@@ -244,14 +244,18 @@ ssize_t read(int fd, void* buf, std::size_t n) {
   return got;
 }
 
-ssize_t read_full(int fd, void* buf, std::size_t n) {
-  if (injected_failure(CallKind::read, fd)) return -1;
+namespace {
+
+// Reads until n bytes or the end of the file, going on after a partial or interrupted read:
+// from the file's position, or from offset when it is not negative.
+ssize_t read_until_full(int fd, void* buf, std::size_t n, off_t offset) {
   auto* p = static_cast<unsigned char*>(buf);
   std::size_t done = 0;
   while (done < n) {
     std::size_t want = n - done;
     if (read_limit != 0 && want > read_limit) want = read_limit;
-    const ssize_t got = ::read(fd, p + done, want);
+    const ssize_t got = offset < 0 ? ::read(fd, p + done, want)
+                                   : ::pread(fd, p + done, want, offset + static_cast<off_t>(done));
     if (got < 0) {
       if (errno == EINTR) continue;
       return -1;
@@ -262,22 +266,20 @@ ssize_t read_full(int fd, void* buf, std::size_t n) {
   return static_cast<ssize_t>(done);
 }
 
+}  // namespace
+
+ssize_t read_full(int fd, void* buf, std::size_t n) {
+  if (injected_failure(CallKind::read, fd)) return -1;
+  return read_until_full(fd, buf, n, -1);
+}
+
 ssize_t read_at(int fd, void* buf, std::size_t n, off_t offset) {
   if (injected_failure(CallKind::read, fd)) return -1;
-  auto* p = static_cast<unsigned char*>(buf);
-  std::size_t done = 0;
-  while (done < n) {
-    std::size_t want = n - done;
-    if (read_limit != 0 && want > read_limit) want = read_limit;
-    const ssize_t got = ::pread(fd, p + done, want, offset + static_cast<off_t>(done));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+  if (offset < 0) {
+    errno = EINVAL;
+    return -1;
   }
-  return static_cast<ssize_t>(done);
+  return read_until_full(fd, buf, n, offset);
 }
 
 off_t seek(int fd, off_t offset) {
@@ -307,6 +309,12 @@ int list_directory(const std::string& dir, std::vector<std::string>& names) {
   if (injected_failure(CallKind::list_directory, -1, dir)) return -1;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return -1;
+  return layer::list_entries(d, names);
+}
+
+namespace layer {
+
+int list_entries(DIR* d, std::vector<std::string>& names) {
   errno = 0;
   while (const dirent* e = ::readdir(d)) {
     const std::string_view name = e->d_name;
@@ -316,12 +324,16 @@ int list_directory(const std::string& dir, std::vector<std::string>& names) {
   const int e = errno;
   ::closedir(d);
   if (e != 0) {
+    names.clear();
     errno = e;
     return -1;
   }
+  // Byte order: std::string compares its characters as unsigned bytes.
   std::sort(names.begin(), names.end());
   return 0;
 }
+
+}  // namespace layer
 
 int make_directory(const std::string& dir) {
   if (injected_failure(CallKind::make_directory, -1, dir)) return -1;

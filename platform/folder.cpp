@@ -214,22 +214,7 @@ int Folder::list(std::vector<std::string>& names) const {
     error_after_closing(own);
     return -1;
   }
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-    errno = 0;
-  }
-  const int e = errno;
-  ::closedir(d);
-  if (e != 0) {
-    names.clear();
-    errno = e;
-    return -1;
-  }
-  // Byte order: std::string compares its characters as unsigned bytes.
-  std::sort(names.begin(), names.end());
-  return 0;
+  return layer::list_entries(d, names);
 }
 
 int Folder::status(const std::string& name, struct stat& st) const {
