@@ -27,7 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "record.h"
-#include "report/history.h"
+#include "history/history.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "common/failure.h"
 #include "platform/files.h"
-#include "report/history.h"
+#include "history/history.h"
 #include "report/json_reader.h"
 #include "run/console.h"
 #include "run/run.h"

@@ -14,7 +14,7 @@
 #include "messages.h"
 #include "reader.h"
 #include "shown_count.h"
-#include "report/history.h"
+#include "history/history.h"
 #include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"

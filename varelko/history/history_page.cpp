@@ -11,12 +11,12 @@
 
 #include "platform/cp437.h"
 #include "history.h"
-#include "html_writer.h"
-#include "model.h"
+#include "report/html_writer.h"
+#include "report/model.h"
 
 namespace vk::history {
 
-// The page's style sheet, made from report/history.css at build time.
+// The page's style sheet, made from history/history.css at build time.
 extern const std::string_view index_css;
 
 namespace {

@@ -12,8 +12,8 @@
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history_texts.h"
-#include "json_reader.h"
-#include "outputs.h"
+#include "report/json_reader.h"
+#include "report/outputs.h"
 
 namespace vk::history {
 namespace {
