@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "common/calendar.h"
 #include "platform/cp437.h"
 #include "history.h"
 #include "report/html_writer.h"
@@ -94,10 +95,6 @@ constexpr int recent_weeks = 13;
 
 using html::number;
 
-// "2026-12-14" as "14/12/2026".
-std::string shown_date(std::string_view iso) {
-  return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2)) + "/" + std::string(iso.substr(0, 4));
-}
 std::string short_date(std::string_view iso) {
   return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2));
 }
