@@ -569,6 +569,42 @@ TEST(WeeksCsv, OneRowPerWeekAndReportQuotedAsRfc4180) {
             "2026-12-14,2026-12-20,LOG.T,T,,,70000,345,28,86,4,1,2,3,4,5,6,Q1BBS,TUKLOG.51,2026-12-14.json\r\n");
 }
 
+// Texts from LOGTUK.CNF or a stored week reach a spreadsheet as texts: no formula, no
+// control byte; a field holding a comma and nothing else special is quoted; the console's
+// port letter and the figures are as they are.
+TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
+  struct Case {
+    std::string text;
+    std::string cell;
+  };
+  for (const Case& c : {Case{"=1+2", "'=1+2"}, Case{"+cmd|a", "'+cmd|a"}, Case{"-2+3", "'-2+3"},
+                        Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"a,b", "\"a,b\""}, Case{"=a,b", "\"'=a,b\""},
+                        Case{std::string("V\0H\x1B" "F", 5), "V?H?F"}, Case{"\t=1", "?=1"}, Case{"a\rb\n", "a?b?"},
+                        Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"}}) {
+    SCOPED_TRACE(c.text);
+    history::Week w;
+    w.source = "2026-12-14.json";
+    w.first_day = "2026-12-14";
+    w.last_day = "2026-12-20";
+    w.bbs = c.text;
+    w.log = c.text;
+    history::ReportWeek r;
+    r.file = "LOG.@";
+    r.port = '@';
+    r.name = c.text;
+    r.label = c.text;
+    r.connections = -5;
+    r.minutes = 7;
+    w.reports = {r};
+    history::Archive archive;
+    archive.weeks.push_back(w);
+    const std::string csv = history::weeks_csv(archive);
+    const std::string row = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(row, "2026-12-14,2026-12-20,LOG.@,@," + c.cell + "," + c.cell + ",-5,7,0,0,0,0,0,0,0,0,0," + c.cell + "," +
+                       c.cell + ",2026-12-14.json\r\n");
+  }
+}
+
 // ---- The index's weeks --------------------------------------------------------------
 
 TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
