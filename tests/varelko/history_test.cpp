@@ -284,6 +284,14 @@ std::vector<Hostile> hostile_documents() {
        "texte trop long"},
       {"no all-ports report", [] { return with([](Json& d) { d["reports"].erase(d["reports"].size() - 1); }); },
        "pas de rapport LOG.T"},
+      // The user table holds 299 rows and "Autres": a 301st row is no week of ours.
+      {"301 user rows", [] {
+         return with([](Json& d) {
+           Json& users = total_of(d)["users"];
+           while (users.size() < 301) users.push_back({{"call_sign", "Q" + std::to_string(users.size())},
+                                                       {"overflow", false}, {"minutes", 1}, {"NbC", 1}});
+         });
+       }, "trop de lignes"},
       {"port twice", [] { return with([](Json& d) { d["reports"][1] = d["reports"][0]; }); }, "port invalide"},
       {"unknown port", [] { return with([](Json& d) { d["reports"][0]["port"] = "Z"; d["reports"][0]["file"] = "LOG.Z"; }); },
        "port invalide"},
@@ -304,6 +312,16 @@ std::vector<Hostile> hostile_documents() {
        }, "UTF-8 mal form\x82"},
       {"bytes after the document", [] { return good() + "<script>"; }, "donn\x82" "es apr\x8As le document"},
   };
+}
+
+TEST(StoredWeek, ThreeHundredUserRowsAreRead) {
+  const history::Week w = history::read_week(with([](Json& d) {
+    Json& users = total_of(d)["users"];
+    while (users.size() < 300) {
+      users.push_back({{"call_sign", "Q" + std::to_string(users.size())}, {"overflow", false}, {"minutes", 1}, {"NbC", 1}});
+    }
+  }));
+  EXPECT_EQ(w.users.size(), 299u);  // the "Autres" row left out
 }
 
 class HostileDocument : public ::testing::TestWithParam<Hostile> {};
