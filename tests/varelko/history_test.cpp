@@ -883,9 +883,9 @@ TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
   EXPECT_EQ(history::load_archive(hist).weeks.size(), 2u);
 }
 
-// Enable once --year is parsed: the year given on the command line stands for the
-// modification time's.
-TEST(HistoryRun, DISABLED_ABackFilledLogGivenItsYearIsStoredUnderIt) {
+// The year given on the command line stands for the modification time's, for a log
+// copied without its date.
+TEST(HistoryRun, ABackFilledLogGivenItsYearIsStoredUnderIt) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
   dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
