@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <ctime>
@@ -947,6 +950,54 @@ TEST(HistoryRun, ALinkAtTheFolderOfAnotherUserIsNotFollowed) {
   ASSERT_EQ(::lchown(dir.file("hist").c_str(), 0, 0), 0);
   EXPECT_EQ(run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"}).status, 0);
   EXPECT_TRUE(dir.exists("roots/index.html"));
+}
+
+// SIGINT, SIGTERM or SIGHUP while each file of the folder is being replaced (its first
+// write, and its rename), in a child process: the child ends by the signal and no
+// temporary file is left in the folder.
+TEST(HistoryRun, ASignalAtEachWriteIntoTheFolderLeavesNoTemporaryFile) {
+  TempDir trial;
+  const std::string trial_bbs = bbs_with_log(trial, "bbs", "TUKLOG.51", {});
+  const std::string trial_hist = trial.file("hist");
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::reset_calls();
+  platform::record_calls(&trace);
+  ASSERT_EQ(run_in(trial_bbs, {"--history", trial_hist.c_str(), "TUKLOG.51"}).status, 0);
+  platform::record_calls(nullptr);
+  const std::vector<std::string> whole = names_in(trial_hist);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int walked = 0;
+  std::vector<long> calls;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].path.rfind(trial_hist + "/", 0) != 0) continue;
+    if (trace[i].kind == platform::CallKind::create) calls.push_back(static_cast<long>(i) + 2);
+    if (trace[i].kind == platform::CallKind::rename) calls.push_back(static_cast<long>(i) + 1);
+  }
+  for (const long at : calls) {
+    const int sig = signals[walked++ % 3];
+    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+    TempDir dir;
+    const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+    const std::string hist = dir.file("hist");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::sync_directories();
+      platform::reset_calls();
+      platform::at_call(at, [sig] { ::raise(sig); });
+      run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"});
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    for (const std::string& n : names_in(hist)) {
+      EXPECT_TRUE(std::binary_search(whole.begin(), whole.end(), n)) << "left in the folder: " << n;
+    }
+  }
+  EXPECT_GE(walked, 8);
 }
 
 // Two runs from two BBS directories on one folder, the first held up just before it puts
