@@ -20,6 +20,22 @@ struct CivilDay {
 // The days of a month (1 to 12) of a year of the Gregorian calendar.
 int days_in_month(int year, int month);
 
+// A date written "YYYY-MM-DD" (years 0001 to 9999) that is a day of its month; none for
+// any other text.
+std::optional<CivilDay> parse_iso_date(std::string_view text);
+
+// A day as "YYYY-MM-DD".
+std::string iso_date(const CivilDay& day);
+
+// Days since 1970-01-01 (negative before), of the proleptic Gregorian calendar: the gap
+// between two days is the difference of their numbers.
+std::int64_t day_number(const CivilDay& day);
+CivilDay civil_day(std::int64_t day_number);
+
+// Whether a text is a time as utc_stamp writes it, "YYYY-MM-DDTHH:MM:SSZ", of a real day
+// (a leap second allowed).
+bool is_utc_stamp(std::string_view text);
+
 // The local calendar day of a time (seconds since 1970); none when the time cannot be
 // turned into one.
 std::optional<CivilDay> local_day(std::int64_t seconds);
