@@ -13,6 +13,7 @@
 #include "history.h"
 #include "report/html_writer.h"
 #include "report/model.h"
+#include "report/page_texts.h"
 
 namespace vk::history {
 
@@ -70,9 +71,7 @@ std::string stored_weeks(std::int64_t n) {
 }
 
 std::string port_name(const ReportFigures& r) {
-  std::string t = "Port " + clean(r.name);
-  if (label_shown(r.label)) t += " \xE2\x80\x93 " + clean(r.label);
-  return t;
+  return html::port_title(r.name, r.label);
 }
 
 // The ports the archive knows, in the alphabet's order, each named as its newest week
@@ -84,7 +83,8 @@ struct Port {
 };
 
 std::vector<Port> ports_of(const Archive& a) {
-  static constexpr std::string_view alphabet = "@ABCDEFGH";
+  // The ports a report has, @ to H, in the order of the alphabet of ports.
+  const std::string_view alphabet = port_alphabet.substr(0, 9);
   std::map<char, std::string> names;
   for (const ArchivedWeek& w : a.weeks) {
     for (const ReportFigures& r : w.reports) {
@@ -336,7 +336,7 @@ class IndexPage {
     Row head;
     head.cells.push_back(html::column_heading("Semaine du"));
     for (const Port& p : ports_) head.cells.push_back(html::column_heading(p.shown));
-    head.cells.push_back(html::column_heading("Tous les ports"));
+    head.cells.push_back(html::column_heading(page::all_ports));
     head.cells.push_back(html::column_heading("Un an avant"));
     t.head.push_back(std::move(head));
     for (int k = 0; k < chart_slots_; ++k) {
