@@ -114,9 +114,9 @@ ReportModel report(char port, const vk::LogbookHeading& h) {
 
 Logbook sample_week() {
   Logbook b;
-  b.heading.program = "VARELKO 2.06";
+  b.heading.program = "VARELKO 2.06 \x82t\x82";  // written as a text, as every other
   b.heading.bbs_call = "Q9\x01\xFF\x7F" "B";
-  b.heading.log_name = std::string("TUK\x1bLOG.\xFF", 11);
+  b.heading.log_name = "TUK\x1bLOG.\xFF";
   b.heading.lines = 30000;
   b.heading.generated = "2027-01-02T06:00:00Z";
   b.reports = {report('@', b.heading), report('B', b.heading), report('T', b.heading)};

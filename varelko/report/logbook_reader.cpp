@@ -57,35 +57,61 @@ struct Fields {
   bool has(std::size_t i) const { return ((present >> i) & 1u) != 0; }
 };
 
-// One pass over the object's fields. Each is first looked for where the writer puts it,
-// right after the one before; a field this version does not write has been checked by
-// the parse and is passed over; a field met twice is refused.
-template <std::size_t N>
-void gather(element e, std::string_view what, const Names<N>& names, Fields<N>& f) {
+// Keys are a few bytes long, most of them three (the counters' headings): compared in
+// place, without a call.
+inline bool same(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() == 3) return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+// One pass over the object's fields, each given to take(i, value) by its place i in
+// names. Each is first looked for where the writer puts it, right after the one before;
+// a field this version does not write has been checked by the parse and is passed over;
+// a field met twice is refused. Returns the fields met, one bit each.
+template <std::size_t N, typename Take>
+std::uint32_t each_field(element e, std::string_view what, const Names<N>& names, Take&& take) {
   static_assert(N <= 32);
   dom::object object;
   if (e.get_object().get(object) != simdjson::SUCCESS) refuse(tx::object_expected, what);
+  std::uint32_t present = 0;
   std::size_t next = 0;
   for (const dom::key_value_pair field : object) {
     std::size_t i = next;
-    if (i >= N || field.key != names[i]) {
-      for (i = 0; i < N && field.key != names[i]; ++i) {
+    if (i >= N || !same(field.key, names[i])) {
+      for (i = 0; i < N && !same(field.key, names[i]); ++i) {
       }
       if (i == N) continue;
     }
-    if (f.has(i)) refuse(tx::twice, names[i]);
-    f.present |= 1u << i;
-    f.at[i] = field.value;
+    if (((present >> i) & 1u) != 0) refuse(tx::twice, names[i]);
+    present |= 1u << i;
+    take(i, field.value);
     next = i + 1;
+  }
+  return present;
+}
+
+// The fields kept for a reading in another order than the document's.
+template <std::size_t N>
+void gather(element e, std::string_view what, const Names<N>& names, Fields<N>& f) {
+  f.present = each_field(e, what, names, [&](std::size_t i, element value) { f.at[i] = value; });
+}
+
+// Every field of present_mask must be there.
+template <std::size_t N>
+void need_all(std::uint32_t present, const Names<N>& names, std::uint32_t skip_mask = 0) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (((present >> i) & 1u) == 0 && ((skip_mask >> i) & 1u) == 0) refuse(tx::missing_field, names[i]);
   }
 }
 
 // Every field but those of skip_mask must be there.
 template <std::size_t N>
 void need(const Fields<N>& f, const Names<N>& names, std::uint32_t skip_mask = 0) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (!f.has(i) && ((skip_mask >> i) & 1u) == 0) refuse(tx::missing_field, names[i]);
-  }
+  need_all(f.present, names, skip_mask);
 }
 
 template <std::size_t N>
@@ -96,20 +122,19 @@ void gather_all(element e, std::string_view what, const Names<N>& names, Fields<
 
 // ---- Values --------------------------------------------------------------------------
 
+// What is wrong with a value that is no integer within 64 bits.
+[[noreturn]] void refuse_number(element e, std::string_view field) {
+  switch (e.type()) {
+    case dom::element_type::UINT64: refuse(tx::out_of_range, field);
+    case dom::element_type::DOUBLE: refuse(tx::not_integer, field);
+    default: refuse(tx::number_expected, field);
+  }
+}
+
 template <typename T>
 T number(element e, std::string_view field) {
   std::int64_t v = 0;
-  switch (e.type()) {
-    case dom::element_type::INT64:
-      v = e.get_int64().value_unsafe();
-      break;
-    case dom::element_type::UINT64:
-      refuse(tx::out_of_range, field);
-    case dom::element_type::DOUBLE:
-      refuse(tx::not_integer, field);
-    default:
-      refuse(tx::number_expected, field);
-  }
+  if (e.get_int64().get(v) != simdjson::SUCCESS) refuse_number(e, field);
   if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
       v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
     refuse(tx::out_of_range, field);
@@ -350,12 +375,20 @@ void read_users(element e, ReportModel& m) {
   const dom::array a = rows(e, "users", max_user_rows);
   m.user_rows.reserve(a.size());
   for (const element row : a) {
-    Fields<3 + counters> f;
-    gather_all(row, "users", names, f);
     UserFigures& u = m.user_rows.emplace_back();
-    text(f.at[0], "call_sign", call_sign_chars, u.call_sign);
-    u.overflow = boolean(f.at[1], "overflow");
-    read_counters(f, names, u);
+    // The rows are most of a document: each value taken as its field is met.
+    const std::uint32_t present = each_field(row, "users", names, [&](std::size_t i, element value) {
+      if (i >= 3) {
+        u.counters[i - 3 + first_counter] = number<std::uint16_t>(value, names[i]);
+      } else if (i == 2) {
+        u.minutes = number<std::int32_t>(value, "minutes");
+      } else if (i == 1) {
+        u.overflow = boolean(value, "overflow");
+      } else {
+        text(value, "call_sign", call_sign_chars, u.call_sign);
+      }
+    });
+    need_all(present, names);
   }
   check_overflow_last(m.user_rows, "users");
 }
