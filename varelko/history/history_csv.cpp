@@ -7,15 +7,12 @@
 #include <string>
 
 #include "history.h"
+#include "history_texts.h"
 #include "report/html_writer.h"
 
 namespace vk::history {
 namespace {
 
-constexpr std::string_view header =
-    "premier_jour,dernier_jour,rapport,port,nom,libelle,connexions,minutes,minutes_par_connexion,"
-    "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
-    "reverse_recus,refuses,bbs,journal,fichier";
 
 // A text cell that a spreadsheet takes as it is: a control byte (tab and carriage return
 // too, which a spreadsheet splits or runs on) becomes "?", and a cell that would begin a
@@ -48,7 +45,7 @@ void number(std::string& out, std::int64_t v) { out += std::to_string(v); }
 }  // namespace
 
 std::string weeks_csv(const Archive& archive) {
-  std::string out(header);
+  std::string out(text::csv_header);
   out += "\r\n";
   for (const ArchivedWeek& w : archive.weeks) {
     for (const ReportFigures& r : w.reports) {

@@ -35,6 +35,12 @@ inline constexpr std::string_view folder_busy = "un autre VARELKO met \x85 jour 
 // The link back from a stored week's page to the index (UTF-8, in the page).
 inline constexpr std::string_view back_to_index = "Historique des semaines";
 
+// The column names of semaines.csv, its first row.
+inline constexpr std::string_view csv_header =
+    "premier_jour,dernier_jour,rapport,port,nom,libelle,connexions,minutes,minutes_par_connexion,"
+    "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
+    "reverse_recus,refuses,bbs,journal,fichier";
+
 // The texts of the index page (UTF-8).
 namespace page_text {
 inline constexpr std::string_view weeks_stored = " semaines stock\xC3\xA9" "es";
