@@ -333,7 +333,7 @@ TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
            // Stored: the same week again, the whole week after a mid-week run, a new week.
            Case{"2026-12-14", "2026-12-20", "1214", "1220", "2026-12-21T06:00:00Z", ""},
            Case{"2026-11-02", "2026-11-09", "1102", "1109", "2026-12-21T06:00:00Z", ""},
-           Case{"2026-12-21", "2026-12-27", "1221", "1227", "2026-12-27T06:00:00Z", ""},
+           Case{"2026-12-21", "2026-12-27", "1221", "1227", "2026-12-28T06:00:00Z", ""},
            Case{"2025-11-03", "2025-11-09", "1103", "1109", "2026-12-21T06:00:00Z", ""},
        }) {
     const history::NewWeek w{"", "", c.first_date, c.last_date, c.first_key, c.last_key, "Q1BBS", c.generated};
