@@ -1,8 +1,10 @@
-// The reader of the history's stored weeks, on any bytes: a document is read as JSON
-// exactly when the reference JSON library reads it (nesting past the reader's limit, and
-// the library's taking a NUL byte for the end and its refusing numbers beyond a double,
-// aside), a week is read from it or it is refused with a cause, and a week read makes an
-// index page and a table without fault.
+// The reader of LOG.json, as the history reads its stored weeks, on any bytes: one reader
+// for every input (its parser's buffers kept from one to the next). Each input is
+// refused with a cause or read into models; models are read only from a text the
+// reference JSON library takes too, and a refusal for the text's syntax only for a text
+// it refuses (a nesting past the reader's limit and an integer beyond 64 bits aside,
+// which JSON's grammar allows); the models read are written again by the writer and
+// read back the same, and make a page without fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,41 +14,42 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/history.h"
-#include "report/json_reader.h"
+#include "report/logbook_reader.h"
+#include "report/logbook_texts.h"
+#include "report/outputs.h"
+
+namespace {
+
+namespace tx = vk::logbook_text;
+
+// The causes the parser gives for the text itself, before any field is looked at.
+bool syntax_cause(std::string_view cause) {
+  for (std::string_view c : {tx::empty, tx::cut, tx::malformed, tx::after_end, tx::too_deep, tx::bad_utf8,
+                             tx::bad_string, tx::control_in_string, tx::bad_number, tx::bad_literal}) {
+    if (cause == c) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static vk::LogbookReader reader;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  bool ours = true;
-  bool too_deep = false;
-  try {
-    vk::JsonReader r(text);
-    r.skip();
-    r.end();
-  } catch (const vk::JsonFault& f) {
-    ours = false;
-    too_deep = f.cause == "imbrication trop profonde";
-  }
   // The reference library takes a NUL byte for the end of its input; a NUL is never
   // valid JSON, raw in a text or between values.
   const bool has_nul = text.find('\0') != std::string_view::npos;
   const bool reference = !has_nul && nlohmann::json::accept(text);
-  // The library refuses a number beyond the range of a double (2e324), which JSON's
-  // grammar allows and the reader passes over; no figure of a week is one.
-  const bool beyond_double = ours && !reference && text.find_first_of("eE") != std::string_view::npos;
-  if (ours != reference && !(too_deep && reference) && !beyond_double) std::abort();
-
   try {
-    vk::history::Archive a;
-    a.weeks.push_back(vk::history::read_week(text));
-    a.weeks.back().source = "fuzz.json";
-    if (!ours) std::abort();  // a week from a text that is no JSON
-    const std::string page = vk::history::index_html(a);
-    const std::string table = vk::history::weeks_csv(a);
-    if (page.find("<script") != std::string::npos) std::abort();
-    if (table.empty()) std::abort();
-  } catch (const vk::JsonFault& f) {
+    const vk::Logbook book = reader.read(text);
+    if (!reference) std::abort();  // models from a text that is no JSON
+    const std::string again = vk::logbook_json(book.heading, book.reports);
+    const vk::Logbook back = reader.read(again);
+    if (!(back.heading == book.heading) || !(back.reports == book.reports)) std::abort();
+    if (vk::logbook_html(book.heading, book.reports).empty()) std::abort();
+  } catch (const vk::LogbookFault& f) {
     if (f.cause.empty()) std::abort();
+    if (reference && syntax_cause(f.cause) && f.cause != tx::too_deep && f.cause != tx::bad_number) std::abort();
   }
   return 0;
 }

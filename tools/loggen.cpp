@@ -18,16 +18,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/calendar.h"
 #include "record.h"
-#include "report/history.h"
+#include "report/outputs.h"
 
 namespace {
 
@@ -75,9 +75,9 @@ class Random {
                "     --malformed records with call signs of refused shapes and --duplicates\n"
                "     records repeating a call sign in lower case, each at a random place.\n"
                "inf-list: one line per record of a user file: call sign, day of last use.\n"
-               "weeks: N stored weeks of the history (default 520) in DIR, each a LOG.json of\n"
-               "     version 2 named by its first day and a small page beside it, one a week\n"
-               "     from --first (default 2017-01-02), --missing of them left out (not the\n"
+               "weeks: N stored weeks of the history (default 520) in DIR, each a LOG.json as\n"
+               "     VARELKO writes it, named by its first day, and a small page beside it; one\n"
+               "     a week from --first (default 2017-01-02), --missing of them left out (not the\n"
                "     first nor the last); 250 users, 30 stations, ports @ABCDEFGH.\n",
                why);
   std::exit(2);
@@ -464,55 +464,107 @@ int list_inf(const char* path) {
 
 // ---- Stored weeks of the history ---------------------------------------------------
 
-// A stored week is written as VARELKO writes LOG.json: the same library, one space of
-// indent per level, the keys in the order given.
-using Json = nlohmann::ordered_json;
-
+// A stored week is the LOG.json of a run: report models filled with made-up figures and
+// written by VARELKO's own writer, so the format's name, version and layout are its.
 struct WeekOptions {
   long long weeks = 520;
   std::uint64_t seed = 1;
   long long calls = 250;
   long long stations = 30;
   std::string ports = "@ABCDEFGH";
-  long long first = vk::history::day_number("2017-01-02");
+  long long first = vk::day_number(vk::CivilDay{2017, 1, 2});
   long long missing = 0;
   std::string dir;
 };
 
-// One report's figures, made up: connections per day and hour, and the rest from them.
-struct MadeReport {
-  long long grid[7][24] = {};
-  long long fwd[7][24] = {};
-};
+std::string day_and_month(const vk::CivilDay& d) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%02d-%02d", d.day, d.month);
+  return s;
+}
 
-// The days and hours of a grid; the caller adds the figures that follow them.
-Json grid(const long long (&g)[7][24], long long first_day) {
-  Json days = Json::array();
-  long long hours[24] = {}, total = 0;
+// Seven days of a grid from the week's first day, each cell drawn by cell(hour).
+template <typename Cell>
+vk::GridFigures made_grid(long long first_day, Cell cell) {
+  vk::GridFigures g;
   for (int d = 0; d < 7; ++d) {
-    const std::string date = vk::history::date_of_day(first_day + d);
-    Json day;
-    day["day"] = date.substr(8, 2);
-    day["date"] = date.substr(8, 2) + "-" + date.substr(5, 2);
-    day["iso_date"] = date;
-    day["overflow"] = false;
-    Json row_hours = Json::array();
-    long long row = 0;
+    const vk::CivilDay day = vk::civil_day(first_day + d);
+    vk::DayFigures& row = g.days.emplace_back();
+    row.date = day_and_month(day);
+    row.label = row.date.substr(0, 2);
+    row.iso_date = vk::iso_date(day);
     for (int h = 0; h < 24; ++h) {
-      row_hours.push_back(g[d][h]);
-      row += g[d][h];
-      hours[h] += g[d][h];
+      row.hours[h] = static_cast<std::uint16_t>(cell(h));
+      row.total = static_cast<std::uint16_t>(row.total + row.hours[h]);
+      g.hours[h] = static_cast<std::uint16_t>(g.hours[h] + row.hours[h]);
+      g.total += row.hours[h];
     }
-    day["hours"] = std::move(row_hours);
-    day["total"] = row;
-    days.push_back(std::move(day));
-    total += row;
   }
-  Json out;
-  out["days"] = std::move(days);
-  out["hours"] = hours;
-  out["total"] = total;
-  return out;
+  return g;
+}
+
+std::uint16_t draw16(Random& rng, std::uint64_t n) { return static_cast<std::uint16_t>(rng.below(n)); }
+std::int32_t draw32(Random& rng, std::uint64_t n) { return static_cast<std::int32_t>(rng.below(n)); }
+
+vk::ReportModel made_report(Random& rng, char port, const vk::LogbookHeading& heading, long long first,
+                            const std::vector<std::string>& users, const std::vector<std::string>& stations) {
+  const bool total = port == 'T';
+  const std::uint16_t scale = total ? 6 : 1;
+  vk::ReportModel m;
+  m.file = std::string("LOG.") + port;
+  m.port = port;
+  m.all_ports = total;
+  if (!total) {
+    m.name = std::string("Voie ") + port;
+    m.label = "144.650 MH";
+  }
+  m.bbs_call = heading.bbs_call;
+  const vk::CivilDay first_day = vk::civil_day(first), last_day = vk::civil_day(first + 6);
+  m.first_day = day_and_month(first_day);
+  m.last_day = day_and_month(last_day);
+  m.first_date = vk::iso_date(first_day);
+  m.last_date = vk::iso_date(last_day);
+  m.connections = made_grid(first, [&](int h) { return draw16(rng, h >= 8 && h <= 22 ? 12 : 3) * scale; });
+  m.forwards = made_grid(first, [&](int) { return draw16(rng, 4) * scale; });
+  m.lines = heading.lines;
+  m.forwarded = draw16(rng, 2000);
+  m.fwd_received = draw16(rng, 2000);
+  m.rev_received = draw16(rng, 300);
+  m.refused = draw16(rng, 100);
+  m.messages_killed = draw16(rng, 200);
+  m.messages_read = draw16(rng, 3000);
+
+  m.station_table = !stations.empty();
+  for (const std::string& call : stations) {
+    vk::StationFigures& s = m.stations.emplace_back();
+    s.call_sign = call;
+    s.received_messages = draw16(rng, 100);
+    s.received_bytes = draw32(rng, 100000);
+    s.sent_messages = draw16(rng, 100);
+    s.sent_bytes = draw32(rng, 100000);
+  }
+  std::vector<std::string> rows(users.begin(), users.end());
+  rows.insert(rows.end(), stations.begin(), stations.end());
+  for (const std::string& call : rows) {
+    // Not every user comes every week, and most come by one or two ports.
+    if (rng.chance(total ? 0.3 : 0.8)) continue;
+    vk::UserFigures& u = m.user_rows.emplace_back();
+    u.call_sign = call;
+    u.minutes = draw32(rng, 600);
+    u.counters[vk::nbc] = static_cast<std::uint16_t>(1 + rng.below(40));
+    for (int k = vk::nbc + 1; k <= vk::last_counter; ++k) u.counters[k] = draw16(rng, 10);
+    m.user_totals.minutes += u.minutes;
+    for (int k = vk::first_counter; k <= vk::last_counter; ++k) {
+      m.user_totals.counters[k] = static_cast<std::uint16_t>(m.user_totals.counters[k] + u.counters[k]);
+    }
+  }
+  m.user_row_count = static_cast<std::int32_t>(m.user_rows.size());
+  m.users = m.user_row_count;
+  m.minutes = m.user_totals.minutes;
+  const std::uint16_t connections = m.user_totals.counters[vk::nbc];
+  m.minutes_per_connection = connections == 0 ? 0 : m.minutes / connections;
+  m.minutes_per_user = m.users == 0 ? 0 : m.minutes / m.users;
+  return m;
 }
 
 int write_weeks(const WeekOptions& o) {
@@ -529,96 +581,23 @@ int write_weeks(const WeekOptions& o) {
   while (static_cast<long long>(left_out.size()) < o.missing && o.weeks > 2) {
     left_out.insert(1 + static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.weeks - 2))));
   }
-  static const char* counters[] = {"X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L",
-                                   "D.R", "D.E", "D.L", "Y.E", "Y.L", "Y.R", "Y.C"};
+  std::vector<vk::ReportModel> reports;
   for (long long w = 0; w < o.weeks; ++w) {
     if (left_out.count(w) != 0) continue;
     const long long first = o.first + 7 * w;
-    const std::string first_date = vk::history::date_of_day(first), last_date = vk::history::date_of_day(first + 6);
-    Json j;
-    j["format"] = "varelko-logbook";
-    j["version"] = 2;
-    j["program"] = "VARELKO 2.06";
-    j["generated"] = vk::history::date_of_day(first + 7) + "T06:00:00Z";
-    j["bbs"] = "Q1BBS";
-    j["log"] = "TUKLOG." + first_date.substr(8, 2);
-    j["lines"] = 20000 + static_cast<long long>(rng.below(20000));
-    Json reports = Json::array();
-    std::string all_ports = o.ports + "T";
-    for (char port : all_ports) {
-      const bool total = port == 'T';
-      MadeReport m;
-      for (int d = 0; d < 7; ++d) {
-        for (int h = 0; h < 24; ++h) {
-          m.grid[d][h] = static_cast<long long>(rng.below(h >= 8 && h <= 22 ? 12 : 3)) * (total ? 6 : 1);
-          m.fwd[d][h] = static_cast<long long>(rng.below(4)) * (total ? 6 : 1);
-        }
-      }
-      Json r;
-      r["file"] = std::string("LOG.") + port;
-      r["port"] = std::string(1, port);
-      if (total) {
-        r["name"] = nullptr;
-        r["label"] = nullptr;
-      } else {
-        r["name"] = std::string("Voie ") + port;
-        r["label"] = "144.650 MH";
-      }
-      Json& period = r["period"];
-      period["from"] = first_date.substr(8, 2) + "-" + first_date.substr(5, 2);
-      period["to"] = last_date.substr(8, 2) + "-" + last_date.substr(5, 2);
-      period["first"] = first_date;
-      period["last"] = last_date;
-      Json& connections = r["connections"] = grid(m.grid, first);
-      connections["minutes"] = static_cast<long long>(rng.below(20000));
-      connections["minutes_per_connection"] = 1 + static_cast<long long>(rng.below(30));
-      connections["minutes_per_user"] = 1 + static_cast<long long>(rng.below(90));
-      connections["messages_killed"] = static_cast<long long>(rng.below(200));
-      connections["messages_read"] = static_cast<long long>(rng.below(3000));
-      connections["users"] = static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.calls) + 1));
-      if (total) connections["lines"] = 30000;
-      Json& forwards = r["forwards"] = grid(m.fwd, first);
-      forwards["forwarded"] = static_cast<long long>(rng.below(2000));
-      forwards["received"] = static_cast<long long>(rng.below(2000));
-      forwards["reverse_received"] = static_cast<long long>(rng.below(300));
-      forwards["refused"] = static_cast<long long>(rng.below(100));
-      Json& station_rows = r["stations"] = Json::array();
-      for (const std::string& s : stations) {
-        Json row;
-        row["call_sign"] = s;
-        row["overflow"] = false;
-        row["received"]["messages"] = static_cast<long long>(rng.below(100));
-        row["received"]["bytes"] = static_cast<long long>(rng.below(100000));
-        row["sent"]["messages"] = static_cast<long long>(rng.below(100));
-        row["sent"]["bytes"] = static_cast<long long>(rng.below(100000));
-        row["bits_per_second"] = nullptr;
-        station_rows.push_back(std::move(row));
-      }
-      Json& user_rows = r["users"] = Json::array();
-      std::vector<std::string> rows(users.begin(), users.end());
-      rows.insert(rows.end(), stations.begin(), stations.end());
-      for (const std::string& u : rows) {
-        // Not every user comes every week, and most come by one or two ports.
-        if (rng.chance(total ? 0.3 : 0.8)) continue;
-        Json row;
-        row["call_sign"] = u;
-        row["overflow"] = false;
-        row["minutes"] = static_cast<long long>(rng.below(600));
-        row["NbC"] = 1 + static_cast<long long>(rng.below(40));
-        for (const char* c : counters) row[c] = static_cast<long long>(rng.below(10));
-        user_rows.push_back(std::move(row));
-      }
-      r["user_totals"]["rows"] = 0;
-      Json& overflow = r["overflow"];
-      overflow["days"] = false;
-      overflow["users"] = false;
-      overflow["stations"] = false;
-      reports.push_back(std::move(r));
-    }
-    j["reports"] = std::move(reports);
+    const std::string first_date = vk::iso_date(vk::civil_day(first));
+    vk::LogbookHeading heading;
+    heading.program = "VARELKO 2.06";
+    heading.bbs_call = "Q1BBS";
+    heading.log_name = "TUKLOG." + first_date.substr(8, 2);
+    heading.lines = 20000 + static_cast<std::int32_t>(rng.below(20000));
+    heading.generated = vk::iso_date(vk::civil_day(first + 7)) + "T06:00:00Z";
+    reports.clear();
+    for (char port : o.ports + "T") reports.push_back(made_report(rng, port, heading, first, users, stations));
+
     const std::string base = o.dir + "/" + first_date;
     Output json(base + ".json");
-    json.put(j.dump(1) + "\n");
+    json.put(vk::logbook_json(heading, reports));
     json.finish();
     Output page(base + ".html");
     page.put("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + first_date +
@@ -646,7 +625,9 @@ int weeks_mode(int argc, char** argv) {
       }
     } else if (a == "--first") {
       if (v == nullptr || std::strlen(v) != 10 || v[4] != '-' || v[7] != '-') usage("--first is YYYY-MM-DD");
-      o.first = vk::history::day_number(v);
+      const std::optional<vk::CivilDay> day = vk::parse_iso_date(v);
+      if (!day) usage("--first is a date YYYY-MM-DD");
+      o.first = vk::day_number(*day);
     } else if (a == "-o") {
       if (v == nullptr) usage("missing value");
       o.dir = v;

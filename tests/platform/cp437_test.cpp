@@ -152,4 +152,25 @@ TEST(Utf8Decoder, CodePage437BytesOfTheUpperHalf) {
   }
 }
 
+// UTF-8 back to code page 437, as LOG.json's reader takes its texts: every byte from
+// the text it was written as, and nothing that was never written.
+TEST(Utf8Decoder, CodePage437BackFromTheDataText) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string utf8;
+  platform::append_cp437_as_utf8(utf8, all);
+  std::string back;
+  ASSERT_TRUE(platform::append_utf8_as_cp437(back, utf8));
+  EXPECT_EQ(back, all);
+  for (const char* refused : {"\xE2\x82\xAC",   // € is not in code page 437
+                              "\xE2\x98\xBA",   // the glyph of 0x01 is no text
+                              "\xE2\x8C\x82",   // nor that of 0x7F
+                              "a\xC3",           // cut
+                              "\xC3\x28",        // ill-formed
+                              "\xED\xA0\x80"}) {  // a surrogate
+    std::string out;
+    EXPECT_FALSE(platform::append_utf8_as_cp437(out, refused)) << refused;
+  }
+}
+
 }  // namespace

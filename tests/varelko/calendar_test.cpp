@@ -155,4 +155,44 @@ TEST(Calendar, GenerationTimeIsSourceDateEpochWhenItHoldsSeconds) {
   }
 }
 
+TEST(Calendar, IsoDatesDayNumbersAndStamps) {
+  struct Date {
+    const char* text;
+    bool is_date;
+  };
+  for (const Date& d : std::vector<Date>{{"2026-12-14", true},  {"2024-02-29", true},  {"2000-02-29", true},
+                                         {"2026-02-29", false}, {"1900-02-29", false}, {"2026-04-31", false},
+                                         {"2026-13-01", false}, {"2026-00-10", false}, {"2026-01-00", false},
+                                         {"0000-01-01", false}, {"2026-1-14", false},  {"2026-12-14 ", false},
+                                         {"2026/12/14", false}, {"+026-12-14", false}}) {
+    EXPECT_EQ(vk::parse_iso_date(d.text).has_value(), d.is_date) << d.text;
+  }
+  // The days counted from 1970-01-01, and back, across leap days and centuries.
+  EXPECT_EQ(vk::day_number(CivilDay{1970, 1, 1}), 0);
+  EXPECT_EQ(vk::day_number(CivilDay{2000, 3, 1}) - vk::day_number(CivilDay{2000, 2, 28}), 2);
+  EXPECT_EQ(vk::day_number(CivilDay{2100, 3, 1}) - vk::day_number(CivilDay{2100, 2, 28}), 1);
+  EXPECT_EQ(vk::day_number(CivilDay{1969, 12, 31}), -1);
+  for (std::int64_t n = vk::day_number(CivilDay{1899, 12, 25}); n < vk::day_number(CivilDay{2101, 1, 8}); n += 13) {
+    const CivilDay d = vk::civil_day(n);
+    ASSERT_EQ(vk::day_number(d), n);
+    ASSERT_TRUE(vk::parse_iso_date(vk::iso_date(d))) << vk::iso_date(d);
+  }
+  EXPECT_EQ(vk::iso_date(vk::civil_day(vk::day_number(CivilDay{2026, 12, 28}) + 7)), "2027-01-04");
+  for (const char* stamp : {"2027-01-02T06:00:00Z", "2026-12-31T23:59:60Z"}) EXPECT_TRUE(vk::is_utc_stamp(stamp)) << stamp;
+  for (const char* stamp : {"2027-01-02T24:00:00Z", "2027-01-02T06:60:00Z", "2027-02-30T06:00:00Z",
+                            "2027-01-02 06:00:00Z", "2027-01-02T06:00:00", "2027-01-02T06:00:00+01:00"}) {
+    EXPECT_FALSE(vk::is_utc_stamp(stamp)) << stamp;
+  }
+}
+
+TEST(Calendar, DayNumbersRoundTripAndShownDatesCarryTheYear) {
+  EXPECT_EQ(vk::day_number("1970-01-01"), 0);
+  EXPECT_EQ(vk::day_number("2000-03-01") - vk::day_number("2000-02-28"), 2);
+  EXPECT_EQ(vk::day_number("2100-03-01") - vk::day_number("2100-02-28"), 1);
+  for (std::int64_t d = -719000; d < 2900000; d += 997) EXPECT_EQ(vk::day_number(vk::date_of_day(d)), d);
+  EXPECT_EQ(vk::shown_date("2026-12-14"), "14/12/2026");
+  EXPECT_EQ(vk::local_date_of_stamp("2026-12-31T23:30:00Z").empty(), false);
+  EXPECT_EQ(vk::local_date_of_stamp("2026-02-29T00:00:00Z"), "");
+}
+
 }  // namespace

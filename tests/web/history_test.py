@@ -48,29 +48,31 @@ def shown(iso):
     return f"{d.day:02d}/{d.month:02d}/{d.year}"
 
 
-def week_doc(first, bbs="Q1BBS", port_name="VHF", call="Q1ZZZ", connections=5):
-    """A small stored week of ours, made here."""
-    last = (day(first) + datetime.timedelta(days=6)).isoformat()
-    hours = [(h % 3) for h in range(24)]
+LOGGEN = None
 
-    def report(port):
-        all_ports = port == "T"
-        return {
-            "file": "LOG." + port, "port": port,
-            "name": None if all_ports else port_name, "label": None if all_ports else "<i>x</i>",
-            "period": {"from": first[8:] + "-" + first[5:7], "to": last[8:] + "-" + last[5:7],
-                       "first": first, "last": last},
-            "connections": {"days": [], "hours": hours, "total": connections, "minutes": 77,
-                            "minutes_per_connection": 15, "minutes_per_user": 38, "messages_killed": 1,
-                            "messages_read": 2, "users": 2},
-            "forwards": {"days": [], "hours": [0] * 24, "total": 0, "forwarded": 3, "received": 4,
-                         "reverse_received": 5, "refused": 6},
-            "stations": [],
-            "users": [{"call_sign": call, "overflow": False, "minutes": 70, "NbC": connections}],
-        }
-    return {"format": "varelko-logbook", "version": 2, "program": "VARELKO 2.06",
-            "generated": last + "T23:00:00Z", "bbs": bbs, "log": "TUKLOG.01", "lines": 10,
-            "reports": [report("A"), report("T")]}
+
+def week_doc(first, bbs="Q1BBS", port_name="VHF", call="Q1ZZZ", connections=5):
+    """A small stored week of ours: one of loggen's, written by LOG.json's own writer, with
+    its BBS, port name, one user and its connections set here."""
+    out = tempfile.mkdtemp(prefix="varelko-week-")
+    try:
+        subprocess.run([LOGGEN, "weeks", "--weeks", "1", "--first", first, "--calls", "20", "--stations", "0",
+                        "--ports", "A", "-o", os.path.join(out, "w")], check=True)
+        with open(os.path.join(out, "w", first + ".json"), encoding="utf-8") as f:
+            doc = json.load(f)
+    finally:
+        shutil.rmtree(out)
+    last = (day(first) + datetime.timedelta(days=6)).isoformat()
+    doc["bbs"] = bbs
+    doc["generated"] = last + "T23:00:00Z"
+    for r in doc["reports"]:
+        if r["port"] != "T":
+            r["name"], r["label"] = port_name, "<i>x</i>"
+        r["connections"]["total"] = connections
+        row = dict(r["users"][0], call_sign=call, NbC=connections)
+        r["users"] = [row]
+        r["user_totals"]["rows"] = 1
+    return doc
 
 
 def make_archive(varelko, examples, loggen, base):
@@ -82,35 +84,34 @@ def make_archive(varelko, examples, loggen, base):
     # December) comes after a missing one.
     subprocess.run([loggen, "weeks", "--weeks", "70", "--missing", "3", "--first", "2025-08-04",
                     "--calls", "40", "--stations", "5", "--ports", "@AB", "-o", hist], check=True)
-    # A week whose names are markup, and one of the same first day generated earlier,
-    # which it replaces whatever their names' order.
-    markup = week_doc("2026-12-07", bbs="<b>&\"'", port_name="</td>", call="<a&b>", connections=60000)
-    with open(os.path.join(hist, "markup.json"), "w", encoding="utf-8") as f:
+    # A week whose names are markup, stored under its first day.
+    markup = week_doc("2026-12-07", port_name="</td>", call="<a&b>", connections=60000)
+    with open(os.path.join(hist, "2026-12-07.json"), "w", encoding="utf-8") as f:
         json.dump(markup, f)
-    older = week_doc("2026-12-07", connections=1)
-    older["generated"] = "2026-12-13T23:00:00Z"
-    with open(os.path.join(hist, "aaa-older.json"), "w", encoding="utf-8") as f:
-        json.dump(older, f)
-    # Files that are not weeks of ours.
+    # Files that are not sound weeks of this archive, each left out.
     hostile = {
         "geo.json": b'{"type": "FeatureCollection", "features": []}',
-        "cut.json": json.dumps(week_doc("2026-01-05")).encode()[:300],
-        "v3.json": json.dumps(dict(week_doc("2026-01-12"), version=3)).encode(),
-        "huge-number.json": json.dumps(week_doc("2026-01-19", connections=10 ** 30)).encode(),
-        "long-name.json": json.dumps(week_doc("2026-01-26", bbs="A" * (10 << 20))).encode(),
-        "latin1.json": b'{"format": "varelko-logbook", "bbs": "\xe9"}',
+        "copie.json": json.dumps(markup).encode(),
+        "2025-01-06.json": json.dumps(week_doc("2025-01-06")).encode()[:300],
+        "2025-01-13.json": json.dumps(dict(week_doc("2025-01-13"), version=3)).encode(),
+        "2025-01-20.json": json.dumps(week_doc("2025-01-20", connections=10 ** 30)).encode(),
+        "2025-01-27.json": json.dumps(week_doc("2025-01-27", bbs="A" * (10 << 20))).encode(),
+        "2025-02-03.json": b'{"format": "varelko-logbook", "bbs": "\xe9"}',
+        "2025-02-10.json": json.dumps(week_doc("2025-02-10", bbs="Q9XYZ")).encode(),
+        "2025-02-17.json": json.dumps(week_doc("2025-02-24")).encode(),
+        "2027-06-07.json": json.dumps(dict(week_doc("2027-06-07"), generated="2026-12-01T06:00:00Z")).encode(),
     }
     for name, data in hostile.items():
         with open(os.path.join(hist, name), "wb") as f:
             f.write(data)
+    os.symlink("2026-12-07.json", os.path.join(hist, "2026-12-28.json"))
     with open(os.path.join(hist, "LISEZMOI.txt"), "w") as f:
         f.write("kept as it is\n")
-    return bbs, hist, set(hostile) | {"aaa-older.json"}
+    return bbs, hist, set(hostile) | {"2026-12-28.json"}
 
 
 def stored_weeks(hist, left_out):
-    """The weeks the index must show, from the JSON documents: one per first day, the
-    one generated later standing."""
+    """The weeks the index must show, from the JSON documents: those not left out."""
     weeks = {}
     for name in sorted(os.listdir(hist)):
         if not name.endswith(".json") or name in left_out:
@@ -168,16 +169,22 @@ def check_index(data, hist, weeks):
         name, doc = weeks[i]
         t = doc["reports"][-1]
         c, f = t["connections"], t["forwards"]
+        # The forwards received by forward and by reverse forward apart, as LOG.T gives them.
         expected.append(("week", name, t["period"]["first"], t["period"]["last"],
                          [c["total"], c["minutes"], c["users"], c["messages_read"], c["messages_killed"],
-                          f["received"] + f["reverse_received"], f["forwarded"]]))
+                          f["received"], f["reverse_received"], f["forwarded"]]))
         if i > 0:
             gap = (day(t["period"]["first"]) - day(weeks[i - 1][1]["reports"][-1]["period"]["first"])).days
             missing = round(gap / 7) - 1
             if missing > 0:
                 expected.append(("gap", missing))
+    # The total is the last row of the table, printed once (a table's foot is printed on
+    # every page).
+    assert not find_all(table, "tfoot")
+    total_row = rows.pop()
+    assert total_row.get("class") == "total"
     assert len(rows) == len(expected), (len(rows), len(expected))
-    sums = [0] * 7
+    sums = [0] * 8
     for row, want in zip(rows, expected):
         if want[0] == "gap":
             assert row.get("class") == "gap"
@@ -194,9 +201,9 @@ def check_index(data, hist, weeks):
         else:
             assert not links
         assert [figure(td) for td in find_all(row, "td")] == figures, first
-        for k in range(7):
+        for k in range(8):
             sums[k] += figures[k]
-    foot = find_all(find_all(table, "tfoot")[0], "td")
+    foot = find_all(total_row, "td")
     assert [figure(td) for k, td in enumerate(foot) if k != 2] == [s for k, s in enumerate(sums) if k != 2]
 
     # Connections per week: the weeks up to the newest, by port, and a year before.
@@ -231,7 +238,9 @@ def check_index(data, hist, weeks):
     # The hours of the day: the whole archive, and the 13 weeks up to the newest.
     hours = find_all(tree, "table", "hours")[0]
     rows = find_all(find_all(hours, "tbody")[0], "tr")
-    recent = [t for t in totals if (newest - day(t["period"]["first"])).days < 91]
+    assert not find_all(hours, "tfoot") and rows.pop().get("class") == "total"
+    # The 13 newest slots of the chart: a week takes the slot nearest its first day.
+    recent = [t for t in totals if ((newest - day(t["period"]["first"])).days + 3) // 7 < 13]
     for h, row in enumerate(rows):
         assert [figure(td) for td in find_all(row, "td")] == [
             sum(t["connections"]["hours"][h] for t in totals), sum(t["connections"]["hours"][h] for t in recent)]
@@ -248,7 +257,7 @@ def check_index(data, hist, weeks):
             s[1] += u["minutes"]
             s[2] += 1
     order = lambda item: (-item[1][0], -item[1][1], item[0].encode())
-    people = sorted(((c, s) for c, s in standing.items() if c not in stations), key=order)[:20]
+    people = sorted(((c, s) for c, s in standing.items() if c not in stations and c != "SYSOP"), key=order)[:20]
     bbs = sorted(((c, standing.get(c, [0, 0, 0])) for c in stations), key=order)[:40]
     for css, want in (("users", people), ("stations", bbs)):
         rows = find_all(find_all(find_all(tree, "table", css)[0], "tbody")[0], "tr")
@@ -281,7 +290,9 @@ def check_csv(data, weeks):
 
 
 def main():
+    global LOGGEN
     varelko, examples, loggen = sys.argv[1], sys.argv[2], sys.argv[3]
+    LOGGEN = loggen
     base = tempfile.mkdtemp(prefix="varelko-history-")
     try:
         bbs, hist, left_out = make_archive(varelko, examples, loggen, base)
@@ -292,7 +303,7 @@ def main():
         assert f"Historique mis \u00e0 jour ({hist}/index.html)." in screen, screen
         assert screen.index("(LOG.json).") < screen.index("Historique mis")
         named = sorted(line for line in done.stderr.decode("utf-8").splitlines())
-        set_aside = sorted(left_out - {"aaa-older.json"})
+        set_aside = sorted(left_out)
         assert [line.split(" : ")[1] for line in named] == [os.path.join(hist, n) for n in set_aside], named
         assert all(line.startswith("varelko : ") for line in named)
 
@@ -301,7 +312,11 @@ def main():
             log_json = f.read()
         first = json.loads(log_json)["reports"][-1]["period"]["first"]
         assert open(os.path.join(hist, first + ".json"), "rb").read() == log_json
-        assert open(os.path.join(hist, first + ".html"), "rb").read() == open(os.path.join(bbs, "LOG.html"), "rb").read()
+        # Its page, with the one way back to the index.
+        page = open(os.path.join(bbs, "LOG.html"), "rb").read()
+        at = page.index(b"<body>") + len(b"<body>")
+        back = '\n<nav class="retour"><a href="index.html">Historique des semaines</a></nav>'.encode()
+        assert open(os.path.join(hist, first + ".html"), "rb").read() == page[:at] + back + page[at:]
         # Nothing else of the folder touched.
         after = set(os.listdir(hist))
         assert after == set(before) | {first + ".json", first + ".html", "index.html", "semaines.csv"}, after

@@ -124,12 +124,21 @@ def sample_week_page(varelko, examples):
         names = ["".join(th.itertext()) for th in find_all(find_all(sections[0], "table", "functions")[0], "th")
                  if th.get("scope") == "row"]
         assert names[:-1] == [u["call_sign"] for u in total["users"]]
+        # The most active users: one ranking (connections, then minutes, then call sign),
+        # ten at most, the console and the neighbouring BBSs set apart.
+        apart = {st["call_sign"] for st in total["stations"]} | {"SYSOP"}
+        callers = [u for u in total["users"] if not u["overflow"] and u["call_sign"] not in apart]
+        want = sorted(callers, key=lambda u: (-u["NbC"], -u["minutes"], u["call_sign"].encode()))[:10]
+        by_connections = find_all(sections[0], "table", "rank")[1]
+        got = [text_of(th) for th in find_all(find_all(by_connections, "tbody")[0], "th")]
+        assert got == [u["call_sign"] for u in want], (got, want)
+        assert any(st["call_sign"] in names for st in total["stations"])  # there to be set apart
         # The period with its year, and the day the page was made in its footer.
         meta = [p for p in find_all(tree, "p", "meta")][0]
-        assert "du 14-12-2026 au 20-12-2026" in text_of(meta), text_of(meta)
+        assert "du 14/12/2026 au 20/12/2026" in text_of(meta), text_of(meta)
         for s in sections:
-            assert text_of(find_all(s, "p", "period")[0]) == "du 14-12-2026 au 20-12-2026"
-        assert text_of(find_all(tree, "footer")[0]).endswith("à partir de TUKLOG.51, le 01-02-2027."), \
+            assert text_of(find_all(s, "p", "period")[0]) == "du 14/12/2026 au 20/12/2026"
+        assert text_of(find_all(tree, "footer")[0]).endswith("à partir de TUKLOG.51, le 01/02/2027."), \
             text_of(find_all(tree, "footer")[0])
         check_numbers(tree)
         charts_and_alternatives(tree, data)

@@ -34,6 +34,68 @@ bool on_or_before(int month, int day, const CivilDay& limit) {
 
 }  // namespace
 
+namespace {
+
+bool digits(std::string_view s, std::size_t from, std::size_t n) {
+  for (std::size_t i = from; i < from + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+int two_digits(std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
+
+}  // namespace
+
+std::optional<CivilDay> parse_iso_date(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4) || !digits(s, 5, 2) || !digits(s, 8, 2)) {
+    return std::nullopt;
+  }
+  const CivilDay d{two_digits(s, 0) * 100 + two_digits(s, 2), two_digits(s, 5), two_digits(s, 8)};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > days_in_month(d.year, d.month)) {
+    return std::nullopt;
+  }
+  return d;
+}
+
+std::string iso_date(const CivilDay& d) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return s;
+}
+
+// Days from the civil date and back, by eras of 400 years (146097 days each), the year
+// taken to begin on 1 March so that the leap day ends it.
+std::int64_t day_number(const CivilDay& day) {
+  std::int64_t y = day.year;
+  const std::int64_t m = day.month, d = day.day;
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDay civil_day(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
+  const std::int64_t y = yoe + era * 400 + (m <= 2);
+  return CivilDay{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+}
+
+bool is_utc_stamp(std::string_view s) {
+  return s.size() == 20 && parse_iso_date(s.substr(0, 10)) && s[10] == 'T' && digits(s, 11, 2) && s[13] == ':' &&
+         digits(s, 14, 2) && s[16] == ':' && digits(s, 17, 2) && s[19] == 'Z' && two_digits(s, 11) < 24 &&
+         two_digits(s, 14) < 60 && two_digits(s, 17) < 61;
+}
+
 std::optional<CivilDay> local_day(std::int64_t seconds) {
   const auto t = static_cast<std::time_t>(seconds);
   std::tm tm{};
@@ -60,6 +122,35 @@ std::string iso_date_of(std::string_view key, std::string_view last_key, const Y
   if (day->day > days_in_month(year, day->month) || year < 1 || year > 9999) return "";
   char s[16];
   std::snprintf(s, sizeof s, "%04d-%02d-%02d", year, day->month, day->day);
+  return s;
+}
+
+bool is_iso_date(std::string_view s) { return parse_iso_date(s).has_value(); }
+
+std::int64_t day_number(std::string_view date) {
+  const std::optional<CivilDay> d = parse_iso_date(date);
+  return d ? day_number(*d) : 0;
+}
+
+std::string date_of_day(std::int64_t day) { return iso_date(civil_day(day)); }
+
+std::string shown_date(std::string_view iso) {
+  if (iso.size() != 10) return std::string(iso);
+  std::string s;
+  s.reserve(10);
+  s.append(iso.substr(8, 2)).append("/").append(iso.substr(5, 2)).append("/").append(iso.substr(0, 4));
+  return s;
+}
+
+std::string local_date_of_stamp(std::string_view stamp) {
+  if (!is_utc_stamp(stamp)) return "";
+  const std::int64_t seconds =
+      day_number(stamp.substr(0, 10)) * 86400 + two_digits(stamp, 11) * 3600 + two_digits(stamp, 14) * 60 +
+      two_digits(stamp, 17);
+  const std::optional<CivilDay> day = local_day(seconds);
+  if (!day || day->year < 1 || day->year > 9999) return "";
+  char s[40];
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d", day->year, day->month, day->day);
   return s;
 }
 

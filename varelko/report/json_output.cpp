@@ -121,7 +121,7 @@ std::string logbook_json(const LogbookHeading& heading, const std::vector<Report
   Json doc;
   doc["format"] = logbook_format;
   doc["version"] = logbook_version;
-  doc["program"] = heading.program;
+  doc["program"] = text(heading.program);
   doc["bbs"] = text(heading.bbs_call);
   doc["log"] = text(heading.log_name);
   doc["lines"] = heading.lines;

@@ -1,27 +1,39 @@
 // semaines.csv: the table of the stored weeks for a spreadsheet, one row per week and
 // report, as RFC 4180 has it (a header row, CR LF line ends, a field quoted when it holds
-// a comma, a quote or a line end, its quotes doubled), in UTF-8, the dates as YYYY-MM-DD
-// and every figure the whole number of the stored document.
+// a comma or a quote, its quotes doubled), in UTF-8, the dates as YYYY-MM-DD and every
+// figure the whole number of the stored document. The texts come from LOGTUK.CNF and the
+// stored weeks, which anyone may have written: none of them runs as a formula.
 
 #include <string>
 
 #include "history.h"
+#include "history_texts.h"
+#include "report/html_writer.h"
 
 namespace vk::history {
 namespace {
 
-constexpr std::string_view header =
-    "premier_jour,dernier_jour,rapport,port,nom,libelle,connexions,minutes,minutes_par_connexion,"
-    "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
-    "reverse_recus,refuses,bbs,journal,fichier";
 
+// A text cell that a spreadsheet takes as it is: a control byte (tab and carriage return
+// too, which a spreadsheet splits or runs on) becomes "?", and a cell that would begin a
+// formula (=, +, - or @) is kept a text by a leading apostrophe.
+// The texts are the models' code page 437, written in UTF-8.
 void field(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
+  std::string plain;
+  plain.reserve(text.size());
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    plain += b < 0x20 || b == 0x7F ? '?' : c;
+  }
+  std::string safe;
+  if (!plain.empty() && (plain[0] == '=' || plain[0] == '+' || plain[0] == '-' || plain[0] == '@')) safe += '\'';
+  safe += html::from_cp437(plain);
+  if (safe.find_first_of(",\"") == std::string::npos) {
+    out += safe;
     return;
   }
   out += '"';
-  for (char c : text) {
+  for (char c : safe) {
     if (c == '"') out += '"';
     out += c;
   }
@@ -33,16 +45,17 @@ void number(std::string& out, std::int64_t v) { out += std::to_string(v); }
 }  // namespace
 
 std::string weeks_csv(const Archive& archive) {
-  std::string out(header);
+  std::string out(text::csv_header);
   out += "\r\n";
-  for (const Week& w : archive.weeks) {
-    for (const ReportWeek& r : w.reports) {
+  for (const ArchivedWeek& w : archive.weeks) {
+    for (const ReportFigures& r : w.reports) {
       out += w.first_day;
       out += ',';
       out += w.last_day;
       out += ',';
       field(out, r.file);
       out += ',';
+      // The port's letter, '@' for the console, is no formula: it is written as it is.
       out += r.port;
       out += ',';
       field(out, r.name);

@@ -9,58 +9,25 @@
 #include <map>
 #include <set>
 
-#include "platform/cp437.h"
+#include "common/calendar.h"
 #include "history.h"
-#include "html_writer.h"
-#include "model.h"
+#include "history_texts.h"
+#include "report/html_writer.h"
+#include "report/model.h"
+#include "report/page_texts.h"
 
 namespace vk::history {
 
-// The page's style sheet, made from report/history.css at build time.
+// The page's style sheet, made from history/history.css at build time.
 extern const std::string_view index_css;
 
 namespace {
 
-// A text of a stored document for the page: well-formed UTF-8 (an ill-formed byte, as a
-// file name may hold, shows as U+FFFD), a control character shown as its code page 437
-// glyph as on the BBS's screen, the characters that HTML forbids in a page as U+FFFD.
-// The page's writer escapes it.
-std::string clean(std::string_view s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) {
-        out += platform::cp437_glyph(c);
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    // The character of the bytes from i, or none when they are no whole, well-formed one.
-    platform::Utf8Decoder decoder;
-    int cp = platform::Utf8Decoder::more;
-    std::size_t n = 0;
-    while (cp == platform::Utf8Decoder::more && i + n < s.size()) {
-      cp = decoder.feed(static_cast<unsigned char>(s[i + n++]));
-    }
-    if (cp < 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    const bool forbidden = (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
-    if (forbidden) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s.data() + i, n);
-    }
-    i += n;
-  }
-  return out;
-}
+namespace tx = text::page_text;
+
+// A text of a stored week for the page: the model's code page 437 as UTF-8, a control
+// character shown as its glyph as on the BBS's screen. The page's writer escapes it.
+std::string clean(std::string_view s) { return html::from_cp437(s); }
 
 // A link to a file of the folder: every byte but the unreserved ones percent-encoded, so
 // that no name can leave the folder or become a scheme.
@@ -87,30 +54,27 @@ using html::Table;
 using html::Writer;
 
 // How many user rows the ranking shows, and how many weeks the charts span at most.
-constexpr std::size_t ranked_users = 20;
+constexpr std::size_t ranked_users = ranked_on_index;
 constexpr std::size_t ranked_stations = 40;
 constexpr int chart_weeks = 52;
 constexpr int recent_weeks = 13;
 
 using html::number;
 
-// "2026-12-14" as "14/12/2026".
-std::string shown_date(std::string_view iso) {
-  return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2)) + "/" + std::string(iso.substr(0, 4));
-}
-std::string short_date(std::string_view iso) {
+// A slot's label on the chart's axis: "DD/MM", with its year where the year changes along
+// the axis (and on its first label), so that no week is read in the wrong year.
+std::string axis_date(std::string_view iso, std::string_view before) {
+  if (before.empty() || before.substr(0, 4) != iso.substr(0, 4)) return shown_date(iso);
   return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2));
 }
 
 // "1 semaine stockée", "3 semaines stockées".
 std::string stored_weeks(std::int64_t n) {
-  return number(n) + (n > 1 ? " semaines stock\xC3\xA9" "es" : " semaine stock\xC3\xA9" "e");
+  return number(n) + std::string(n > 1 ? tx::weeks_stored : tx::week_stored);
 }
 
-std::string port_name(const ReportWeek& r) {
-  std::string t = "Port " + clean(r.name);
-  if (label_shown(r.label)) t += " \xE2\x80\x93 " + clean(r.label);
-  return t;
+std::string port_name(const ReportFigures& r) {
+  return html::port_title(r.name, r.label);
 }
 
 // The ports the archive knows, in the alphabet's order, each named as its newest week
@@ -122,10 +86,11 @@ struct Port {
 };
 
 std::vector<Port> ports_of(const Archive& a) {
-  static constexpr std::string_view alphabet = "@ABCDEFGH";
+  // The ports a report has, @ to H, in the order of the alphabet of ports.
+  const std::string_view alphabet = port_alphabet.substr(0, 9);
   std::map<char, std::string> names;
-  for (const Week& w : a.weeks) {
-    for (const ReportWeek& r : w.reports) {
+  for (const ArchivedWeek& w : a.weeks) {
+    for (const ReportFigures& r : w.reports) {
       if (r.port != 'T') names[r.port] = port_name(r);
     }
   }
@@ -137,20 +102,12 @@ std::vector<Port> ports_of(const Archive& a) {
   return out;
 }
 
-std::int64_t port_connections(const Week& w, char port) {
-  for (const ReportWeek& r : w.reports) {
+std::int64_t port_connections(const ArchivedWeek& w, char port) {
+  for (const ReportFigures& r : w.reports) {
     if (r.port == port) return r.connections;
   }
   return 0;
 }
-
-// A user's figures over the archive.
-struct Standing {
-  std::string call_sign;
-  std::int64_t connections = 0;
-  std::int64_t minutes = 0;
-  std::int64_t weeks = 0;
-};
 
 // A cell that holds a note and keeps it in view as a wide table scrolls.
 Cell held_cell(std::string_view text, int colspan, std::string css_class = "") {
@@ -161,9 +118,9 @@ Cell held_cell(std::string_view text, int colspan, std::string css_class = "") {
   return c;
 }
 
-Row heading_row(std::initializer_list<std::string> names) {
+Row heading_row(std::initializer_list<std::string_view> names) {
   Row r;
-  for (const std::string& n : names) r.cells.push_back(html::column_heading(n));
+  for (std::string_view n : names) r.cells.push_back(html::column_heading(std::string(n)));
   return r;
 }
 
@@ -178,7 +135,7 @@ class IndexPage {
     }
     // The week slots of the charts: slot 0 is the newest stored week, slot k the week k
     // weeks before it; a stored week takes the slot nearest its first day.
-    for (const Week& w : a.weeks) {
+    for (const ArchivedWeek& w : a.weeks) {
       const std::int64_t slot = slot_of(w);
       if (slot >= 0 && slot < 2 * chart_weeks) slots_[static_cast<std::size_t>(slot)] = &w;
     }
@@ -188,11 +145,11 @@ class IndexPage {
   }
 
   std::string page() {
-    html::begin_page(w_, {"Historique du BBS " + bbs(), "", index_css});
+    html::begin_page(w_, {std::string(tx::title) + bbs(), "", index_css});
     head();
     w_.open("main", {{"class", "wrap"}}).newline();
     if (a_.weeks.empty()) {
-      w_.open("section").element("p", "Aucune semaine n\xE2\x80\x99" "est encore stock\xC3\xA9" "e dans ce dossier.");
+      w_.open("section").element("p", tx::no_week);
       w_.close("section").newline();
     } else {
       // The charts first: the table of every week, as long as the archive, ends the page.
@@ -208,24 +165,25 @@ class IndexPage {
   }
 
  private:
-  std::int64_t slot_of(const Week& w) const { return (newest_day_ - day_number(w.first_day) + 3) / 7; }
+  std::int64_t slot_of(const ArchivedWeek& w) const { return (newest_day_ - day_number(w.first_day) + 3) / 7; }
 
   std::string bbs() const { return a_.weeks.empty() ? std::string() : clean(a_.weeks.back().bbs); }
 
   void head() {
     w_.open("header", {{"class", "page"}}).open("div", {{"class", "wrap"}}).newline();
-    w_.element("h1", "Historique du BBS " + bbs()).newline();
+    w_.element("h1", std::string(tx::title) + bbs()).newline();
     const std::size_t n = a_.weeks.size();
     std::string said = stored_weeks(static_cast<std::int64_t>(n));
-    if (n != 0) said += ", du " + shown_date(a_.weeks.front().first_day) + " au " + shown_date(a_.weeks.back().last_day);
-    w_.open("p", {{"class", "meta"}}).text(said + ". Les chiffres de chaque semaine dans un tableur : ");
+    if (n != 0) said += std::string(tx::comma_from) + shown_date(a_.weeks.front().first_day) + std::string(tx::to) +
+                      shown_date(a_.weeks.back().last_day);
+    w_.open("p", {{"class", "meta"}}).text(said + std::string(tx::in_a_spreadsheet));
     w_.element("a", {{"href", "./semaines.csv"}}, "semaines.csv").text(".").close("p").newline();
     if (n != 0) {
-      w_.open("nav", {{"aria-label", "Sections"}}).open("ul");
-      for (const auto& [id, name] : {std::pair<const char*, const char*>{"semaines", "Les semaines"},
-                                     {"par-semaine", "Connexions par semaine"},
-                                     {"heures", "Heures de la journ\xC3\xA9" "e"},
-                                     {"utilisateurs", "Utilisateurs"}}) {
+      w_.open("nav", {{"aria-label", std::string(tx::sections)}}).open("ul");
+      for (const auto& [id, name] : {std::pair<const char*, std::string_view>{"semaines", tx::the_weeks},
+                                     {"par-semaine", tx::per_week},
+                                     {"heures", tx::hours_of_day},
+                                     {"utilisateurs", tx::users_nav}}) {
         w_.open("li").element("a", {{"href", std::string("#") + id}}, name).close("li");
       }
       w_.close("ul").close("nav").newline();
@@ -234,10 +192,10 @@ class IndexPage {
   }
 
   void foot() {
-    std::string said = "Fait par VARELKO \xC3\xA0 partir des semaines stock\xC3\xA9" "es dans ce dossier";
+    std::string said(tx::made_by);
     if (!a_.weeks.empty()) {
       const std::string& g = a_.weeks.back().generated;
-      said += " ; la plus r\xC3\xA9" "cente a \xC3\xA9t\xC3\xA9 faite le " + shown_date(g.substr(0, 10)) + " \xC3\xA0 " +
+      said += std::string(tx::newest_made_on) + shown_date(g.substr(0, 10)) + std::string(tx::at) +
               g.substr(11, 5) + " UTC";
     }
     w_.open("footer", {{"class", "wrap"}}).element("p", said + ".").close("footer").newline();
@@ -251,21 +209,22 @@ class IndexPage {
 
   // The weeks, newest first, each linked to its page, the missing ones between them said.
   void weeks_table() {
-    begin_section("semaines", "Les semaines");
+    begin_section("semaines", tx::the_weeks);
     Table t;
-    t.caption = "Chaque semaine stock\xC3\xA9" "e, tous ports confondus, la plus r\xC3\xA9" "cente en premier ; le temps "
-                "de connexion est en minutes.";
+    t.caption = tx::weeks_caption;
     t.css_class = "weeks";
     t.scrolls = true;
-    t.head.push_back(heading_row({"Semaine", "Connexions", "Temps (min)", "Utilisateurs", "Messages lus",
-                                  "Messages effac\xC3\xA9s", "Forwards re\xC3\xA7us", "Forwards envoy\xC3\xA9s"}));
-    std::int64_t sums[7] = {};
+    // The forwards received as LOG.T counts them: by forward and by reverse forward apart.
+    t.head.push_back(heading_row({tx::week, tx::connections, tx::minutes, tx::users, tx::messages_read, tx::messages_killed,
+                                  tx::received, tx::reverse_received, tx::forwarded}));
+    constexpr int figure_count = 8;
+    std::int64_t sums[figure_count] = {};
     for (std::size_t i = a_.weeks.size(); i-- > 0;) {
-      const Week& w = a_.weeks[i];
-      const ReportWeek& total = w.total();
-      const std::int64_t figures[7] = {total.connections,   total.minutes,         total.users,
-                                       total.messages_read, total.messages_killed, total.fwd_received + total.rev_received,
-                                       total.forwarded};
+      const ArchivedWeek& w = a_.weeks[i];
+      const ReportFigures& total = w.total();
+      const std::int64_t figures[figure_count] = {total.connections,   total.minutes,         total.users,
+                                                  total.messages_read, total.messages_killed, total.fwd_received,
+                                                  total.rev_received,  total.forwarded};
       Row r;
       r.css_class = "week";
       const std::string dates = shown_date(w.first_day) + " \xE2\x80\x93 " + shown_date(w.last_day);
@@ -276,50 +235,53 @@ class IndexPage {
       } else {
         r.cells.push_back(html::row_heading(dates));
       }
-      for (int k = 0; k < 7; ++k) {
+      for (int k = 0; k < figure_count; ++k) {
         r.cells.push_back(html::faint_zero_cell(figures[k]));
         if (k != 2) sums[k] += figures[k];
       }
       t.body.push_back(std::move(r));
       if (i > 0) gap_row(t, a_.weeks[i - 1], w);
     }
-    Row foot;
-    foot.cells.push_back(html::row_heading("Total"));
-    for (int k = 0; k < 7; ++k) foot.cells.push_back(k == 2 ? html::text_cell("") : html::number_cell(sums[k]));
-    t.foot.push_back(std::move(foot));
+    // The total as the table's last row, not its foot: a printed table repeats its foot
+    // on every page, and each total is printed once.
+    Row total;
+    total.css_class = "total";
+    total.cells.push_back(html::row_heading(tx::total));
+    for (int k = 0; k < figure_count; ++k) total.cells.push_back(k == 2 ? html::text_cell("") : html::number_cell(sums[k]));
+    t.body.push_back(std::move(total));
     html::write_table(w_, t);
     w_.element("p", {{"class", "note"}},
-               "Les utilisateurs ne s\xE2\x80\x99" "additionnent pas d\xE2\x80\x99une semaine \xC3\xA0 l\xE2\x80\x99"
-               "autre : un m\xC3\xAAme indicatif compte dans chacune de ses semaines.")
+               tx::users_do_not_add_up)
         .newline();
     w_.close("section").newline();
   }
 
   // The weeks missing between an older and a newer stored week.
-  static void gap_row(Table& t, const Week& older, const Week& newer) {
+  static void gap_row(Table& t, const ArchivedWeek& older, const ArchivedWeek& newer) {
     const std::int64_t a = day_number(older.first_day), b = day_number(newer.first_day);
     const std::int64_t missing = (b - a + 3) / 7 - 1;
     if (missing < 1) return;
-    std::string said = missing == 1 ? "1 semaine manquante" : number(missing) + " semaines manquantes";
-    said += " (du " + shown_date(date_of_day(a + 7)) + " au " + shown_date(date_of_day(b - 1)) + ")";
+    std::string said = missing == 1 ? std::string(tx::one_week_missing) : number(missing) + std::string(tx::weeks_missing);
+    said += std::string(tx::open_from) + shown_date(date_of_day(a + 7)) + std::string(tx::to) +
+            shown_date(date_of_day(b - 1)) + ")";
     Row r;
     r.css_class = "gap";
-    r.cells.push_back(held_cell(said, 8));
+    r.cells.push_back(held_cell(said, 9));
     t.body.push_back(std::move(r));
   }
 
-  const Week* slot(int k) const { return k < 2 * chart_weeks ? slots_[static_cast<std::size_t>(k)] : nullptr; }
+  const ArchivedWeek* slot(int k) const { return k < 2 * chart_weeks ? slots_[static_cast<std::size_t>(k)] : nullptr; }
 
   std::string slot_date(int k) const { return date_of_day(newest_day_ - 7 * k); }
 
   // Connections per week by port from the oldest stored week (at most 52 weeks back) to the
   // newest, and the same weeks a year before.
   void per_week() {
-    begin_section("par-semaine", "Connexions par semaine");
+    begin_section("par-semaine", tx::per_week);
     std::int64_t most = 0;
     int stored = 0, before = 0;
     for (int k = 0; k < chart_slots_; ++k) {
-      for (const Week* w : {slot(k), slot(k + chart_weeks)}) {
+      for (const ArchivedWeek* w : {slot(k), slot(k + chart_weeks)}) {
         if (w != nullptr) most = std::max(most, w->total().connections);
       }
       stored += slot(k) != nullptr;
@@ -328,30 +290,31 @@ class IndexPage {
     html::StackedBarChart c;
     c.id = "semaines-graphe";
     c.css_class = "weeks";
-    c.title = "Connexions par semaine et par port, " +
-              (chart_slots_ == 1 ? "semaine du " + shown_date(slot_date(0))
-                                 : "du " + shown_date(slot_date(chart_slots_ - 1)) + " au " + shown_date(slot_date(0)));
+    c.title = std::string(tx::per_week_and_port) +
+              (chart_slots_ == 1 ? std::string(tx::week_of) + shown_date(slot_date(0))
+                                 : std::string(tx::from) + shown_date(slot_date(chart_slots_ - 1)) + std::string(tx::to) +
+                                       shown_date(slot_date(0)));
     c.description = stored_weeks(stored);
-    if (chart_slots_ > 1) c.description += " sur les " + number(chart_slots_) + " de la p\xC3\xA9riode";
+    if (chart_slots_ > 1) c.description += std::string(tx::out_of_the) + number(chart_slots_) + std::string(tx::of_the_period);
     if (before != 0) {
-      c.description += ", et " + number(before) + (before > 1 ? " semaines" : " semaine") +
-                       " de l\xE2\x80\x99" "ann\xC3\xA9" "e d\xE2\x80\x99" "avant";
+      c.description += std::string(tx::and_) + number(before) + std::string(before > 1 ? tx::weeks : tx::one_week) +
+                       std::string(tx::of_the_year_before);
     }
-    c.description += " ; au plus " + number(most) + (most > 1 ? " connexions" : " connexion") +
-                     " en une semaine. Les chiffres sont dans le tableau qui suit.";
+    c.description += std::string(tx::at_most) + number(most) + std::string(most > 1 ? tx::n_connections : tx::one_connection) +
+                     std::string(tx::in_a_week);
     for (const Port& p : ports_) c.series.push_back({"p" + std::to_string(p.colour), {}});
     bool gaps = false;
     // The newest week on the right.
     for (int k = chart_slots_ - 1; k >= 0; --k) {
-      const Week* w = slot(k);
+      const ArchivedWeek* w = slot(k);
       c.present.push_back(w != nullptr);
       gaps = gaps || w == nullptr;
       for (std::size_t p = 0; p < ports_.size(); ++p) {
         c.series[p].values.push_back(w ? port_connections(*w, ports_[p].letter) : 0);
       }
-      const Week* b = slot(k + chart_weeks);
+      const ArchivedWeek* b = slot(k + chart_weeks);
       c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
-      c.labels.push_back(short_date(slot_date(k)));
+      c.labels.push_back(axis_date(slot_date(k), k == chart_slots_ - 1 ? std::string() : slot_date(k + 1)));
     }
     Writer keys;
     keys.open("ul", {{"class", "keys"}});
@@ -361,31 +324,31 @@ class IndexPage {
     }
     if (before != 0) {
       keys.open("li").open("span", {{"class", "key before"}}).close("span");
-      keys.text("La m\xC3\xAAme semaine un an avant").close("li");
+      keys.text(tx::same_week_a_year_before).close("li");
     }
-    if (gaps) keys.open("li").open("span", {{"class", "key missing"}}).close("span").text("Semaine manquante").close("li");
+    if (gaps) keys.open("li").open("span", {{"class", "key missing"}}).close("span").text(tx::week_missing).close("li");
     keys.close("ul");
     c.caption = keys.take();
     html::write_stacked_bar_chart(w_, c);
 
     // The figures of the chart.
     Table t;
-    t.caption = "Connexions par semaine et par port ; la derni\xC3\xA8re colonne donne la m\xC3\xAAme semaine un an avant.";
+    t.caption = tx::per_week_caption;
     t.css_class = "per-week";
     t.scrolls = true;
     Row head;
-    head.cells.push_back(html::column_heading("Semaine du"));
+    head.cells.push_back(html::column_heading(tx::week_from));
     for (const Port& p : ports_) head.cells.push_back(html::column_heading(p.shown));
-    head.cells.push_back(html::column_heading("Tous les ports"));
-    head.cells.push_back(html::column_heading("Un an avant"));
+    head.cells.push_back(html::column_heading(page::all_ports));
+    head.cells.push_back(html::column_heading(tx::a_year_before));
     t.head.push_back(std::move(head));
     for (int k = 0; k < chart_slots_; ++k) {
-      const Week* w = slot(k);
-      const Week* b = slot(k + chart_weeks);
+      const ArchivedWeek* w = slot(k);
+      const ArchivedWeek* b = slot(k + chart_weeks);
       Row r;
       r.cells.push_back(html::row_heading(shown_date(w ? w->first_day : slot_date(k))));
       if (w == nullptr) {
-        r.cells.push_back(held_cell("manquante", static_cast<int>(ports_.size()) + 1, "missing"));
+        r.cells.push_back(held_cell(tx::missing, static_cast<int>(ports_.size()) + 1, "missing"));
       } else {
         for (const Port& p : ports_) r.cells.push_back(html::faint_zero_cell(port_connections(*w, p.letter)));
         r.cells.push_back(html::faint_zero_cell(w->total().connections));
@@ -410,17 +373,18 @@ class IndexPage {
       c.labels.push_back(std::to_string(i));
       c.values.emplace_back(h[i]);
     }
-    c.description = number(total) + " connexions ; l\xE2\x80\x99heure la plus suivie est " + std::to_string(busiest) +
-                    " h, avec " + number(h[busiest]) + " connexions. Les chiffres sont dans le tableau qui suit.";
-    c.caption = title + ", heure par heure (0 \xC3\xA0 23 h).";
+    c.description = number(total) + std::string(tx::busiest_hour) + std::to_string(busiest) + std::string(tx::hour_with) +
+                    number(h[busiest]) + std::string(tx::connections_see_table);
+    c.caption = title + std::string(tx::hour_by_hour);
     html::write_bar_chart(w_, c);
   }
 
   void hours() {
     std::int64_t all[24] = {}, recent[24] = {};
     std::int64_t recent_count = 0;
-    for (const Week& w : a_.weeks) {
-      const bool is_recent = newest_day_ - day_number(w.first_day) < 7 * recent_weeks;
+    for (const ArchivedWeek& w : a_.weeks) {
+      // The latest weeks are the chart's newest slots, the newest week's and the 12 before.
+      const bool is_recent = slot_of(w) < recent_slots_;
       recent_count += is_recent;
       for (int i = 0; i < 24; ++i) {
         all[i] += w.total().hours[i];
@@ -428,21 +392,21 @@ class IndexPage {
       }
     }
     // The latest weeks, as many as the archive spans up to 13.
-    const std::string latest = recent_slots_ == 1 ? "derni\xC3\xA8re semaine"
-                                                  : std::to_string(recent_slots_) + " derni\xC3\xA8res semaines";
+    const std::string latest = recent_slots_ == 1 ? std::string(tx::last_week)
+                                                  : std::to_string(recent_slots_) + std::string(tx::last_weeks);
     const std::string the = recent_slots_ == 1 ? "a " : "es ";  // "la", "les"
-    const std::string stored = number(recent_count) + (recent_count > 1 ? " stock\xC3\xA9" "es" : " stock\xC3\xA9" "e");
-    begin_section("heures", "Heures de la journ\xC3\xA9" "e");
+    const std::string stored = number(recent_count) + std::string(recent_count > 1 ? tx::n_stored : tx::one_stored);
+    begin_section("heures", tx::hours_of_day);
     w_.open("div", {{"class", "two"}}).newline().open("div");
-    hour_chart("heures-tout", "Connexions par heure, toutes les semaines stock\xC3\xA9" "es", all);
+    hour_chart("heures-tout", std::string(tx::hours_all_weeks), all);
     w_.close("div").newline().open("div");
-    hour_chart("heures-recent", "Connexions par heure, l" + the + latest + " (" + stored + ")", recent);
+    hour_chart("heures-recent", std::string(tx::hours_of_the) + the + latest + " (" + stored + ")", recent);
     w_.close("div").newline().close("div").newline();
     Table t;
-    t.caption = "Connexions par heure, tous ports confondus.";
+    t.caption = tx::hours_caption;
     t.css_class = "hours";
     t.scrolls = true;
-    t.head.push_back(heading_row({"Heure", "Toutes les semaines", "L" + the + latest}));
+    t.head.push_back(heading_row({std::string(tx::hour), std::string(tx::all_weeks), "L" + the + latest}));
     std::int64_t sum_all = 0, sum_recent = 0;
     for (int i = 0; i < 24; ++i) {
       t.body.push_back(Row{{html::row_heading(std::to_string(i) + " h"), html::faint_zero_cell(all[i]),
@@ -451,49 +415,49 @@ class IndexPage {
       sum_all += all[i];
       sum_recent += recent[i];
     }
-    t.foot.push_back(Row{{html::row_heading("Total"), html::number_cell(sum_all), html::number_cell(sum_recent)}, ""});
+    t.body.push_back(Row{{html::row_heading(tx::total), html::number_cell(sum_all), html::number_cell(sum_recent)}, "total"});
     html::write_table(w_, t);
     w_.close("section").newline();
   }
 
   void users() {
-    std::set<std::string> stations;
-    for (const Week& w : a_.weeks) stations.insert(w.stations.begin(), w.stations.end());
-    std::map<std::string, Standing> all;
-    for (const Week& w : a_.weeks) {
-      for (const UserWeek& u : w.users) {
-        Standing& s = all[u.call_sign];
-        s.call_sign = u.call_sign;
-        s.connections += u.connections;
-        s.minutes += u.minutes;
-        s.weeks += 1;
-      }
-    }
-    std::vector<Standing> people, bbs;
+    const std::set<std::string>& stations = a_.stations;
+    const std::map<std::string, Standing>& all = a_.users;
+    // The BBS stations and the console (the SYSOP at the keyboard) are set apart from the
+    // users who call in; a station is a station even when it also came by the console.
+    std::vector<Standing> people, bbs, keyboard;
     for (const std::string& s : stations) {
       auto it = all.find(s);
       bbs.push_back(it != all.end() ? it->second : Standing{s, 0, 0, 0});
     }
-    for (auto& [call, s] : all) {
-      if (stations.count(call) == 0) people.push_back(s);
+    for (const auto& [call, s] : all) {
+      if (stations.count(call) != 0) continue;
+      (call == console_user ? keyboard : people).push_back(s);
     }
     auto order = [](const Standing& a, const Standing& b) {
-      if (a.connections != b.connections) return a.connections > b.connections;
-      if (a.minutes != b.minutes) return a.minutes > b.minutes;
-      return a.call_sign < b.call_sign;
+      return ranks_before(a.connections, a.minutes, a.call_sign, b.connections, b.minutes, b.call_sign);
     };
     std::sort(people.begin(), people.end(), order);
     std::sort(bbs.begin(), bbs.end(), order);
-    begin_section("utilisateurs", "Utilisateurs les plus actifs");
+    std::sort(keyboard.begin(), keyboard.end(), order);
+    begin_section("utilisateurs", tx::most_active);
     w_.element("p", {{"class", "note"}},
-               "Sur toutes les semaines stock\xC3\xA9" "es, tous ports confondus ; les BBS voisins sont "
-               "compt\xC3\xA9s \xC3\xA0 part.")
+               tx::users_note)
         .newline();
-    standings("users", "Les " + std::to_string(ranked_users) + " utilisateurs les plus connect\xC3\xA9s (sur " +
+    standings("users", std::string(tx::the_) + std::to_string(ranked_users) + std::string(tx::most_connected_users) +
                            number(static_cast<std::int64_t>(people.size())) + ")",
               people, ranked_users);
-    w_.element("h3", {{"id", "stations-titre"}}, "Stations BBS").newline();
-    standings("stations", "Les BBS voisins, connect\xC3\xA9s comme stations de forward", bbs, ranked_stations);
+    if (!keyboard.empty()) {
+      w_.element("h3", {{"id", "console-titre"}}, tx::console).newline();
+      standings("console", std::string(tx::console_caption), keyboard, ranked_users);
+    }
+    w_.element("h3", {{"id", "stations-titre"}}, tx::stations).newline();
+    std::string stations_caption(tx::stations_caption);
+    if (bbs.size() > ranked_stations) {
+      stations_caption = std::string(tx::the_) + std::to_string(ranked_stations) + std::string(tx::most_connected_stations) +
+                         number(static_cast<std::int64_t>(bbs.size())) + ")";
+    }
+    standings("stations", stations_caption, bbs, ranked_stations);
     w_.close("section").newline();
   }
 
@@ -503,7 +467,8 @@ class IndexPage {
     t.caption = caption;
     t.css_class = cls;
     t.scrolls = true;
-    t.head.push_back(heading_row({"Indicatif", "Connexions", "Temps (min)", "Semaines"}));
+    t.head.push_back(heading_row({std::string(tx::call_sign), std::string(tx::connections), std::string(tx::minutes),
+                                  std::string(tx::weeks_column)}));
     for (std::size_t i = 0; i < rows.size() && i < limit; ++i) {
       const Standing& s = rows[i];
       t.body.push_back(Row{{html::row_heading(clean(s.call_sign)), html::faint_zero_cell(s.connections),
@@ -511,7 +476,7 @@ class IndexPage {
                            ""});
     }
     if (rows.empty()) {
-      Cell none = html::text_cell("Aucun");
+      Cell none = html::text_cell(tx::none);
       none.colspan = 4;
       t.body.push_back(Row{{none}, ""});
     }
@@ -521,7 +486,7 @@ class IndexPage {
   const Archive& a_;
   std::int64_t newest_day_ = 0;
   int chart_slots_ = 0, recent_slots_ = 0;
-  const Week* slots_[2 * chart_weeks] = {};
+  const ArchivedWeek* slots_[2 * chart_weeks] = {};
   std::vector<Port> ports_;
   Writer w_;
 };

@@ -1,0 +1,338 @@
+// The stored weeks: reading one, the folder's scan, and the run's update of the folder.
+
+#include "history.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "common/calendar.h"
+#include "common/failure.h"
+#include "platform/causes.h"
+#include "platform/files.h"
+#include "platform/folder.h"
+#include "history_texts.h"
+#include "report/logbook_reader.h"
+#include "report/outputs.h"
+
+namespace vk::history {
+namespace {
+
+// What a week brings to the archive: its figures, and its users and stations to be added
+// to the archive's once it is admitted.
+struct Candidate {
+  ArchivedWeek week;
+  std::vector<Standing> users;
+  std::vector<std::string> stations;
+  bool out = false;
+};
+
+ReportFigures figures_of(const ReportModel& m) {
+  ReportFigures f;
+  f.file = m.file;
+  f.port = m.port;
+  f.name = m.name;
+  f.label = m.label;
+  f.connections = m.connections.total;
+  f.minutes = m.minutes;
+  f.minutes_per_connection = m.minutes_per_connection;
+  f.minutes_per_user = m.minutes_per_user;
+  f.users = m.users;
+  f.messages_read = m.messages_read;
+  f.messages_killed = m.messages_killed;
+  f.forwarded = m.forwarded;
+  f.fwd_received = m.fwd_received;
+  f.rev_received = m.rev_received;
+  f.refused = m.refused;
+  for (int h = 0; h < 24; ++h) f.hours[h] = m.connections.hours[h];
+  return f;
+}
+
+// The reader gives LOG.T last, always there.
+Candidate candidate_of(const Logbook& book, std::string source, std::string page) {
+  Candidate c;
+  const ReportModel& all = book.reports.back();
+  c.week.source = std::move(source);
+  c.week.page = std::move(page);
+  c.week.first_day = all.first_date;
+  c.week.last_day = all.last_date;
+  c.week.generated = book.heading.generated;
+  c.week.bbs = book.heading.bbs_call;
+  c.week.log = book.heading.log_name;
+  c.week.reports.reserve(book.reports.size());
+  for (const ReportModel& m : book.reports) c.week.reports.push_back(figures_of(m));
+  for (const UserFigures& u : all.user_rows) {
+    if (!u.overflow) c.users.push_back(Standing{u.call_sign, u.counters[nbc], u.minutes, 1});
+  }
+  for (const StationFigures& st : all.stations) {
+    if (!st.overflow) c.stations.push_back(st.call_sign);
+  }
+  return c;
+}
+
+void fold_candidate(Archive& a, Candidate&& c) {
+  for (const Standing& u : c.users) a.add_user(u.call_sign, u.connections, u.minutes);
+  for (const std::string& st : c.stations) a.add_station(st);
+  a.weeks.push_back(std::move(c.week));
+}
+
+}  // namespace
+
+void Archive::add_user(const std::string& call_sign, std::int64_t connections, std::int64_t minutes) {
+  Standing& s = users[call_sign];
+  s.call_sign = call_sign;
+  s.connections += connections;
+  s.minutes += minutes;
+  s.weeks += 1;
+}
+
+void Archive::fold(const Logbook& week, std::string source, std::string page) {
+  fold_candidate(*this, candidate_of(week, std::move(source), std::move(page)));
+}
+
+namespace {
+
+// The folder of the history, opened once and reached only through that open folder.
+class HistoryFolder {
+ public:
+  // Opens dir (its last name made when missing, when asked): a link of another user on its
+  // path leaves the folder alone.
+  HistoryFolder(const std::string& dir, bool make_when_missing) {
+    std::string link;
+    const int e = folder_.open(dir, make_when_missing, &link);
+    if (e == -1) throw HistoryRefused{dir, std::string(text::foreign_link) + link, refused_week};
+    if (e != 0) throw IoFailure{dir, e};
+  }
+  void list(std::vector<std::string>& names) const {
+    if (folder_.list(names) != 0) throw IoFailure{folder_.path(), errno};
+  }
+  bool is_link(const std::string& name) const {
+    struct stat st;
+    return folder_.status(name, st) == 0 && S_ISLNK(st.st_mode);
+  }
+  int open_read(const std::string& name) const { return folder_.open_read(name); }
+  void replace(const std::string& name, std::string_view bytes) const {
+    if (const int e = folder_.replace_file(name, bytes)) throw IoFailure{folder_.shown(name), e};
+  }
+  // The lock that keeps a second run off this folder to the end of the rebuild; the
+  // current directory's, which the run holds already, serves when it is that one.
+  void lock() {
+    if (folder_.is_current_directory()) return;
+    if (folder_.lock() != 0) {
+      if (errno == EWOULDBLOCK) throw HistoryRefused{folder_.path(), std::string(text::folder_busy), refused_busy};
+      throw IoFailure{folder_.path(), errno};
+    }
+  }
+
+ private:
+  platform::Folder folder_;
+};
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+// The name a week is stored under: the date of its first day.
+bool dated_name(std::string_view name) {
+  return name.size() == 15 && ends_with(name, ".json") && is_iso_date(name.substr(0, 10));
+}
+
+// Two periods, dates "YYYY-MM-DD" (which sort as the days do), that share a day.
+bool overlap(std::string_view a_first, std::string_view a_last, std::string_view b_first, std::string_view b_last) {
+  return a_first <= b_last && b_first <= a_last;
+}
+
+std::string week_of(std::string_view first, std::string_view last) {
+  return shown_date(first) + std::string(text::to) + shown_date(last);
+}
+
+}  // namespace
+
+std::string period_refusal(const NewWeek& w) {
+  if (w.first_date.empty()) return std::string(text::day_start) + w.first_key + std::string(text::day_end);
+  if (w.last_date.empty()) return std::string(text::day_start) + w.last_key + std::string(text::day_end);
+  if (w.first_date > w.last_date) return std::string(text::first_after_last);
+  if (day_number(w.last_date) - day_number(w.first_date) + 1 > max_period_days) {
+    return std::string(text::period_start) + week_of(w.first_date, w.last_date) + std::string(text::period_too_long);
+  }
+  const std::string made_on = local_date_of_stamp(w.generated);
+  if (made_on.empty() || w.last_date > made_on) return std::string(text::ends_after_made);
+  return "";
+}
+
+std::string storing_refusal(const NewWeek& w, const std::vector<ArchivedWeek>& admitted) {
+  if (std::string cause = period_refusal(w); !cause.empty()) return cause;
+  const std::string self = std::string(text::week_start) + week_of(w.first_date, w.last_date);
+  for (const ArchivedWeek& a : admitted) {
+    if (a.first_day != w.first_date && overlap(a.first_day, a.last_day, w.first_date, w.last_date)) {
+      return self + std::string(text::overlaps_stored) + week_of(a.first_day, a.last_day) +
+             std::string(text::already_stored);
+    }
+  }
+  for (const ArchivedWeek& a : admitted) {
+    if (a.first_day == w.first_date && a.last_day > w.last_date) {
+      return self + std::string(text::ends_before_stored) + week_of(a.first_day, a.last_day) +
+             std::string(text::already_stored);
+    }
+  }
+  return "";
+}
+
+std::string stored_page(std::string_view page) {
+  // Right after the body's opening tag, so the way back is the first thing of the page.
+  std::size_t at = page.find("<body");
+  at = at == std::string_view::npos ? 0 : page.find('>', at);
+  at = at == std::string_view::npos ? 0 : at + 1;
+  std::string out;
+  out.reserve(page.size() + 96);
+  out.append(page.substr(0, at));
+  out += "\n<nav class=\"retour\"><a href=\"index.html\">";
+  out += text::back_to_index;
+  out += "</a></nav>";
+  out.append(page.substr(at));
+  return out;
+}
+
+namespace {
+
+// Reads a stored document into bytes; the cause that keeps it out, empty when it is read.
+std::string read_document(const HistoryFolder& folder, const std::string& name, std::string& bytes) {
+  const int fd = folder.open_read(name);
+  if (fd < 0) return std::string(platform::open_read_cause(errno));
+  bytes.clear();
+  char buf[65536];
+  std::string cause;
+  for (;;) {
+    const ssize_t got = platform::read(fd, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      cause = platform::french_cause(errno);
+      break;
+    }
+    if (bytes.size() + static_cast<std::size_t>(got) > max_logbook_bytes) {
+      cause = text::too_big;
+      break;
+    }
+    bytes.append(buf, static_cast<std::size_t>(got));
+  }
+  platform::close(fd);
+  return cause;
+}
+
+Archive admitted_weeks(HistoryFolder& folder) {
+  std::vector<std::string> entries;
+  folder.list(entries);
+  Archive archive;
+  std::vector<Candidate> candidates;
+  LogbookReader reader;
+  std::string bytes;
+  for (const std::string& name : entries) {
+    // As the shell's *.json: a name that begins with a full stop is not one of them.
+    if (name[0] == '.' || !ends_with(name, ".json")) continue;
+    auto aside = [&](std::string cause) { archive.set_aside.push_back(SetAside{name, std::move(cause)}); };
+    if (folder.is_link(name)) {
+      aside(std::string(text::symbolic_link));
+      continue;
+    }
+    if (!dated_name(name)) {
+      aside(std::string(text::name_not_first_day));
+      continue;
+    }
+    std::string cause = read_document(folder, name, bytes);
+    if (!cause.empty()) {
+      aside(std::move(cause));
+      continue;
+    }
+    const std::string page = name.substr(0, name.size() - 5) + ".html";
+    Candidate c;
+    try {
+      // The entries come in byte order.
+      c = candidate_of(reader.read_in_place(bytes), name,
+                       std::binary_search(entries.begin(), entries.end(), page) ? page : std::string());
+    } catch (const LogbookFault& fault) {
+      aside(fault.cause);
+      continue;
+    }
+    if (c.week.first_day != name.substr(0, 10)) {
+      aside(std::string(text::name_not_first_day));
+      continue;
+    }
+    const std::string made_on = local_date_of_stamp(c.week.generated);
+    if (made_on.empty() || c.week.last_day > made_on) {
+      aside(std::string(text::ends_after_made));
+      continue;
+    }
+    candidates.push_back(std::move(c));
+  }
+  // The names are the first days, in byte order: the candidates are oldest first, and the
+  // newest one's BBS is the archive's.
+  if (!candidates.empty()) {
+    const std::string bbs = candidates.back().week.bbs;
+    for (Candidate& c : candidates) {
+      if (c.week.bbs != bbs) {
+        c.out = true;
+        archive.set_aside.push_back(
+            SetAside{c.week.source, std::string(text::other_bbs_start) + c.week.bbs + std::string(text::other_bbs_end)});
+      }
+    }
+  }
+  // Of weeks that overlap, none stands: which of them holds the true figures nobody can say.
+  std::vector<const ArchivedWeek*> overlapped(candidates.size(), nullptr);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t j = 0; j < candidates.size() && !candidates[i].out && overlapped[i] == nullptr; ++j) {
+      const ArchivedWeek &a = candidates[i].week, &b = candidates[j].week;
+      if (j != i && !candidates[j].out && overlap(a.first_day, a.last_day, b.first_day, b.last_day)) {
+        overlapped[i] = &b;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].out) continue;
+    if (overlapped[i] != nullptr) {
+      archive.set_aside.push_back(SetAside{candidates[i].week.source, std::string(text::overlaps) + overlapped[i]->source});
+    }
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!candidates[i].out && overlapped[i] == nullptr) fold_candidate(archive, std::move(candidates[i]));
+  }
+  std::sort(archive.set_aside.begin(), archive.set_aside.end(),
+            [](const SetAside& a, const SetAside& b) { return a.file < b.file; });
+  return archive;
+}
+
+}  // namespace
+
+Archive load_archive(const std::string& dir) {
+  HistoryFolder folder(dir, false);
+  return admitted_weeks(folder);
+}
+
+std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week) {
+  // A week that is no sound period is refused before the folder is even made.
+  if (week != nullptr) {
+    if (std::string cause = period_refusal(*week); !cause.empty()) throw HistoryRefused{"", std::move(cause), refused_week};
+  }
+  HistoryFolder folder(dir, true);
+  folder.lock();
+  Archive archive = admitted_weeks(folder);
+  if (week != nullptr) {
+    // Nothing of the folder changes when the week cannot be stored.
+    std::string cause = storing_refusal(*week, archive.weeks);
+    if (!cause.empty()) throw HistoryRefused{"", std::move(cause), refused_week};
+    // The page first: a stored week's link is to a page that is there.
+    folder.replace(week->first_date + ".html", stored_page(week->html));
+    folder.replace(week->first_date + ".json", week->json);
+    archive = admitted_weeks(folder);
+  }
+  folder.replace("semaines.csv", weeks_csv(archive));
+  folder.replace("index.html", index_html(archive));
+  // The new names reach the disk before the lock goes: the descriptors kept for that sync
+  // share the folder's lock, which is let go only once they are closed.
+  std::string renamed;
+  if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
+  return archive.set_aside;
+}
+
+}  // namespace vk::history
