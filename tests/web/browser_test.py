@@ -195,8 +195,11 @@ def main():
         titles = [text_of(find_all(s, "h2")[0]) for s in sections]
         assert titles[0].startswith("Tous les ports") and titles[1].startswith("Port Console"), titles
         for s in sections:
+            # The headings in order: under the report's h2, its topics, each an h3; the
+            # time by port is one of them where there is more than one port (LOG.T).
             headings = [text_of(h) for h in find_all(s, "h3")]
-            assert headings == ["Connexions par heure", "Messages forwardés", "Trafic avec les BBS voisins",
+            by_port = ["Temps de connexion par voie"] if s.get("id") == "tous-les-ports" else []
+            assert headings == by_port + ["Connexions par heure", "Messages forwardés", "Trafic avec les BBS voisins",
                                 "Utilisateurs les plus actifs", "Principales fonctions utilisées"], headings
             bars = find_all(s, "svg", "chart")
             assert bars and all(len(find_all(b, "rect", "bar")) == 24 for b in bars), s.get("id")

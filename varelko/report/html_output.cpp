@@ -133,6 +133,9 @@ class Page {
  private:
   std::string id(std::string_view what) const { return section_ + "-" + std::string(what); }
 
+  // A scrolling box's name: what it holds, then whose report it is, unique on the page.
+  std::string box_label(std::string_view what) const { return std::string(what) + " \xE2\x80\x93 " + title_; }
+
   static std::string period(const ReportModel& r) {
     return std::string(page::period_from) + day_with_year(r.first_day, r.first_date) + std::string(page::period_to) +
            day_with_year(r.last_day, r.last_date);
@@ -146,8 +149,12 @@ class Page {
 
   void report(const ReportModel& r) {
     section_ = section_id(r);
+    title_ = port_title(r);
     w_.open("section", {{"class", "report"}, {"id", section_}, {"aria-labelledby", id("titre")}}).newline();
-    w_.open("h2", {{"id", id("titre")}}).text(port_title(r)).element("span", {{"class", "file"}}, r.file).close("h2");
+    // The report's file name set apart: on screen by a space of its own, for a screen
+    // reader by a comma it speaks as a pause, so that the heading is read as words.
+    w_.open("h2", {{"id", id("titre")}}).text(title_).open("span", {{"class", "file"}});
+    w_.element("span", {{"class", "sr"}}, ", ").text(r.file).close("span").close("h2");
     w_.newline();
     note("period", period(r));
     summary(r);
@@ -176,7 +183,8 @@ class Page {
     if (!r.port_minutes.empty()) {
       std::int32_t most = 1;
       for (const PortMinutes& p : r.port_minutes) most = std::max(most, p.minutes);
-      heading("h4", page::by_port);
+      // A topic of the report like the others that follow, set smaller under the cards.
+      w_.element("h3", {{"class", "sub"}}, page::by_port).newline();
       Table t;
       t.css_class = "rank";
       t.head.push_back({{html::column_heading(page::port_column, "name"), html::column_heading(page::minutes_column),
@@ -220,6 +228,7 @@ class Page {
     }
     Table t;
     t.caption = std::string(caption);
+    t.label = box_label(caption);
     t.css_class = std::string(classes);
     t.scrolls = true;
     Row head{{html::column_heading(page::day_column)}, ""};
@@ -273,6 +282,7 @@ class Page {
     Table t;
     t.css_class = "data stations";
     t.scrolls = true;
+    t.label = box_label(page::stations);
     Cell received = html::column_heading(page::received);
     received.colgroup = true;
     received.colspan = 2;
@@ -367,6 +377,7 @@ class Page {
     Table t;
     t.css_class = "data functions";
     t.scrolls = true;
+    t.label = box_label(page::functions);
     Row head{{html::column_heading(page::call_column, "name"), abbreviated_heading(page::time_column, page::legend_time)},
              ""};
     for (int k = first_counter; k <= last_counter; ++k) {
@@ -429,6 +440,7 @@ class Page {
   const LogbookHeading& heading_;
   const std::vector<ReportModel>& reports_;
   std::string section_;
+  std::string title_;  // the report's, as its heading shows it
   Writer w_;
 };
 
