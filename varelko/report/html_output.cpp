@@ -392,10 +392,10 @@ class Page {
       for (int k = first_counter; k <= last_counter; ++k) row.cells.push_back(html::faint_zero_cell(u.counters[k]));
       t.body.push_back(std::move(row));
     }
-    std::string total = std::string(page::total_column) + " (" + html::number(r.user_row_count);
-    total += r.user_row_count == 1 ? page::one_row_word : page::rows_word;
-    total += ")";
-    Row foot{{html::row_heading(total), html::number_cell(r.user_totals.minutes)}, ""};
+    // How many rows the table has is said above it, not in its foot: the first column is
+    // then as wide as the call signs, and a phone shows more of the figures beside it.
+    t.caption = html::number(r.user_row_count) + std::string(r.user_row_count == 1 ? page::one_row_word : page::rows_word);
+    Row foot{{html::row_heading(page::total_column), html::number_cell(r.user_totals.minutes)}, ""};
     for (int k = first_counter; k <= last_counter; ++k) foot.cells.push_back(html::number_cell(r.user_totals.counters[k]));
     t.foot.push_back(std::move(foot));
     html::write_table(w_, t);
