@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "report/history.h"
+#include "history/history.h"
 #include "report/json_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

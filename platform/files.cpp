@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <map>
 
+#include "layer.h"
 #include "temporaries.h"
 
 namespace platform {
@@ -25,11 +26,26 @@ std::function<void()> call_action;
 std::size_t read_limit = 0;
 std::vector<CallRecord>* call_trace = nullptr;
 
-// Each directory a file was renamed into since the last sync, with that file's name.
+// Each directory a file was renamed into by its path since the last sync, with that file's
+// name.
 std::map<std::string, std::string> renamed_into;
+// Each folder a file was renamed into through its descriptor since the last sync: a
+// descriptor of its own (the folder may be closed before the sync), the folder as shown,
+// and the file's name.
+struct FolderRenamedInto {
+  dev_t device;
+  ino_t inode;
+  int fd;
+  std::string folder;
+  std::string last;
+};
+std::vector<FolderRenamedInto> folders_renamed_into;
 
-// Counts one call and notes it; true when this is the one that must fail.
-bool injected_failure(CallKind kind, int fd, const std::string& path = std::string()) {
+}  // namespace
+
+namespace layer {
+
+bool injected_failure(CallKind kind, int fd, const std::string& path) {
   ++call_count;
   if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path});
   if (action_call != 0 && call_count == action_call && call_action) {
@@ -45,10 +61,68 @@ bool injected_failure(CallKind kind, int fd, const std::string& path = std::stri
   return false;
 }
 
-// An open notes the descriptor it returned once it has it.
 void note_descriptor(int fd) {
   if (call_trace != nullptr && !call_trace->empty()) call_trace->back().fd = fd;
 }
+
+void note_descriptor_of(CallKind kind, int fd) {
+  if (call_trace == nullptr) return;
+  for (auto c = call_trace->rbegin(); c != call_trace->rend(); ++c) {
+    if (c->kind == kind) {
+      c->fd = fd;
+      return;
+    }
+  }
+}
+
+int open_regular_file(int dir_fd, const std::string& name, struct stat* status, int extra_flags) {
+  int fd;
+  do {
+    fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extra_flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    errno = e;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    return -1;
+  }
+  // A regular file never blocks; the reads that follow are plain ones.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (status != nullptr) *status = st;
+  return fd;
+}
+
+int sync_fd(int fd) {
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
+
+int lock_fd(int fd) {
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
+
+}  // namespace layer
+
+namespace {
+
+using layer::injected_failure;
+using layer::note_descriptor;
+using layer::sync_fd;
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -73,31 +147,6 @@ std::string case_blind_entry(const std::string& dir, const std::string& name) {
   if (matches.empty()) return {};
   // Byte order: std::string compares its characters as unsigned bytes.
   return *std::min_element(matches.begin(), matches.end());
-}
-
-int open_regular_file(const std::string& path, struct stat* status) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int e = errno;
-    ::close(fd);
-    errno = e;
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
-    return -1;
-  }
-  // A regular file never blocks; the reads that follow are plain ones.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  if (status != nullptr) *status = st;
-  return fd;
 }
 
 std::string directory_of(const std::string& path) {
@@ -127,14 +176,6 @@ ssize_t write_all(int fd, const void* buf, std::size_t n) {
     done += static_cast<std::size_t>(put);
   }
   return static_cast<ssize_t>(done);
-}
-
-int sync_fd(int fd) {
-  int r;
-  do {
-    r = ::fsync(fd);
-  } while (r != 0 && errno == EINTR);
-  return r;
 }
 
 // Opens directory dir (empty: the current one) to sync or lock it.
@@ -179,7 +220,7 @@ bool counts_as_missing(int error_number) {
 
 int open_read(const std::string& path, struct stat* st) {
   if (injected_failure(CallKind::open_read, -1, path)) return -1;
-  const int fd = open_regular_file(path, st);
+  const int fd = layer::open_regular_file(AT_FDCWD, path, st, 0);
   note_descriptor(fd);
   return fd;
 }
@@ -284,11 +325,7 @@ int lock_directory(const std::string& dir) {
   if (injected_failure(CallKind::lock, -1, dir)) return -1;
   const int fd = open_directory(dir);
   if (fd < 0) return -1;
-  int r;
-  do {
-    r = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (r != 0 && errno == EINTR);
-  if (r != 0) {
+  if (layer::lock_fd(fd) != 0) {
     const int e = errno;
     ::close(fd);
     errno = e;
@@ -314,29 +351,55 @@ int set_owner(int fd, uid_t owner, gid_t group) {
   return ::fchown(fd, static_cast<uid_t>(-1), group);
 }
 
-int Replacement::create(const std::string& path) { return create_file(path, 0666, true); }
+int Replacement::create(const std::string& path, mode_t mode) { return create_file(AT_FDCWD, path, path, mode, false); }
 
-int Replacement::create(const std::string& path, mode_t mode) { return create_file(path, mode, false); }
+int Replacement::create_in(int dir_fd, const std::string& name, const std::string& shown) {
+  return create_file(dir_fd, name, shown, 0666, true);
+}
 
-int Replacement::create_file(const std::string& path, mode_t mode, bool keep_old_mode) {
+int Replacement::create_file(int dir_fd, const std::string& name, const std::string& shown, mode_t mode,
+                             bool keep_old_mode) {
   abandon();
-  path_ = path;
-  if (injected_failure(CallKind::create, -1, path)) return errno;
+  name_ = name;
+  shown_ = shown;
+  if (injected_failure(CallKind::create, -1, shown)) return errno;
+  if (dir_fd != AT_FDCWD) {
+    // A descriptor of its own: the temporary is removed through it on a signal, and the
+    // folder synced through it after the rename, whoever closes the folder meanwhile.
+    dir_fd_ = ::fcntl(dir_fd, F_DUPFD_CLOEXEC, 0);
+    if (dir_fd_ < 0) {
+      dir_fd_ = AT_FDCWD;
+      return errno;
+    }
+  }
   // The permission bits of the regular file replaced, never of what a link points to.
   struct stat old;
-  const bool old_regular = keep_old_mode && ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool old_regular =
+      keep_old_mode && ::fstatat(dir_fd_, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   const mode_t created_mode = old_regular ? 0600 : mode;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string candidate = path + "." + temporaries::random_suffix();
-    fd_ = temporaries::create_noted(candidate, created_mode, &slot_);
+    std::string suffix;
+    if (const int e = temporaries::random_suffix(&suffix)) {
+      abandon();
+      return e;
+    }
+    const std::string candidate = name + "." + suffix;
+    fd_ = temporaries::create_noted(dir_fd_, candidate, created_mode, &slot_);
     if (fd_ >= 0) {
       temp_ = candidate;
       break;
     }
     // A name already taken (by chance, or by someone who hoped to guess it): another.
-    if (errno != EEXIST) return errno;
+    if (errno != EEXIST) {
+      const int e = errno;
+      abandon();
+      return e;
+    }
   }
-  if (fd_ < 0) return EEXIST;
+  if (fd_ < 0) {
+    abandon();
+    return EEXIST;
+  }
   note_descriptor(fd_);
   if (old_regular && ::fchmod(fd_, old.st_mode & 0777) != 0) {
     const int e = errno;
@@ -363,7 +426,9 @@ int Replacement::commit() {
   fd_ = -1;
   if (platform::close(fd) != 0 && e == 0) e = errno;
   if (e == 0) {
-    if (injected_failure(CallKind::rename, -1, path_) || ::rename(temp_.c_str(), path_.c_str()) != 0) e = errno;
+    if (injected_failure(CallKind::rename, -1, shown_) || ::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
+      e = errno;
+    }
   }
   if (e != 0) {
     abandon();
@@ -372,7 +437,24 @@ int Replacement::commit() {
   temporaries::forget(slot_);
   slot_ = -1;
   temp_.clear();
-  renamed_into[directory_of(path_)] = path_;
+  if (dir_fd_ == AT_FDCWD) {
+    renamed_into[directory_of(name_)] = name_;
+    return 0;
+  }
+  // The folder's own descriptor waits for the sync, once for each folder.
+  struct stat folder {};
+  const int kept = dir_fd_;
+  dir_fd_ = AT_FDCWD;
+  if (::fstat(kept, &folder) == 0) {
+    for (FolderRenamedInto& f : folders_renamed_into) {
+      if (f.device == folder.st_dev && f.inode == folder.st_ino) {
+        f.last = shown_;
+        ::close(kept);
+        return 0;
+      }
+    }
+  }
+  folders_renamed_into.push_back(FolderRenamedInto{folder.st_dev, folder.st_ino, kept, directory_of(shown_), shown_});
   return 0;
 }
 
@@ -383,10 +465,14 @@ void Replacement::abandon() {
   }
   if (slot_ >= 0) {
     // The clean-up that keeps the directory as it was: never made to fail.
-    temporaries::remove(slot_, temp_);
+    temporaries::remove(slot_);
     slot_ = -1;
   }
   temp_.clear();
+  if (dir_fd_ != AT_FDCWD) {
+    ::close(dir_fd_);
+    dir_fd_ = AT_FDCWD;
+  }
 }
 
 int replace_file(const std::string& path, std::string_view bytes) {
@@ -406,6 +492,16 @@ int sync_directories(std::string* file) {
     }
   }
   renamed_into.clear();
+  for (const FolderRenamedInto& f : folders_renamed_into) {
+    int r = -1;
+    if (!injected_failure(CallKind::sync_directory, f.fd, f.folder)) r = sync_fd(f.fd);
+    if (r != 0 && result == 0) {
+      result = errno;
+      if (file != nullptr) *file = f.last;
+    }
+    ::close(f.fd);
+  }
+  folders_renamed_into.clear();
   return result;
 }
 
@@ -421,5 +517,6 @@ void at_call(long n, std::function<void()> action) {
 }
 void limit_reads(std::size_t n) { read_limit = n; }
 void record_calls(std::vector<CallRecord>* trace) { call_trace = trace; }
+void fail_random_source(int error_number) { temporaries::fail_random_source(error_number); }
 
 }  // namespace platform

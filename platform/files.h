@@ -17,6 +17,7 @@
 // Functions returning int or ssize_t return -1 on failure with errno set, unless said
 // otherwise.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -76,6 +77,10 @@ void unlock_directory(int fd);
 // Replacement destroyed, or abandoned, before its commit removes its temporary file and
 // leaves the name exactly as it was; so does a failed commit. These return 0 or an
 // error number; none throws.
+//
+// The name is relative to a folder's descriptor (the current directory's, AT_FDCWD, for a
+// path): the temporary file is made, renamed and, on a signal, removed through it, so the
+// folder must stay open as long as the Replacement lives (an open Folder, see folder.h).
 class Replacement {
  public:
   Replacement() = default;
@@ -85,10 +90,13 @@ class Replacement {
 
   // The temporary file beside path, with the permission bits of the regular file now at
   // path (not followed), or 0666 less the umask when there is none.
-  int create(const std::string& path);
+  int create(const std::string& path) { return create_in(AT_FDCWD, path, path); }
   // The same, created with mode (0600 for a file that must stay its owner's until it has
   // its final permissions), whatever is at path.
   int create(const std::string& path, mode_t mode);
+  // The same as create(path) for the file name of the folder dir_fd; shown is the name in
+  // messages and in the call trace (the folder's path joined with name).
+  int create_in(int dir_fd, const std::string& name, const std::string& shown);
   int write(const void* buf, std::size_t n);
   int write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
   int commit();
@@ -96,11 +104,14 @@ class Replacement {
 
   // The temporary file's descriptor while it is open, else -1.
   int fd() const { return fd_; }
+  // The temporary file's name, relative to the folder (a path beside path for create(path)).
   const std::string& temporary_path() const { return temp_; }
 
  private:
-  int create_file(const std::string& path, mode_t mode, bool keep_old_mode);
-  std::string path_;
+  int create_file(int dir_fd, const std::string& name, const std::string& shown, mode_t mode, bool keep_old_mode);
+  int dir_fd_ = AT_FDCWD;
+  std::string name_;
+  std::string shown_;
   std::string temp_;
   int fd_ = -1;
   int slot_ = -1;  // where the temporary name waits for a signal
@@ -110,9 +121,10 @@ class Replacement {
 // number of the call that failed, the file at path then left as it was.
 int replace_file(const std::string& path, std::string_view bytes);
 
-// Syncs the directory of every file renamed into place since the last call, so that the
-// new names reach the disk: done once, after the run's last rename. 0, or the error
-// number; *file (when given) then names the file last renamed into that directory.
+// Syncs the directory of every file renamed into place since the last call (a folder
+// written through its descriptor is synced through it), so that the new names reach the
+// disk: done once, after the run's last rename. 0, or the error number; *file (when given)
+// then names the file last renamed into that directory.
 int sync_directories(std::string* file = nullptr);
 
 // The lower-level calls of a Replacement, for KORVIDAN's own sequence.
@@ -125,7 +137,13 @@ int set_owner(int fd, uid_t owner, gid_t group);
 
 // What each call of the layer was: the kind, the descriptor it worked on (the one an
 // open or create returned), and the path it named (for a create: the name replaced).
-enum class CallKind { open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory, list_directory, make_directory };
+// The calls of an open Folder have kinds of their own (its replace_file is a Replacement's
+// create, write, sync, close and rename); their path is the folder's joined with the name.
+enum class CallKind {
+  open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory,
+  list_directory, make_directory,
+  open_folder, list_folder, status_in_folder, open_read_in_folder, sync_folder, lock_folder
+};
 struct CallRecord {
   CallKind kind;
   int fd;
@@ -145,5 +163,8 @@ void at_call(long n, std::function<void()> action);
 void limit_reads(std::size_t n);
 // Records every later call into *trace; nullptr stops recording.
 void record_calls(std::vector<CallRecord>* trace);
+// Makes the kernel's random source fail with error_number for every later temporary name
+// (0: it works again).
+void fail_random_source(int error_number);
 
 }  // namespace platform

@@ -17,15 +17,19 @@ namespace {
 // text stays put while it is set.
 constexpr int slot_count = 16;
 std::atomic<const char*> slots[slot_count];
+int folders[slot_count];  // the descriptor each name is relative to, set before its name
 std::string names[slot_count];
+int random_failure = 0;
 
 constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_temporaries_and_end(int signal_number) {
   const int saved = errno;
-  for (std::atomic<const char*>& s : slots) {
-    const char* name = s.load();
-    if (name != nullptr) ::unlink(name);
+  // Through the descriptor each name was made in: whatever was done to the folder's path
+  // since, the file removed is the temporary itself.
+  for (int i = 0; i < slot_count; ++i) {
+    const char* name = slots[i].load();
+    if (name != nullptr) ::unlinkat(folders[i], name, 0);
   }
   // Ends as the signal ends a process: with its default action, delivered once this
   // handler returns (the signal is blocked while it runs).
@@ -37,15 +41,14 @@ extern "C" void remove_temporaries_and_end(int signal_number) {
   errno = saved;
 }
 
-void install_handlers_once() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+// Looked at before each temporary is made, not once for all: a signal that is ignored when
+// it is made (as nohup asks for SIGHUP, or a shell for SIGINT in the background) stays
+// ignored, since it could not end the process anyway.
+void install_handlers() {
   for (int s : handled_signals) {
     struct sigaction old {};
     ::sigaction(s, nullptr, &old);
-    // A signal the caller chose to ignore stays ignored (as nohup asks for SIGHUP).
-    if (old.sa_handler == SIG_IGN) continue;
+    if (old.sa_handler == SIG_IGN || old.sa_handler == remove_temporaries_and_end) continue;
     struct sigaction sa {};
     sa.sa_handler = remove_temporaries_and_end;
     sigemptyset(&sa.sa_mask);
@@ -73,26 +76,29 @@ class SignalsHeld {
 
 }  // namespace
 
-std::string random_suffix() {
+int random_suffix(std::string* suffix) {
   static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bits[12];
   std::size_t got = 0;
   while (got < sizeof bits) {
-    const ssize_t n = ::getrandom(bits + got, sizeof bits - got, 0);
+    const ssize_t n = random_failure != 0 ? (errno = random_failure, -1) : ::getrandom(bits + got, sizeof bits - got, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
-      break;
+      // A name made of bytes the kernel did not give could be foreseen: none at all.
+      return errno;
     }
     got += static_cast<std::size_t>(n);
   }
-  std::string s;
+  suffix->clear();
   // 12 characters of 62: about 71 bits, the little bias of the modulo is harmless.
-  for (unsigned char b : bits) s.push_back(alphabet[b % 62]);
-  return s;
+  for (unsigned char b : bits) suffix->push_back(alphabet[b % 62]);
+  return 0;
 }
 
-int create_noted(const std::string& path, unsigned mode, int* slot) {
-  install_handlers_once();
+void fail_random_source(int error_number) { random_failure = error_number; }
+
+int create_noted(int dir_fd, const std::string& name, unsigned mode, int* slot) {
+  install_handlers();
   SignalsHeld held;
   int free_slot = -1;
   for (int i = 0; i < slot_count; ++i) {
@@ -107,11 +113,12 @@ int create_noted(const std::string& path, unsigned mode, int* slot) {
   }
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+    fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                 static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return -1;
-  names[free_slot] = path;
+  folders[free_slot] = dir_fd;
+  names[free_slot] = name;
   slots[free_slot].store(names[free_slot].c_str());
   *slot = free_slot;
   return fd;
@@ -124,9 +131,10 @@ void forget(int slot) {
   names[slot].clear();
 }
 
-void remove(int slot, const std::string& path) {
+void remove(int slot) {
+  if (slot < 0 || slot >= slot_count) return;
   SignalsHeld held;
-  ::unlink(path.c_str());
+  if (slots[slot].load() != nullptr) ::unlinkat(folders[slot], names[slot].c_str(), 0);
   forget(slot);
 }
 

@@ -27,7 +27,8 @@
 #include <nlohmann/json.hpp>
 
 #include "record.h"
-#include "report/history.h"
+#include "common/calendar.h"
+#include "history/history.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ struct WeekOptions {
   long long calls = 250;
   long long stations = 30;
   std::string ports = "@ABCDEFGH";
-  long long first = vk::history::day_number("2017-01-02");
+  long long first = vk::day_number("2017-01-02");
   long long missing = 0;
   std::string dir;
 };
@@ -490,7 +491,7 @@ Json grid(const long long (&g)[7][24], long long first_day) {
   Json days = Json::array();
   long long hours[24] = {}, total = 0;
   for (int d = 0; d < 7; ++d) {
-    const std::string date = vk::history::date_of_day(first_day + d);
+    const std::string date = vk::date_of_day(first_day + d);
     Json day;
     day["day"] = date.substr(8, 2);
     day["date"] = date.substr(8, 2) + "-" + date.substr(5, 2);
@@ -534,12 +535,12 @@ int write_weeks(const WeekOptions& o) {
   for (long long w = 0; w < o.weeks; ++w) {
     if (left_out.count(w) != 0) continue;
     const long long first = o.first + 7 * w;
-    const std::string first_date = vk::history::date_of_day(first), last_date = vk::history::date_of_day(first + 6);
+    const std::string first_date = vk::date_of_day(first), last_date = vk::date_of_day(first + 6);
     Json j;
     j["format"] = "varelko-logbook";
     j["version"] = 2;
     j["program"] = "VARELKO 2.06";
-    j["generated"] = vk::history::date_of_day(first + 7) + "T06:00:00Z";
+    j["generated"] = vk::date_of_day(first + 7) + "T06:00:00Z";
     j["bbs"] = "Q1BBS";
     j["log"] = "TUKLOG." + first_date.substr(8, 2);
     j["lines"] = 20000 + static_cast<long long>(rng.below(20000));
@@ -646,7 +647,7 @@ int weeks_mode(int argc, char** argv) {
       }
     } else if (a == "--first") {
       if (v == nullptr || std::strlen(v) != 10 || v[4] != '-' || v[7] != '-') usage("--first is YYYY-MM-DD");
-      o.first = vk::history::day_number(v);
+      o.first = vk::day_number(v);
     } else if (a == "-o") {
       if (v == nullptr) usage("missing value");
       o.dir = v;

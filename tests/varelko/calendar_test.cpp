@@ -129,4 +129,14 @@ TEST(Calendar, GenerationTimeIsSourceDateEpochWhenItHoldsSeconds) {
   }
 }
 
+TEST(Calendar, DayNumbersRoundTripAndShownDatesCarryTheYear) {
+  EXPECT_EQ(vk::day_number("1970-01-01"), 0);
+  EXPECT_EQ(vk::day_number("2000-03-01") - vk::day_number("2000-02-28"), 2);
+  EXPECT_EQ(vk::day_number("2100-03-01") - vk::day_number("2100-02-28"), 1);
+  for (std::int64_t d = -719000; d < 2900000; d += 997) EXPECT_EQ(vk::day_number(vk::date_of_day(d)), d);
+  EXPECT_EQ(vk::shown_date("2026-12-14"), "14/12/2026");
+  EXPECT_EQ(vk::local_date_of_stamp("2026-12-31T23:30:00Z").empty(), false);
+  EXPECT_EQ(vk::local_date_of_stamp("2026-02-29T00:00:00Z"), "");
+}
+
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "common/failure.h"
 #include "platform/files.h"
-#include "report/history.h"
+#include "history/history.h"
 #include "report/json_reader.h"
 #include "run/console.h"
 #include "run/run.h"
@@ -337,25 +337,45 @@ TEST(StoredWeek, MarkupInNamesIsReadAsTheTextItIs) {
 
 // ---- The folder ---------------------------------------------------------------------
 
-TEST(Archive, FilesThatAreNotWeeksOfOursAreSetAsideAndNothingElseIsTouched) {
+// A stored week of the BBS given, its first and last days and when it was made.
+std::string stored(const std::string& first, const std::string& last, const std::string& generated,
+                   const std::string& bbs = "Q1BBS") {
+  Json doc = week_json(first, last, generated);
+  doc["bbs"] = bbs;
+  return text_of(doc);
+}
+
+// Each kind of file that is not a sound week of this archive is left out with its cause,
+// decided over all of them before any is taken in; nothing of the folder is touched.
+TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
   TempDir dir;
-  dir.write("2026-12-07.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z")));
+  dir.write("2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z"));
   dir.write("2026-12-07.html", "<!DOCTYPE html>\n");
-  dir.write("2026-12-14.json", text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z")));
-  dir.write("other.json", "{\"type\": \"FeatureCollection\"}");
-  dir.write("cut.json", good().substr(0, 1000));
-  dir.write("v3.json", with([](Json& d) { d["version"] = 3; }));
-  dir.write("huge.json", std::string(history::max_document_bytes + 1, ' '));
+  dir.write("2026-12-14.json", good());
+  // A copy under another name, and one whose name is not its first day.
+  dir.write("copie.json", good());
+  dir.write("2026-11-30.json", stored("2026-11-23", "2026-11-29", "2026-11-30T06:00:00Z"));
+  // A link to a stored week, and one to nothing.
+  ASSERT_EQ(::symlink("2026-12-14.json", dir.file("2026-12-28.json").c_str()), 0);
+  ASSERT_EQ(::symlink("/nonexistent/target", dir.file("2026-12-21.json").c_str()), 0);
+  // A week of another BBS, one from the future, two that overlap each other.
+  dir.write("2026-11-16.json", stored("2026-11-16", "2026-11-22", "2026-11-23T06:00:00Z", "Q9XYZ"));
+  dir.write("2027-06-07.json", stored("2027-06-07", "2027-06-13", "2026-12-21T06:00:00Z"));
+  dir.write("2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
+  dir.write("2026-11-03.json", stored("2026-11-03", "2026-11-09", "2026-11-10T06:00:00Z"));
+  // What the reader refuses, and what is no regular file.
+  dir.write("2026-10-05.json", good().substr(0, 1000));
+  dir.write("2026-10-12.json", with([](Json& d) { d["version"] = 3; }));
+  dir.write("2026-10-19.json", std::string(history::max_document_bytes + 1, ' '));
+  ASSERT_EQ(::mkdir(dir.file("2026-10-26.json").c_str(), 0777), 0);
+  ASSERT_EQ(::mkfifo(dir.file("2026-09-28.json").c_str(), 0666), 0);
   dir.write(".hidden.json", "not read");
   dir.write("notes.txt", "kept");
-  ASSERT_EQ(::mkdir(dir.file("folder.json").c_str(), 0777), 0);
-  ASSERT_EQ(::mkfifo(dir.file("pipe.json").c_str(), 0666), 0);
-  ASSERT_EQ(::symlink("/nonexistent/target", dir.file("dangling.json").c_str()), 0);
   std::vector<std::string> before_names = dir.entries();
   std::vector<std::string> before_bytes;
-  // The pipe is never opened here: a read of it would wait for a writer.
+  // Neither the pipe nor the folder is read here.
   auto bytes_of = [&dir](const std::string& n) {
-    return n == "pipe.json" ? std::string() : testing_support::read_file(dir.file(n));
+    return n == "2026-09-28.json" || n == "2026-10-26.json" ? std::string() : testing_support::read_file(dir.file(n));
   };
   for (const std::string& n : before_names) before_bytes.push_back(bytes_of(n));
 
@@ -363,13 +383,19 @@ TEST(Archive, FilesThatAreNotWeeksOfOursAreSetAsideAndNothingElseIsTouched) {
   std::vector<std::string> names;
   for (const history::SetAside& s : aside) names.push_back(s.file + ": " + s.cause);
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "cut.json: document coup\x82",
-                       "dangling.json: fichier illisible (erreur 2)",
-                       "folder.json: fichier illisible (erreur 21)",
-                       "huge.json: fichier trop grand",
-                       "other.json: ce n'est pas un fichier de donn\x82" "es de VARELKO",
-                       "pipe.json: fichier illisible (erreur 6)",
-                       "v3.json: version 3 non lue par ce programme",
+                       "2026-09-28.json: n'est pas un fichier ordinaire",
+                       "2026-10-05.json: document coup\x82",
+                       "2026-10-12.json: version 3 non lue par ce programme",
+                       "2026-10-19.json: fichier trop grand",
+                       "2026-10-26.json: c'est un r\x82pertoire",
+                       "2026-11-02.json: chevauche 2026-11-03.json",
+                       "2026-11-03.json: chevauche 2026-11-02.json",
+                       "2026-11-16.json: semaine d'un autre BBS (Q9XYZ)",
+                       "2026-11-30.json: nom qui n'est pas le premier jour de la semaine",
+                       "2026-12-21.json: lien symbolique",
+                       "2026-12-28.json: lien symbolique",
+                       "2027-06-07.json: la semaine finit apr\x8As sa cr\x82" "ation",
+                       "copie.json: nom qui n'est pas le premier jour de la semaine",
                    }));
   std::vector<std::string> after = dir.entries();
   std::vector<std::string> expected = before_names;
@@ -384,20 +410,28 @@ TEST(Archive, FilesThatAreNotWeeksOfOursAreSetAsideAndNothingElseIsTouched) {
   ASSERT_EQ(a.weeks.size(), 2u);
   EXPECT_EQ(a.weeks[0].page, "2026-12-07.html");
   EXPECT_EQ(a.weeks[1].page, "");  // no page stored beside it: no link
+  // Only the admitted weeks reach the table and the index.
+  const std::string csv = dir.read("semaines.csv");
+  EXPECT_EQ(csv.find("2026-11-"), std::string::npos);
+  EXPECT_EQ(csv.find("2027-"), std::string::npos);
 }
 
-TEST(Archive, OfTwoWeeksWithOneFirstDayTheOneGeneratedLaterStands) {
+// The BBS of the archive is that of its newest week: an older week of another BBS is left
+// out, and a newest of another BBS leaves out the older ones.
+TEST(Archive, TheNewestWeekGivesTheArchiveItsBbs) {
   TempDir dir;
-  // The later run's week under the name that sorts first, and a tie broken by the name.
-  dir.write("a.json", text_of(week_json("2026-12-14", "2026-12-20", "2026-12-22T06:00:00Z", 7)));
-  dir.write("b.json", text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1)));
-  dir.write("c.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", 1)));
-  dir.write("d.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", 5)));
-  const history::Archive a = history::load_archive(dir.path());
+  dir.write("2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", "Q9XYZ"));
+  dir.write("2026-12-14.json", stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS"));
+  history::Archive a = history::load_archive(dir.path());
+  ASSERT_EQ(a.weeks.size(), 1u);
+  EXPECT_EQ(a.weeks[0].bbs, "Q1BBS");
+  dir.write("2026-12-21.json", stored("2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z", "Q9XYZ"));
+  a = history::load_archive(dir.path());
   ASSERT_EQ(a.weeks.size(), 2u);
-  EXPECT_EQ(a.weeks[0].source, "d.json");
-  EXPECT_EQ(a.weeks[1].source, "a.json");
-  EXPECT_TRUE(a.set_aside.empty());
+  EXPECT_EQ(a.weeks[0].source, "2026-12-07.json");
+  EXPECT_EQ(a.weeks[1].source, "2026-12-21.json");
+  ASSERT_EQ(a.set_aside.size(), 1u);
+  EXPECT_EQ(a.set_aside[0].cause, "semaine d'un autre BBS (Q1BBS)");
 }
 
 TEST(Archive, AFolderMissingIsMadeAndOneThatCannotBeListedIsAFailureNamingIt) {
@@ -416,17 +450,76 @@ TEST(Archive, AFolderMissingIsMadeAndOneThatCannotBeListedIsAFailureNamingIt) {
   }
 }
 
+history::NewWeek new_week(std::string_view json, std::string_view html, const std::string& first,
+                          const std::string& last, const std::string& generated = "2026-12-21T06:00:00Z") {
+  auto key = [](const std::string& iso) { return iso.substr(5, 2) + iso.substr(8, 2); };
+  return history::NewWeek{json, html, first, last, key(first), key(last), "Q1BBS", generated};
+}
+
 TEST(Archive, TheRunsWeekIsStoredUnderItsFirstDayAndReplacesAnEarlierCopy) {
   TempDir dir;
   const std::string first = text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1));
   const std::string again = text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T07:00:00Z", 2));
-  history::NewWeek w1{first, "<p>one</p>"};
+  const history::NewWeek w1 = new_week(first, "<html><body><p>one</p></body></html>", "2026-12-14", "2026-12-20");
   history::update_history(dir.path(), &w1);
-  history::NewWeek w2{again, "<p>two</p>"};
+  const history::NewWeek w2 = new_week(again, "<html><body><p>two</p></body></html>", "2026-12-14", "2026-12-20");
   history::update_history(dir.path(), &w2);
   EXPECT_EQ(dir.read("2026-12-14.json"), again);
-  EXPECT_EQ(dir.read("2026-12-14.html"), "<p>two</p>");
+  // The stored page is the week's page with the one way back to the index.
+  EXPECT_EQ(dir.read("2026-12-14.html"),
+            "<html><body>\n<nav class=\"retour\"><a href=\"index.html\">Historique des semaines</a></nav>"
+            "<p>two</p></body></html>");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"2026-12-14.html", "2026-12-14.json", "index.html", "semaines.csv"}));
+}
+
+// Why a run's week is not stored beside the weeks admitted, dates as DD/MM/YYYY.
+TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
+  history::Week stored_week;
+  stored_week.first_day = "2026-11-02";
+  stored_week.last_day = "2026-11-08";
+  history::Week december;
+  december.first_day = "2026-12-14";
+  december.last_day = "2026-12-20";
+  const std::vector<history::Week> admitted{stored_week, december};
+  struct Case {
+    const char* first_date;
+    const char* last_date;
+    const char* first_key;
+    const char* last_key;
+    const char* generated;
+    std::string cause;
+  };
+  const std::string gen = "2026-12-21T06:00:00Z";
+  for (const Case& c : {
+           Case{"", "2026-03-06", "0229", "0306", "2026-03-07T06:00:00Z", "le jour 0229 n'est pas une date"},
+           Case{"", "2026-03-06", "0230", "0306", "2026-03-07T06:00:00Z", "le jour 0230 n'est pas une date"},
+           Case{"", "2026-12-20", "1332", "1220", "2026-12-21T06:00:00Z", "le jour 1332 n'est pas une date"},
+           Case{"2026-12-01", "", "1201", "0000", "2026-12-21T06:00:00Z", "le jour 0000 n'est pas une date"},
+           Case{"2026-12-22", "2026-12-21", "1222", "1221", "2026-12-22T06:00:00Z",
+                "le premier jour vient apr\x8As le dernier"},
+           // The forged first line of a December log: a period of months.
+           Case{"2026-06-01", "2026-12-20", "0601", "1220", "2026-12-21T06:00:00Z",
+                "la p\x82riode du 01/06/2026 au 20/12/2026 d\x82passe 36 jours"},
+           Case{"2026-10-01", "2026-11-05", "1001", "1105", "2026-12-21T06:00:00Z",
+                "la semaine du 01/10/2026 au 05/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82" "e"},
+           Case{"2026-10-01", "2026-11-06", "1001", "1106", "2026-12-21T06:00:00Z",
+                "la p\x82riode du 01/10/2026 au 06/11/2026 d\x82passe 36 jours"},
+           Case{"2026-12-21", "2026-12-27", "1221", "1227", "2026-12-21T06:00:00Z",
+                "la semaine finit apr\x8As sa cr\x82" "ation"},
+           // A log of 2025 given the year of its copy overlaps the real week.
+           Case{"2026-11-03", "2026-11-09", "1103", "1109", "2026-12-21T06:00:00Z",
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82" "e"},
+           Case{"2026-12-14", "2026-12-17", "1214", "1217", "2026-12-21T06:00:00Z",
+                "la semaine du 14/12/2026 au 17/12/2026 finit avant celle du 14/12/2026 au 20/12/2026, d\x82j\x85 rang\x82" "e"},
+           // Stored: the same week again, the whole week after a mid-week run, a new week.
+           Case{"2026-12-14", "2026-12-20", "1214", "1220", "2026-12-21T06:00:00Z", ""},
+           Case{"2026-11-02", "2026-11-09", "1102", "1109", "2026-12-21T06:00:00Z", ""},
+           Case{"2026-12-21", "2026-12-27", "1221", "1227", "2026-12-27T06:00:00Z", ""},
+           Case{"2025-11-03", "2025-11-09", "1103", "1109", "2026-12-21T06:00:00Z", ""},
+       }) {
+    const history::NewWeek w{"", "", c.first_date, c.last_date, c.first_key, c.last_key, "Q1BBS", c.generated};
+    EXPECT_EQ(history::storing_refusal(w, admitted), c.cause) << c.first_date << " " << c.last_date;
+  }
 }
 
 // ---- semaines.csv ---------------------------------------------------------------------
@@ -560,12 +653,12 @@ TEST(HistoryRun, TheRebuildAloneShowsItsOneLineAndNamesTheFilesLeftOut) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
   dir.write("hist/2026-12-14.json", good());
-  dir.write("hist/other.json", "[]");
+  dir.write("hist/2026-12-07.json", "[]");
   const RunOutcome o = run_in(dir.path(), {"--history", "hist"});
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.screen, "Historique mis \x85 jour (hist/index.html).\n");
   EXPECT_EQ(o.diagnostic, "");
-  EXPECT_EQ(o.notes, "varelko : hist/other.json : JSON mal form\x82\n");
+  EXPECT_EQ(o.notes, "varelko : hist/2026-12-07.json : JSON mal form\x82\n");
 }
 
 TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
@@ -578,7 +671,10 @@ TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
   const std::string data = dir.read("LOG.json");
   const std::string first = nlohmann::json::parse(data)["reports"].back()["period"]["first"];
   EXPECT_EQ(dir.read("hist/" + first + ".json"), data);
-  EXPECT_EQ(dir.read("hist/" + first + ".html"), dir.read("LOG.html"));
+  // The stored page: the week's with its one way back to the index after the body's tag.
+  std::string page = dir.read("LOG.html");
+  page.insert(page.find("<body>") + 6, "\n<nav class=\"retour\"><a href=\"index.html\">Historique des semaines</a></nav>");
+  EXPECT_TRUE(dir.read("hist/" + first + ".html") == page);
   const std::string after_data = "Donn\x82" "es enregistr\x82" "es (LOG.json).\nHistorique mis \x85 jour (hist/index.html).\n";
   EXPECT_NE(o.screen.find(after_data), std::string::npos) << o.screen;
   EXPECT_EQ(o.notes, "");
@@ -599,12 +695,6 @@ TEST(HistoryRun, ALinkAtTheIndexIsReplacedNeverFollowed) {
   EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST(Dates, DayNumbersRoundTrip) {
-  EXPECT_EQ(history::day_number("1970-01-01"), 0);
-  EXPECT_EQ(history::day_number("2000-03-01") - history::day_number("2000-02-28"), 2);
-  EXPECT_EQ(history::day_number("2100-03-01") - history::day_number("2100-02-28"), 1);
-  for (std::int64_t d = -719000; d < 2900000; d += 997) EXPECT_EQ(history::day_number(history::date_of_day(d)), d);
-}
 
 }  // namespace
 
@@ -653,7 +743,7 @@ TEST(HistoryRun, EveryFileCallOfARebuildFailingLeavesTheFolderSound) {
       EXPECT_EQ(t, table);
     } else if (o.status == 0) {
       // A stored week that could not be read: left out, the rest made anew.
-      EXPECT_NE(o.notes.find("fichier illisible (erreur 5)"), std::string::npos) << o.notes;
+      EXPECT_NE(o.notes.find(" : erreur du p\x82riph\x82rique"), std::string::npos) << o.notes;
       EXPECT_EQ(i.rfind("<!DOCTYPE html>\n", 0), 0u);
       EXPECT_NE(i, index);
       EXPECT_EQ(t.rfind("premier_jour,", 0), 0u);

@@ -82,35 +82,34 @@ def make_archive(varelko, examples, loggen, base):
     # December) comes after a missing one.
     subprocess.run([loggen, "weeks", "--weeks", "70", "--missing", "3", "--first", "2025-08-04",
                     "--calls", "40", "--stations", "5", "--ports", "@AB", "-o", hist], check=True)
-    # A week whose names are markup, and one of the same first day generated earlier,
-    # which it replaces whatever their names' order.
-    markup = week_doc("2026-12-07", bbs="<b>&\"'", port_name="</td>", call="<a&b>", connections=60000)
-    with open(os.path.join(hist, "markup.json"), "w", encoding="utf-8") as f:
+    # A week whose names are markup, stored under its first day.
+    markup = week_doc("2026-12-07", port_name="</td>", call="<a&b>", connections=60000)
+    with open(os.path.join(hist, "2026-12-07.json"), "w", encoding="utf-8") as f:
         json.dump(markup, f)
-    older = week_doc("2026-12-07", connections=1)
-    older["generated"] = "2026-12-13T23:00:00Z"
-    with open(os.path.join(hist, "aaa-older.json"), "w", encoding="utf-8") as f:
-        json.dump(older, f)
-    # Files that are not weeks of ours.
+    # Files that are not sound weeks of this archive, each left out.
     hostile = {
         "geo.json": b'{"type": "FeatureCollection", "features": []}',
-        "cut.json": json.dumps(week_doc("2026-01-05")).encode()[:300],
-        "v3.json": json.dumps(dict(week_doc("2026-01-12"), version=3)).encode(),
-        "huge-number.json": json.dumps(week_doc("2026-01-19", connections=10 ** 30)).encode(),
-        "long-name.json": json.dumps(week_doc("2026-01-26", bbs="A" * (10 << 20))).encode(),
-        "latin1.json": b'{"format": "varelko-logbook", "bbs": "\xe9"}',
+        "copie.json": json.dumps(markup).encode(),
+        "2025-01-06.json": json.dumps(week_doc("2025-01-06")).encode()[:300],
+        "2025-01-13.json": json.dumps(dict(week_doc("2025-01-13"), version=3)).encode(),
+        "2025-01-20.json": json.dumps(week_doc("2025-01-20", connections=10 ** 30)).encode(),
+        "2025-01-27.json": json.dumps(week_doc("2025-01-27", bbs="A" * (10 << 20))).encode(),
+        "2025-02-03.json": b'{"format": "varelko-logbook", "bbs": "\xe9"}',
+        "2025-02-10.json": json.dumps(week_doc("2025-02-10", bbs="Q9XYZ")).encode(),
+        "2025-02-17.json": json.dumps(week_doc("2025-02-24")).encode(),
+        "2027-06-07.json": json.dumps(dict(week_doc("2027-06-07"), generated="2026-12-01T06:00:00Z")).encode(),
     }
     for name, data in hostile.items():
         with open(os.path.join(hist, name), "wb") as f:
             f.write(data)
+    os.symlink("2026-12-07.json", os.path.join(hist, "2026-12-28.json"))
     with open(os.path.join(hist, "LISEZMOI.txt"), "w") as f:
         f.write("kept as it is\n")
-    return bbs, hist, set(hostile) | {"aaa-older.json"}
+    return bbs, hist, set(hostile) | {"2026-12-28.json"}
 
 
 def stored_weeks(hist, left_out):
-    """The weeks the index must show, from the JSON documents: one per first day, the
-    one generated later standing."""
+    """The weeks the index must show, from the JSON documents: those not left out."""
     weeks = {}
     for name in sorted(os.listdir(hist)):
         if not name.endswith(".json") or name in left_out:
@@ -292,7 +291,7 @@ def main():
         assert f"Historique mis \u00e0 jour ({hist}/index.html)." in screen, screen
         assert screen.index("(LOG.json).") < screen.index("Historique mis")
         named = sorted(line for line in done.stderr.decode("utf-8").splitlines())
-        set_aside = sorted(left_out - {"aaa-older.json"})
+        set_aside = sorted(left_out)
         assert [line.split(" : ")[1] for line in named] == [os.path.join(hist, n) for n in set_aside], named
         assert all(line.startswith("varelko : ") for line in named)
 
@@ -301,7 +300,11 @@ def main():
             log_json = f.read()
         first = json.loads(log_json)["reports"][-1]["period"]["first"]
         assert open(os.path.join(hist, first + ".json"), "rb").read() == log_json
-        assert open(os.path.join(hist, first + ".html"), "rb").read() == open(os.path.join(bbs, "LOG.html"), "rb").read()
+        # Its page, with the one way back to the index.
+        page = open(os.path.join(bbs, "LOG.html"), "rb").read()
+        at = page.index(b"<body>") + len(b"<body>")
+        back = '\n<nav class="retour"><a href="index.html">Historique des semaines</a></nav>'.encode()
+        assert open(os.path.join(hist, first + ".html"), "rb").read() == page[:at] + back + page[at:]
         # Nothing else of the folder touched.
         after = set(os.listdir(hist))
         assert after == set(before) | {first + ".json", first + ".html", "index.html", "semaines.csv"}, after

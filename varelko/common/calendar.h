@@ -30,6 +30,20 @@ std::optional<CivilDay> local_day(std::int64_t seconds);
 // a 29 February outside a leap year).
 std::string iso_date_of(std::string_view key, std::string_view last_key, const CivilDay& written_on);
 
+// Days since 1970-01-01 of a date "YYYY-MM-DD" that is_iso_date accepts, for the lengths of
+// periods and the gaps between weeks (proleptic Gregorian calendar).
+std::int64_t day_number(std::string_view iso_date);
+// The "YYYY-MM-DD" of a day number.
+std::string date_of_day(std::int64_t day);
+// Whether a text is a real day written "YYYY-MM-DD".
+bool is_iso_date(std::string_view s);
+// A date "YYYY-MM-DD" as the pages and the messages show it, "DD/MM/YYYY".
+std::string shown_date(std::string_view iso_date);
+// Whether a text is a time written "YYYY-MM-DDTHH:MM:SSZ".
+bool is_utc_stamp(std::string_view s);
+// The local calendar day, "YYYY-MM-DD", of such a time; empty when it has none.
+std::string local_date_of_stamp(std::string_view stamp);
+
 // A time as "YYYY-MM-DDTHH:MM:SSZ", in UTC; empty when out of the four-figure years.
 std::string utc_stamp(std::int64_t seconds);
 

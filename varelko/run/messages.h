@@ -28,6 +28,9 @@ inline constexpr std::string_view data_done = "Donn\x82" "es enregistr\x82" "es 
 // "Historique mis \x85 jour (" + DIR + "/index.html)."
 inline constexpr std::string_view history_done_start = "Historique mis \x85 jour (";
 inline constexpr std::string_view history_done_end = "/index.html).";
+// In its place when the history was left as it was: " Historique inchangé : " and the cause.
+inline constexpr std::string_view history_unchanged_start = " Historique inchang\x82 : ";
+inline constexpr std::string_view history_unchanged_end = ".";
 inline constexpr std::string_view finished = " C est fini.";
 
 // fatal_error

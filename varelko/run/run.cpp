@@ -14,7 +14,7 @@
 #include "messages.h"
 #include "reader.h"
 #include "shown_count.h"
-#include "report/history.h"
+#include "history/history.h"
 #include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"
@@ -60,6 +60,9 @@ struct Run {
     return options.html || options.json ? &models : nullptr;
   }
   std::string notes;  // the stored files of the history left out, for standard error
+  // Why the history was left as it was: what it names on standard error, the cause, the
+  // exit status; status 0 when it was updated.
+  history::HistoryRefused history_refused{"", "", 0};
   LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
 };
 
@@ -234,22 +237,36 @@ void port_pass(Run& r) {
   con.clear_to_end_of_row();
 }
 
-// Stores the week (when there is one) in the history's folder and rebuilds its index;
-// each stored file left out is named on standard error.
-void update_history(Run& r, const history::NewWeek* week) {
-  const std::string& dir = *r.options.history_dir;
-  for (const history::SetAside& s : history::update_history(dir, week)) {
-    r.notes += msg::diag_start;
-    r.notes += platform::join(dir, s.file);
-    r.notes += msg::diag_colon;
-    r.notes += s.cause;
-    r.notes += msg::diag_end;
-  }
+// A day "DD-MM" of a report's period as the log writes it, "MMDD".
+std::string log_key(std::string_view dd_mm) {
+  if (dd_mm.size() != 5) return std::string(dd_mm);
+  return std::string(dd_mm.substr(3, 2)) + std::string(dd_mm.substr(0, 2));
 }
 
-void show_history_done(Run& r) {
+// Stores the week (when there is one) in the history's folder and rebuilds its index,
+// each stored file left out named on standard error; then says so on the screen, or
+// why the folder was left as it was.
+void update_history(Run& r, const history::NewWeek* week) {
+  const std::string& dir = *r.options.history_dir;
+  try {
+    for (const history::SetAside& s : history::update_history(dir, week)) {
+      r.notes += msg::diag_start;
+      r.notes += platform::join(dir, s.file);
+      r.notes += msg::diag_colon;
+      r.notes += s.cause;
+      r.notes += msg::diag_end;
+    }
+  } catch (history::HistoryRefused& refused) {
+    if (refused.about.empty()) refused.about = r.log_name;
+    r.console.write_text(msg::history_unchanged_start);
+    r.console.write_text(refused.cause);
+    r.console.write_text(msg::history_unchanged_end);
+    r.console.end_line();
+    r.history_refused = std::move(refused);
+    return;
+  }
   r.console.write_text(msg::history_done_start);
-  r.console.write_text(*r.options.history_dir);
+  r.console.write_text(dir);
   r.console.write_text(msg::history_done_end);
   r.console.end_line();
 }
@@ -302,11 +319,19 @@ void run_all(Run& r) {
       con.end_line();
     }
     if (r.options.history_dir) {
-      // The week stored is the very LOG.json and LOG.html just written.
-      const history::NewWeek week{data, page};
-      update_history(r, &week);
+      // The week stored is the very LOG.json and LOG.html just written; its period and
+      // BBS are LOG.T's.
+      const ReportModel& all = r.models.back();
+      const history::NewWeek week{data,
+                                  page,
+                                  all.first_date,
+                                  all.last_date,
+                                  log_key(all.first_day),
+                                  log_key(all.last_day),
+                                  heading.bbs_call,
+                                  heading.generated};
       con.go_to(1, next_row++);
-      show_history_done(r);
+      update_history(r, &week);
     }
   }
   // The new names of the reports reach the disk too.
@@ -472,6 +497,18 @@ class DirectoryLock {
   int fd_;
 };
 
+// A run that left the history as it was ends with the status that says why, and its line
+// for standard error.
+int history_status(const Run& r, std::string* diagnostic) {
+  const history::HistoryRefused& h = r.history_refused;
+  if (h.status == 0) return 0;
+  if (diagnostic != nullptr) {
+    *diagnostic = std::string(msg::diag_start) + h.about + std::string(msg::diag_colon) + h.cause +
+                  std::string(msg::diag_end);
+  }
+  return h.status;
+}
+
 int directory_busy(Run& r) {
   Console& con = r.console;
   con.write_text(msg::directory_busy);
@@ -499,9 +536,8 @@ int run_varelko(const Options& options, Console& console, std::string* diagnosti
       }
       std::string renamed;
       if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
-      show_history_done(r);
       if (notes != nullptr) *notes = r.notes;
-      return 0;
+      return history_status(r, diagnostic);
     }
     try {
       run_all(r);
@@ -512,7 +548,7 @@ int run_varelko(const Options& options, Console& console, std::string* diagnosti
       throw;
     }
     if (notes != nullptr) *notes = r.notes;
-    return 0;
+    return history_status(r, diagnostic);
   } catch (const DirectoryBusy&) {
     if (diagnostic != nullptr) *diagnostic = std::string(msg::diag_start) + std::string(msg::diag_busy) + std::string(msg::diag_end);
     return directory_busy(r);

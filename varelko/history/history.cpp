@@ -10,10 +10,11 @@
 
 #include "common/calendar.h"
 #include "common/failure.h"
+#include "platform/causes.h"
 #include "platform/files.h"
 #include "history_texts.h"
-#include "json_reader.h"
-#include "outputs.h"
+#include "report/json_reader.h"
+#include "report/outputs.h"
 
 namespace vk::history {
 namespace {
@@ -33,30 +34,6 @@ constexpr std::size_t max_stations = 40;  // 39 rows and "Autres"
 // The format and version of the documents read here: those LOG.json is written in.
 constexpr std::string_view our_format = logbook_format;
 constexpr std::int64_t our_version = logbook_version;
-
-bool digits_at(std::string_view s, std::size_t from, std::size_t n) {
-  for (std::size_t i = from; i < from + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-  }
-  return true;
-}
-
-int two(std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
-
-bool is_date(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits_at(s, 0, 4) || !digits_at(s, 5, 2) ||
-      !digits_at(s, 8, 2)) {
-    return false;
-  }
-  const int y = two(s, 0) * 100 + two(s, 2), m = two(s, 5), d = two(s, 8);
-  return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
-}
-
-bool is_stamp(std::string_view s) {
-  return s.size() == 20 && is_date(s.substr(0, 10)) && s[10] == 'T' && digits_at(s, 11, 2) && s[13] == ':' &&
-         digits_at(s, 14, 2) && s[16] == ':' && digits_at(s, 17, 2) && s[19] == 'Z' && two(s, 11) < 24 &&
-         two(s, 14) < 60 && two(s, 17) < 61;
-}
 
 // The fields a part of the document must hold, noted as they are read.
 class Required {
@@ -198,10 +175,10 @@ void read_report(JsonReader& r, Week& week) {
         p.saw(k);
         if (k == "first") {
           first = r.string(10);
-          if (!is_date(first)) r.fail(text::bad_date);
+          if (!is_iso_date(first)) r.fail(text::bad_date);
         } else if (k == "last") {
           last = r.string(10);
-          if (!is_date(last)) r.fail(text::bad_date);
+          if (!is_iso_date(last)) r.fail(text::bad_date);
         } else {
           r.skip();
         }
@@ -296,7 +273,7 @@ Week read_week(std::string_view document) {
       }
     } else if (key == "generated") {
       week.generated = r.string(20);
-      if (!is_stamp(week.generated)) r.fail(text::bad_stamp);
+      if (!is_utc_stamp(week.generated)) r.fail(text::bad_stamp);
       has_generated = true;
     } else if (key == "bbs") {
       week.bbs = r.string(heading_chars);
@@ -326,32 +303,116 @@ Week read_week(std::string_view document) {
 
 namespace {
 
-// The weeks read from a folder put oldest first, and of two with the same first day the one
-// generated later kept (the later file name on a tie).
-void settle(std::vector<Week>& w) {
-  std::stable_sort(w.begin(), w.end(), [](const Week& a, const Week& b) {
-    if (a.first_day != b.first_day) return a.first_day < b.first_day;
-    if (a.generated != b.generated) return a.generated < b.generated;
-    return a.source < b.source;
-  });
-  // Of the weeks with one first day, the last in that order stands.
-  std::vector<Week> kept;
-  for (std::size_t i = 0; i < w.size(); ++i) {
-    if (i + 1 < w.size() && w[i + 1].first_day == w[i].first_day) continue;
-    kept.push_back(std::move(w[i]));
+// The folder of the history, reached through one open descriptor.
+class HistoryFolder {
+ public:
+  // Opens dir, made when missing.
+  explicit HistoryFolder(const std::string& dir, bool make_when_missing) : dir_(dir) {
+    struct stat st;
+    if (platform::status(dir, st) != 0) {
+      if (errno != ENOENT || !make_when_missing) throw IoFailure{dir, errno};
+      if (platform::make_directory(dir) != 0 && errno != EEXIST) throw IoFailure{dir, errno};
+    } else if (!S_ISDIR(st.st_mode)) {
+      throw IoFailure{dir, ENOTDIR};
+    }
   }
-  w = std::move(kept);
-}
+  void list(std::vector<std::string>& names) {
+    if (platform::list_directory(dir_, names) != 0) throw IoFailure{dir_, errno};
+  }
+  bool is_link(const std::string& name) {
+    struct stat st;
+    return ::lstat(platform::join(dir_, name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  }
+  int open_read(const std::string& name) { return platform::open_read(platform::join(dir_, name)); }
+  void replace(const std::string& name, std::string_view bytes) {
+    const std::string path = platform::join(dir_, name);
+    if (const int e = platform::replace_file(path, bytes)) throw IoFailure{path, e};
+  }
+  // The lock that keeps a second run off this folder till the end of the rebuild.
+  void lock() {
+    lock_fd_ = platform::lock_directory(dir_);
+    if (lock_fd_ < 0) {
+      if (errno == EWOULDBLOCK) throw HistoryRefused{dir_, std::string(text::folder_busy), refused_busy};
+      throw IoFailure{dir_, errno};
+    }
+  }
+  ~HistoryFolder() {
+    if (lock_fd_ >= 0) platform::unlock_directory(lock_fd_);
+  }
+  HistoryFolder(const HistoryFolder&) = delete;
+  HistoryFolder& operator=(const HistoryFolder&) = delete;
+
+ private:
+  std::string dir_;
+  int lock_fd_ = -1;
+};
 
 bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
+// The name a week is stored under: the date of its first day.
+bool dated_name(std::string_view name) {
+  return name.size() == 15 && ends_with(name, ".json") && is_iso_date(name.substr(0, 10));
+}
+
+// Two periods, dates "YYYY-MM-DD" (which sort as the days do), that share a day.
+bool overlap(std::string_view a_first, std::string_view a_last, std::string_view b_first, std::string_view b_last) {
+  return a_first <= b_last && b_first <= a_last;
+}
+
+std::string week_of(std::string_view first, std::string_view last) {
+  return shown_date(first) + std::string(text::to) + shown_date(last);
+}
+
+}  // namespace
+
+std::string storing_refusal(const NewWeek& w, const std::vector<Week>& admitted) {
+  if (w.first_date.empty()) return std::string(text::day_start) + w.first_key + std::string(text::day_end);
+  if (w.last_date.empty()) return std::string(text::day_start) + w.last_key + std::string(text::day_end);
+  if (w.first_date > w.last_date) return std::string(text::first_after_last);
+  if (day_number(w.last_date) - day_number(w.first_date) + 1 > max_period_days) {
+    return std::string(text::period_start) + week_of(w.first_date, w.last_date) + std::string(text::period_too_long);
+  }
+  const std::string made_on = local_date_of_stamp(w.generated);
+  if (made_on.empty() || w.last_date > made_on) return std::string(text::ends_after_made);
+  const std::string self = std::string(text::week_start) + week_of(w.first_date, w.last_date);
+  for (const Week& a : admitted) {
+    if (a.first_day != w.first_date && overlap(a.first_day, a.last_day, w.first_date, w.last_date)) {
+      return self + std::string(text::overlaps_stored) + week_of(a.first_day, a.last_day) +
+             std::string(text::already_stored);
+    }
+  }
+  for (const Week& a : admitted) {
+    if (a.first_day == w.first_date && a.last_day > w.last_date) {
+      return self + std::string(text::ends_before_stored) + week_of(a.first_day, a.last_day) +
+             std::string(text::already_stored);
+    }
+  }
+  return "";
+}
+
+std::string stored_page(std::string_view page) {
+  // Right after the body's opening tag, so the way back is the first thing of the page.
+  std::size_t at = page.find("<body");
+  at = at == std::string_view::npos ? 0 : page.find('>', at);
+  at = at == std::string_view::npos ? 0 : at + 1;
+  std::string out;
+  out.reserve(page.size() + 96);
+  out.append(page.substr(0, at));
+  out += "\n<nav class=\"retour\"><a href=\"index.html\">";
+  out += text::back_to_index;
+  out += "</a></nav>";
+  out.append(page.substr(at));
+  return out;
+}
+
+namespace {
+
 // Reads a stored document into bytes; the cause that keeps it out, empty when it is read.
-std::string read_document(const std::string& path, std::string& bytes) {
-  auto unreadable = [] { return std::string(text::unreadable) + std::to_string(errno) + ")"; };
-  const int fd = platform::open_read(path);
-  if (fd < 0) return unreadable();
+std::string read_document(HistoryFolder& folder, const std::string& name, std::string& bytes) {
+  const int fd = folder.open_read(name);
+  if (fd < 0) return std::string(platform::open_read_cause(errno));
   bytes.clear();
   char buf[65536];
   std::string cause;
@@ -359,7 +420,7 @@ std::string read_document(const std::string& path, std::string& bytes) {
     const ssize_t got = platform::read(fd, buf, sizeof buf);
     if (got == 0) break;
     if (got < 0) {
-      cause = unreadable();
+      cause = platform::french_cause(errno);
       break;
     }
     if (bytes.size() + static_cast<std::size_t>(got) > max_document_bytes) {
@@ -372,107 +433,116 @@ std::string read_document(const std::string& path, std::string& bytes) {
   return cause;
 }
 
-}  // namespace
+// A stored week that passed the checks of its own file, before those against the others.
+struct Candidate {
+  Week week;
+  bool out = false;
+};
 
-Archive load_archive(const std::string& dir) {
-  std::vector<std::string> entries, names;
-  if (platform::list_directory(dir, entries) != 0) throw IoFailure{dir, errno};
+Archive admitted_weeks(HistoryFolder& folder) {
+  std::vector<std::string> entries;
+  folder.list(entries);
+  Archive archive;
+  std::vector<Candidate> candidates;
+  std::string bytes;
   for (const std::string& name : entries) {
     // As the shell's *.json: a name that begins with a full stop is not one of them.
-    if (name[0] != '.' && ends_with(name, ".json")) names.push_back(name);
-  }
-
-  Archive archive;
-  std::string bytes;
-  for (const std::string& name : names) {
-    std::string cause = read_document(platform::join(dir, name), bytes);
-    if (!cause.empty()) {
-      archive.set_aside.push_back(SetAside{name, std::move(cause)});
+    if (name[0] == '.' || !ends_with(name, ".json")) continue;
+    auto aside = [&](std::string cause) { archive.set_aside.push_back(SetAside{name, std::move(cause)}); };
+    if (folder.is_link(name)) {
+      aside(std::string(text::symbolic_link));
       continue;
     }
+    if (!dated_name(name)) {
+      aside(std::string(text::name_not_first_day));
+      continue;
+    }
+    std::string cause = read_document(folder, name, bytes);
+    if (!cause.empty()) {
+      aside(std::move(cause));
+      continue;
+    }
+    Week week;
     try {
-      Week week = read_week(bytes);
-      week.source = name;
-      const std::string page = name.substr(0, name.size() - 5) + ".html";
-      // The entries come in byte order.
-      if (std::binary_search(entries.begin(), entries.end(), page)) week.page = page;
-      archive.weeks.push_back(std::move(week));
+      week = read_week(bytes);
     } catch (const JsonFault& fault) {
-      archive.set_aside.push_back(SetAside{name, fault.cause});
+      aside(fault.cause);
+      continue;
+    }
+    if (week.first_day != name.substr(0, 10)) {
+      aside(std::string(text::name_not_first_day));
+      continue;
+    }
+    const std::string made_on = local_date_of_stamp(week.generated);
+    if (made_on.empty() || week.last_day > made_on) {
+      aside(std::string(text::ends_after_made));
+      continue;
+    }
+    week.source = name;
+    const std::string page = name.substr(0, name.size() - 5) + ".html";
+    // The entries come in byte order.
+    if (std::binary_search(entries.begin(), entries.end(), page)) week.page = page;
+    candidates.push_back(Candidate{std::move(week)});
+  }
+  // The names are the first days, in byte order: the candidates are oldest first, and the
+  // newest one's BBS is the archive's.
+  if (!candidates.empty()) {
+    const std::string bbs = candidates.back().week.bbs;
+    for (Candidate& c : candidates) {
+      if (c.week.bbs != bbs) {
+        c.out = true;
+        archive.set_aside.push_back(
+            SetAside{c.week.source, std::string(text::other_bbs_start) + c.week.bbs + std::string(text::other_bbs_end)});
+      }
     }
   }
-  settle(archive.weeks);
+  // Of weeks that overlap, none stands: which of them holds the true figures nobody can say.
+  std::vector<const Week*> overlapped(candidates.size(), nullptr);
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t j = 0; j < candidates.size() && !candidates[i].out && overlapped[i] == nullptr; ++j) {
+      const Week &a = candidates[i].week, &b = candidates[j].week;
+      if (j != i && !candidates[j].out && overlap(a.first_day, a.last_day, b.first_day, b.last_day)) {
+        overlapped[i] = &b;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].out) continue;
+    if (overlapped[i] != nullptr) {
+      archive.set_aside.push_back(SetAside{candidates[i].week.source, std::string(text::overlaps) + overlapped[i]->source});
+    }
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!candidates[i].out && overlapped[i] == nullptr) archive.weeks.push_back(std::move(candidates[i].week));
+  }
+  std::sort(archive.set_aside.begin(), archive.set_aside.end(),
+            [](const SetAside& a, const SetAside& b) { return a.file < b.file; });
   return archive;
 }
 
-namespace {
-
-// Every file of the history is written here, each replaced whole.
-void write_history_file(const std::string& dir, const std::string& name, std::string_view bytes) {
-  const std::string path = platform::join(dir, name);
-  if (const int e = platform::replace_file(path, bytes)) throw IoFailure{path, e};
-}
-
-void make_dir_when_missing(const std::string& dir) {
-  struct stat st;
-  if (platform::status(dir, st) == 0) return;
-  if (errno != ENOENT) throw IoFailure{dir, errno};
-  if (platform::make_directory(dir) != 0 && errno != EEXIST) throw IoFailure{dir, errno};
-}
-
 }  // namespace
 
+Archive load_archive(const std::string& dir) {
+  HistoryFolder folder(dir, false);
+  return admitted_weeks(folder);
+}
+
 std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week) {
-  make_dir_when_missing(dir);
-  std::vector<SetAside> aside;
+  HistoryFolder folder(dir, true);
+  folder.lock();
+  Archive archive = admitted_weeks(folder);
   if (week != nullptr) {
-    // The run's own data is always a week this reader reads; were it ever not, the week
-    // is not stored and the rebuild still goes on.
-    std::string first;
-    try {
-      first = read_week(week->json).first_day;
-    } catch (const JsonFault& fault) {
-      aside.push_back(SetAside{"LOG.json", fault.cause});
-    }
-    if (!first.empty()) {
-      // The page first: a stored week's link is to a page that is there.
-      write_history_file(dir, first + ".html", week->html);
-      write_history_file(dir, first + ".json", week->json);
-    }
+    // Nothing of the folder changes when the week cannot be stored.
+    std::string cause = storing_refusal(*week, archive.weeks);
+    if (!cause.empty()) throw HistoryRefused{"", std::move(cause), refused_week};
+    // The page first: a stored week's link is to a page that is there.
+    folder.replace(week->first_date + ".html", stored_page(week->html));
+    folder.replace(week->first_date + ".json", week->json);
+    archive = admitted_weeks(folder);
   }
-  Archive archive = load_archive(dir);
-  write_history_file(dir, "semaines.csv", weeks_csv(archive));
-  write_history_file(dir, "index.html", index_html(archive));
-  aside.insert(aside.end(), archive.set_aside.begin(), archive.set_aside.end());
-  return aside;
-}
-
-std::int64_t day_number(std::string_view date) {
-  // Days from civil, for the proleptic Gregorian calendar.
-  std::int64_t y = two(date, 0) * 100 + two(date, 2);
-  const std::int64_t m = two(date, 5), d = two(date, 8);
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-std::string date_of_day(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
-  y += m <= 2;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
-  return buf;
+  folder.replace("semaines.csv", weeks_csv(archive));
+  folder.replace("index.html", index_html(archive));
+  return archive.set_aside;
 }
 
 }  // namespace vk::history

@@ -67,8 +67,8 @@ struct SetAside {
 };
 
 struct Archive {
-  std::vector<Week> weeks;  // oldest first, one per first day
-  std::vector<SetAside> set_aside;
+  std::vector<Week> weeks;  // oldest first, no two sharing a day, all of one BBS
+  std::vector<SetAside> set_aside;  // in the order of their names
 };
 
 // The largest stored document read; a week of ours is well under a megabyte.
@@ -78,26 +78,54 @@ constexpr std::size_t max_document_bytes = 8u << 20;
 // version read here.
 Week read_week(std::string_view document);
 
-// Every *.json of dir read, those that are not weeks of ours set aside. A folder that
-// cannot be listed is an input/output failure naming it.
+// The weeks of dir admitted, decided over every *.json before any is taken in: a regular
+// file, never read through a link, named after its first day, a week of ours, ending no
+// later than the day it was made on, of the BBS of the newest such week, and sharing no
+// day with another such week. Every other *.json is left out with its cause. A folder
+// that cannot be listed is an input/output failure naming it.
 Archive load_archive(const std::string& dir);
 
 // The folder's index page and its table of the weeks, from the archive alone.
 std::string index_html(const Archive& archive);
 std::string weeks_csv(const Archive& archive);
 
-// The run's part: with a week (its LOG.json and LOG.html), stores it in dir under its first
-// day; then rebuilds index.html and semaines.csv. dir is made when missing. Returns the
-// files set aside.
+// The week a run hands over: its LOG.json and LOG.html as written, and what its models say
+// of it. The dates are "YYYY-MM-DD", empty when a day of the log is no date of its year;
+// the keys are those days as the log writes them, "MMDD".
 struct NewWeek {
   std::string_view json;
   std::string_view html;
+  std::string first_date, last_date;
+  std::string first_key, last_key;
+  std::string bbs;
+  std::string generated;  // "YYYY-MM-DDTHH:MM:SSZ"
 };
-std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week);
 
-// Days since 1970-01-01 of a "YYYY-MM-DD" date, for the gaps between weeks.
-std::int64_t day_number(std::string_view date);
-// The "YYYY-MM-DD" of a day number.
-std::string date_of_day(std::int64_t day);
+// The most days a log's day table holds, and so the longest period a week may span.
+constexpr int max_period_days = 36;
+
+// The exit statuses of a run whose history is left as it was.
+constexpr int refused_week = 65;
+constexpr int refused_busy = 75;
+
+// The folder was left exactly as it was: the week could not be stored (about empty: the
+// log), a link of another user stood on its path, or another run was updating it
+// (about: the folder). The cause in code page 437.
+struct HistoryRefused {
+  std::string about;
+  std::string cause;
+  int status;
+};
+
+// Why the week cannot be stored beside the weeks admitted; empty when it can.
+std::string storing_refusal(const NewWeek& week, const std::vector<Week>& admitted);
+
+// The week's page as it is stored: LOG.html with a link back to the index.
+std::string stored_page(std::string_view page);
+
+// The run's part: with a week, stores it in dir under its first day (or throws
+// HistoryRefused, nothing changed); then rebuilds index.html and semaines.csv from the
+// weeks admitted. dir is made when missing. Returns the files left out.
+std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week);
 
 }  // namespace vk::history

@@ -9,14 +9,15 @@
 #include <map>
 #include <set>
 
+#include "common/calendar.h"
 #include "platform/cp437.h"
 #include "history.h"
-#include "html_writer.h"
-#include "model.h"
+#include "report/html_writer.h"
+#include "report/model.h"
 
 namespace vk::history {
 
-// The page's style sheet, made from report/history.css at build time.
+// The page's style sheet, made from history/history.css at build time.
 extern const std::string_view index_css;
 
 namespace {
@@ -94,10 +95,6 @@ constexpr int recent_weeks = 13;
 
 using html::number;
 
-// "2026-12-14" as "14/12/2026".
-std::string shown_date(std::string_view iso) {
-  return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2)) + "/" + std::string(iso.substr(0, 4));
-}
 std::string short_date(std::string_view iso) {
   return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2));
 }
