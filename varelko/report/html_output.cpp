@@ -170,6 +170,8 @@ class Page {
     write_period(r);
     w_.close("p").newline();
     summary(r);
+    end_keep();
+    port_time(r);
     keep();
     heading("h3", page::conn_per_hour);
     hour_chart(r.connections, page::conn_per_hour, "conn", "hours");
@@ -194,7 +196,10 @@ class Page {
     html::write_card(w_, page::messages_killed, html::number(r.messages_killed));
     if (r.all_ports) html::write_card(w_, page::log_lines, html::number(r.lines));
     w_.close("div").newline();
-    end_keep();  // opened before the report's heading
+  }
+
+  // LOG.T's minutes of each port, under its cards.
+  void port_time(const ReportModel& r) {
     if (!r.port_minutes.empty()) {
       keep();
       std::int32_t most = 1;
