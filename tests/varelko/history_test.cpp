@@ -3,9 +3,13 @@
 // day stands, semaines.csv, and the index's week rows and gaps, its charts beginning at
 // the oldest stored week.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <ctime>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -280,6 +284,14 @@ std::vector<Hostile> hostile_documents() {
        "texte trop long"},
       {"no all-ports report", [] { return with([](Json& d) { d["reports"].erase(d["reports"].size() - 1); }); },
        "pas de rapport LOG.T"},
+      // The user table holds 299 rows and "Autres": a 301st row is no week of ours.
+      {"301 user rows", [] {
+         return with([](Json& d) {
+           Json& users = total_of(d)["users"];
+           while (users.size() < 301) users.push_back({{"call_sign", "Q" + std::to_string(users.size())},
+                                                       {"overflow", false}, {"minutes", 1}, {"NbC", 1}});
+         });
+       }, "trop de lignes"},
       {"port twice", [] { return with([](Json& d) { d["reports"][1] = d["reports"][0]; }); }, "port invalide"},
       {"unknown port", [] { return with([](Json& d) { d["reports"][0]["port"] = "Z"; d["reports"][0]["file"] = "LOG.Z"; }); },
        "port invalide"},
@@ -300,6 +312,16 @@ std::vector<Hostile> hostile_documents() {
        }, "UTF-8 mal form\x82"},
       {"bytes after the document", [] { return good() + "<script>"; }, "donn\x82" "es apr\x8As le document"},
   };
+}
+
+TEST(StoredWeek, ThreeHundredUserRowsAreRead) {
+  const history::Week w = history::read_week(with([](Json& d) {
+    Json& users = total_of(d)["users"];
+    while (users.size() < 300) {
+      users.push_back({{"call_sign", "Q" + std::to_string(users.size())}, {"overflow", false}, {"minutes", 1}, {"NbC", 1}});
+    }
+  }));
+  EXPECT_EQ(w.users.size(), 299u);  // the "Autres" row left out
 }
 
 class HostileDocument : public ::testing::TestWithParam<Hostile> {};
@@ -565,6 +587,42 @@ TEST(WeeksCsv, OneRowPerWeekAndReportQuotedAsRfc4180) {
             "2026-12-14,2026-12-20,LOG.T,T,,,70000,345,28,86,4,1,2,3,4,5,6,Q1BBS,TUKLOG.51,2026-12-14.json\r\n");
 }
 
+// Texts from LOGTUK.CNF or a stored week reach a spreadsheet as texts: no formula, no
+// control byte; a field holding a comma and nothing else special is quoted; the console's
+// port letter and the figures are as they are.
+TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
+  struct Case {
+    std::string text;
+    std::string cell;
+  };
+  for (const Case& c : {Case{"=1+2", "'=1+2"}, Case{"+cmd|a", "'+cmd|a"}, Case{"-2+3", "'-2+3"},
+                        Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"a,b", "\"a,b\""}, Case{"=a,b", "\"'=a,b\""},
+                        Case{std::string("V\0H\x1B" "F", 5), "V?H?F"}, Case{"\t=1", "?=1"}, Case{"a\rb\n", "a?b?"},
+                        Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"}}) {
+    SCOPED_TRACE(c.text);
+    history::Week w;
+    w.source = "2026-12-14.json";
+    w.first_day = "2026-12-14";
+    w.last_day = "2026-12-20";
+    w.bbs = c.text;
+    w.log = c.text;
+    history::ReportWeek r;
+    r.file = "LOG.@";
+    r.port = '@';
+    r.name = c.text;
+    r.label = c.text;
+    r.connections = -5;
+    r.minutes = 7;
+    w.reports = {r};
+    history::Archive archive;
+    archive.weeks.push_back(w);
+    const std::string csv = history::weeks_csv(archive);
+    const std::string row = csv.substr(csv.find("\r\n") + 2);
+    EXPECT_EQ(row, "2026-12-14,2026-12-20,LOG.@,@," + c.cell + "," + c.cell + ",-5,7,0,0,0,0,0,0,0,0,0," + c.cell + "," +
+                       c.cell + ",2026-12-14.json\r\n");
+  }
+}
+
 // ---- The index's weeks --------------------------------------------------------------
 
 TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
@@ -678,6 +736,215 @@ TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
   const std::string after_data = "Donn\x82" "es enregistr\x82" "es (LOG.json).\nHistorique mis \x85 jour (hist/index.html).\n";
   EXPECT_NE(o.screen.find(after_data), std::string::npos) << o.screen;
   EXPECT_EQ(o.notes, "");
+}
+
+// ---- A week's run and the folder --------------------------------------------------------
+
+// The file's modification time set to the local time when ("YYYY-MM-DD HH:MM:SS").
+void set_written(const std::string& path, const std::string& when) {
+  std::tm tm{};
+  ASSERT_NE(strptime(when.c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr);
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  const struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> names_in(const std::string& path) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(path.c_str())) {
+    while (const dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A BBS directory with the sample's configuration and its week's log, each day "MMDD" of
+// the log's lines as days gives it (the sample runs from 1214 to 1220), last written at
+// the local time written_at ("YYYY-MM-DD HH:MM:SS"; empty: now).
+std::string bbs_with_log(TempDir& dir, const std::string& sub, const std::string& log_name,
+                         const std::vector<std::pair<std::string, std::string>>& days,
+                         const std::string& written_at = "") {
+  ::mkdir(dir.file(sub).c_str(), 0777);
+  dir.write(sub + "/LOGTUK.CNF", testing_support::read_file(std::string(EXAMPLES_DIR) + "/LOGTUK.CNF"));
+  std::string log = testing_support::read_file(std::string(EXAMPLES_DIR) + "/TUKLOG.51");
+  for (std::size_t at = 0; at + 4 <= log.size();) {
+    for (const auto& [from, to] : days) {
+      if (log.compare(at, 4, from) == 0) {
+        log.replace(at, 4, to);
+        break;
+      }
+    }
+    const std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  dir.write(sub + "/" + log_name, log);
+  if (!written_at.empty()) set_written(dir.file(sub + "/" + log_name), written_at);
+  return dir.file(sub);
+}
+
+// The sample's days moved to 3..9 November.
+const std::vector<std::pair<std::string, std::string>> november = {
+    {"1214", "1103"}, {"1215", "1104"}, {"1216", "1105"}, {"1217", "1106"},
+    {"1218", "1107"}, {"1219", "1108"}, {"1220", "1109"}};
+
+// Every entry of a folder with its bytes, to show that nothing of it changed.
+std::vector<std::string> contents(const TempDir& dir, const std::string& sub) {
+  std::vector<std::string> out;
+  for (const std::string& n : names_in(dir.file(sub))) {
+    out.push_back(n + "=" + dir.read(sub + "/" + n));
+  }
+  return out;
+}
+
+const std::string unchanged = " Historique inchang\x82 : ";
+
+// A line as the 80-column screen shows it, carried on to the rows below.
+std::string on_screen(const std::string& line) {
+  std::string out;
+  for (std::size_t at = 0; at < line.size(); at += 80) out += line.substr(at, 80) + "\n";
+  return out;
+}
+
+// Last year's log copied without its date takes this year's and would overlap the real
+// week: refused, the folder as it was, the reports there; given its date it is stored
+// under its own year.
+TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
+  const std::vector<std::string> before = contents(dir, "hist");
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, "2026-12-30 12:00:00");
+  const std::string hist = dir.file("hist");
+  RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.45"});
+  const std::string cause =
+      "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82" "e";
+  EXPECT_EQ(o.status, 65);
+  EXPECT_NE(o.screen.find("(LOG.json).\n" + on_screen(unchanged + cause + ".")), std::string::npos) << o.screen;
+  EXPECT_EQ(o.screen.find("Historique mis"), std::string::npos);
+  EXPECT_EQ(o.diagnostic, "varelko : TUKLOG.45 : " + cause + "\n");
+  EXPECT_EQ(contents(dir, "hist"), before);
+  EXPECT_TRUE(dir.exists("bbs/LOG.T") && dir.exists("bbs/LOG.json") && dir.exists("bbs/LOG.html"));
+
+  bbs_with_log(dir, "bbs", "TUKLOG.45", november, "2025-11-10 08:00:00");
+  o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.45"});
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_EQ(o.diagnostic, "");
+  EXPECT_TRUE(dir.exists("hist/2025-11-03.json"));
+  EXPECT_EQ(history::load_archive(hist).weeks.size(), 2u);
+}
+
+// Enable once --year is parsed: the year given on the command line stands for the
+// modification time's.
+TEST(HistoryRun, DISABLED_ABackFilledLogGivenItsYearIsStoredUnderIt) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, "2026-12-30 12:00:00");
+  const std::string hist = dir.file("hist");
+  const RunOutcome o = run_in(bbs, {"--year", "2025", "--history", hist.c_str(), "TUKLOG.45"});
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_TRUE(dir.exists("hist/2025-11-03.json"));
+  EXPECT_NE(dir.read("bbs/LOG.json").find("\"2025-11-09\""), std::string::npos);
+}
+
+// A first line rewritten to another day, or to a day that is no date: nothing is stored,
+// the folder is not even made, and the cause names the day as the log writes it.
+TEST(HistoryRun, AForgedOrImpossibleFirstDayStoresNothing) {
+  struct Case {
+    const char* first;
+    std::string cause;
+  };
+  for (const Case& c : {Case{"0601", "la p\x82riode du 01/06/2026 au 20/12/2026 d\x82passe 36 jours"},
+                        Case{"0229", "le jour 0229 n'est pas une date"},
+                        Case{"0230", "le jour 0230 n'est pas une date"},
+                        Case{"1332", "le jour 1332 n'est pas une date"}}) {
+    SCOPED_TRACE(c.first);
+    TempDir dir;
+    const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+    std::string log = dir.read("bbs/TUKLOG.51");
+    log.replace(0, 4, c.first);
+    dir.write("bbs/TUKLOG.51", log);
+    set_written(dir.file("bbs/TUKLOG.51"), "2026-12-21 08:00:00");
+    const std::string hist = dir.file("hist");
+    const RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"});
+    EXPECT_EQ(o.status, 65);
+    EXPECT_NE(o.screen.find(on_screen(unchanged + c.cause + ".")), std::string::npos) << o.screen;
+    EXPECT_EQ(o.diagnostic, "varelko : TUKLOG.51 : " + c.cause + "\n");
+    EXPECT_FALSE(dir.exists("hist"));
+  }
+}
+
+// A link at DIR planted by another user is not followed: nothing is written where it
+// points; one of root's own is.
+TEST(HistoryRun, ALinkAtTheFolderOfAnotherUserIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("roots").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink(dir.file("roots").c_str(), dir.file("hist").c_str()), 0);
+  ASSERT_EQ(::lchown(dir.file("hist").c_str(), 65534, 65534), 0);
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  const std::string hist = dir.file("hist");
+  for (const bool with_log : {true, false}) {
+    std::vector<const char*> args{"--history", hist.c_str()};
+    if (with_log) args.push_back("TUKLOG.51");
+    const RunOutcome o = run_in(bbs, args);
+    const std::string cause = "lien symbolique d'un autre utilisateur : " + hist;
+    EXPECT_EQ(o.status, 65);
+    EXPECT_NE(o.screen.find(on_screen(unchanged + cause + ".")), std::string::npos) << o.screen;
+    EXPECT_EQ(o.diagnostic, "varelko : " + hist + " : " + cause + "\n");
+    EXPECT_TRUE(names_in(dir.file("roots")).empty());
+  }
+  ASSERT_EQ(::lchown(dir.file("hist").c_str(), 0, 0), 0);
+  EXPECT_EQ(run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"}).status, 0);
+  EXPECT_TRUE(dir.exists("roots/index.html"));
+}
+
+// Two runs from two BBS directories on one folder, the first held up just before it puts
+// its index in place: the second leaves the folder alone and says why; the first's index
+// and table show the same weeks.
+TEST(HistoryRun, ASecondRunOnTheSameFolderWaitsForNothingAndChangesNothing) {
+  TempDir dir;
+  const std::string first_bbs = bbs_with_log(dir, "bbs1", "TUKLOG.45", november);
+  const std::string second_bbs = bbs_with_log(dir, "bbs2", "TUKLOG.51", {});
+  const std::string hist = dir.file("hist");
+  // Where the first run renames its index into place, from a run of its own.
+  TempDir trial;
+  const std::string trial_bbs = bbs_with_log(trial, "bbs", "TUKLOG.45", november);
+  const std::string trial_hist = trial.file("hist");
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::reset_calls();
+  platform::record_calls(&trace);
+  ASSERT_EQ(run_in(trial_bbs, {"--history", trial_hist.c_str(), "TUKLOG.45"}).status, 0);
+  platform::record_calls(nullptr);
+  long at = 0;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].kind == platform::CallKind::rename && trace[i].path == trial_hist + "/index.html") at = static_cast<long>(i) + 1;
+  }
+  ASSERT_GT(at, 0);
+
+  RunOutcome second;
+  platform::sync_directories();
+  platform::reset_calls();
+  platform::at_call(at, [&] { second = run_in(second_bbs, {"--history", hist.c_str(), "TUKLOG.51"}); });
+  const RunOutcome first = run_in(first_bbs, {"--history", hist.c_str(), "TUKLOG.45"});
+  platform::at_call(0, nullptr);
+  EXPECT_EQ(first.status, 0) << first.screen;
+  EXPECT_EQ(second.status, 75);
+  const std::string cause = "un autre VARELKO met \x85 jour cet historique";
+  EXPECT_NE(second.screen.find(on_screen(unchanged + cause + ".")), std::string::npos) << second.screen;
+  EXPECT_EQ(second.diagnostic, "varelko : " + hist + " : " + cause + "\n");
+  EXPECT_EQ(names_in(hist),
+            (std::vector<std::string>{"2026-11-03.html", "2026-11-03.json", "index.html", "semaines.csv"}));
+  const std::string csv = dir.read("hist/semaines.csv");
+  EXPECT_EQ(csv.find("2026-12-14"), std::string::npos);
+  EXPECT_EQ(dir.read("hist/index.html").find("14/12/2026"), std::string::npos);
 }
 
 TEST(HistoryRun, ALinkAtTheIndexIsReplacedNeverFollowed) {

@@ -12,6 +12,7 @@
 #include "common/failure.h"
 #include "platform/causes.h"
 #include "platform/files.h"
+#include "platform/folder.h"
 #include "history_texts.h"
 #include "report/json_reader.h"
 #include "report/outputs.h"
@@ -303,48 +304,40 @@ Week read_week(std::string_view document) {
 
 namespace {
 
-// The folder of the history, reached through one open descriptor.
+// The folder of the history, opened once and reached only through that open folder.
 class HistoryFolder {
  public:
-  // Opens dir, made when missing.
-  explicit HistoryFolder(const std::string& dir, bool make_when_missing) : dir_(dir) {
+  // Opens dir (its last name made when missing, when asked): a link of another user on its
+  // path leaves the folder alone.
+  HistoryFolder(const std::string& dir, bool make_when_missing) {
+    std::string link;
+    const int e = folder_.open(dir, make_when_missing, &link);
+    if (e == -1) throw HistoryRefused{dir, std::string(text::foreign_link) + link, refused_week};
+    if (e != 0) throw IoFailure{dir, e};
+  }
+  void list(std::vector<std::string>& names) const {
+    if (folder_.list(names) != 0) throw IoFailure{folder_.path(), errno};
+  }
+  bool is_link(const std::string& name) const {
     struct stat st;
-    if (platform::status(dir, st) != 0) {
-      if (errno != ENOENT || !make_when_missing) throw IoFailure{dir, errno};
-      if (platform::make_directory(dir) != 0 && errno != EEXIST) throw IoFailure{dir, errno};
-    } else if (!S_ISDIR(st.st_mode)) {
-      throw IoFailure{dir, ENOTDIR};
-    }
+    return folder_.status(name, st) == 0 && S_ISLNK(st.st_mode);
   }
-  void list(std::vector<std::string>& names) {
-    if (platform::list_directory(dir_, names) != 0) throw IoFailure{dir_, errno};
+  int open_read(const std::string& name) const { return folder_.open_read(name); }
+  void replace(const std::string& name, std::string_view bytes) const {
+    if (const int e = folder_.replace_file(name, bytes)) throw IoFailure{folder_.shown(name), e};
   }
-  bool is_link(const std::string& name) {
-    struct stat st;
-    return ::lstat(platform::join(dir_, name).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-  }
-  int open_read(const std::string& name) { return platform::open_read(platform::join(dir_, name)); }
-  void replace(const std::string& name, std::string_view bytes) {
-    const std::string path = platform::join(dir_, name);
-    if (const int e = platform::replace_file(path, bytes)) throw IoFailure{path, e};
-  }
-  // The lock that keeps a second run off this folder till the end of the rebuild.
+  // The lock that keeps a second run off this folder to the end of the rebuild; the
+  // current directory's, which the run holds already, serves when it is that one.
   void lock() {
-    lock_fd_ = platform::lock_directory(dir_);
-    if (lock_fd_ < 0) {
-      if (errno == EWOULDBLOCK) throw HistoryRefused{dir_, std::string(text::folder_busy), refused_busy};
-      throw IoFailure{dir_, errno};
+    if (folder_.is_current_directory()) return;
+    if (folder_.lock() != 0) {
+      if (errno == EWOULDBLOCK) throw HistoryRefused{folder_.path(), std::string(text::folder_busy), refused_busy};
+      throw IoFailure{folder_.path(), errno};
     }
   }
-  ~HistoryFolder() {
-    if (lock_fd_ >= 0) platform::unlock_directory(lock_fd_);
-  }
-  HistoryFolder(const HistoryFolder&) = delete;
-  HistoryFolder& operator=(const HistoryFolder&) = delete;
 
  private:
-  std::string dir_;
-  int lock_fd_ = -1;
+  platform::Folder folder_;
 };
 
 bool ends_with(std::string_view s, std::string_view tail) {
@@ -367,7 +360,7 @@ std::string week_of(std::string_view first, std::string_view last) {
 
 }  // namespace
 
-std::string storing_refusal(const NewWeek& w, const std::vector<Week>& admitted) {
+std::string period_refusal(const NewWeek& w) {
   if (w.first_date.empty()) return std::string(text::day_start) + w.first_key + std::string(text::day_end);
   if (w.last_date.empty()) return std::string(text::day_start) + w.last_key + std::string(text::day_end);
   if (w.first_date > w.last_date) return std::string(text::first_after_last);
@@ -376,6 +369,11 @@ std::string storing_refusal(const NewWeek& w, const std::vector<Week>& admitted)
   }
   const std::string made_on = local_date_of_stamp(w.generated);
   if (made_on.empty() || w.last_date > made_on) return std::string(text::ends_after_made);
+  return "";
+}
+
+std::string storing_refusal(const NewWeek& w, const std::vector<Week>& admitted) {
+  if (std::string cause = period_refusal(w); !cause.empty()) return cause;
   const std::string self = std::string(text::week_start) + week_of(w.first_date, w.last_date);
   for (const Week& a : admitted) {
     if (a.first_day != w.first_date && overlap(a.first_day, a.last_day, w.first_date, w.last_date)) {
@@ -410,7 +408,7 @@ std::string stored_page(std::string_view page) {
 namespace {
 
 // Reads a stored document into bytes; the cause that keeps it out, empty when it is read.
-std::string read_document(HistoryFolder& folder, const std::string& name, std::string& bytes) {
+std::string read_document(const HistoryFolder& folder, const std::string& name, std::string& bytes) {
   const int fd = folder.open_read(name);
   if (fd < 0) return std::string(platform::open_read_cause(errno));
   bytes.clear();
@@ -528,6 +526,10 @@ Archive load_archive(const std::string& dir) {
 }
 
 std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week) {
+  // A week that is no sound period is refused before the folder is even made.
+  if (week != nullptr) {
+    if (std::string cause = period_refusal(*week); !cause.empty()) throw HistoryRefused{"", std::move(cause), refused_week};
+  }
   HistoryFolder folder(dir, true);
   folder.lock();
   Archive archive = admitted_weeks(folder);
@@ -542,6 +544,10 @@ std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week
   }
   folder.replace("semaines.csv", weeks_csv(archive));
   folder.replace("index.html", index_html(archive));
+  // The new names reach the disk before the lock goes: the descriptors kept for that sync
+  // share the folder's lock, which is let go only once they are closed.
+  std::string renamed;
+  if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
   return archive.set_aside;
 }
 

@@ -117,6 +117,8 @@ struct HistoryRefused {
   int status;
 };
 
+// Why the week's period cannot be stored whatever the folder holds; empty when it can.
+std::string period_refusal(const NewWeek& week);
 // Why the week cannot be stored beside the weeks admitted; empty when it can.
 std::string storing_refusal(const NewWeek& week, const std::vector<Week>& admitted);
 

@@ -1,7 +1,8 @@
 // semaines.csv: the table of the stored weeks for a spreadsheet, one row per week and
 // report, as RFC 4180 has it (a header row, CR LF line ends, a field quoted when it holds
-// a comma, a quote or a line end, its quotes doubled), in UTF-8, the dates as YYYY-MM-DD
-// and every figure the whole number of the stored document.
+// a comma or a quote, its quotes doubled), in UTF-8, the dates as YYYY-MM-DD and every
+// figure the whole number of the stored document. The texts come from LOGTUK.CNF and the
+// stored weeks, which anyone may have written: none of them runs as a formula.
 
 #include <string>
 
@@ -15,13 +16,23 @@ constexpr std::string_view header =
     "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
     "reverse_recus,refuses,bbs,journal,fichier";
 
+// A text cell that a spreadsheet takes as it is: a control byte (tab and carriage return
+// too, which a spreadsheet splits or runs on) becomes "?", and a cell that would begin a
+// formula (=, +, - or @) is kept a text by a leading apostrophe.
 void field(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-    out += text;
+  std::string safe;
+  safe.reserve(text.size() + 1);
+  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) safe += '\'';
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    safe += b < 0x20 || b == 0x7F ? '?' : c;
+  }
+  if (safe.find_first_of(",\"") == std::string::npos) {
+    out += safe;
     return;
   }
   out += '"';
-  for (char c : text) {
+  for (char c : safe) {
     if (c == '"') out += '"';
     out += c;
   }
@@ -43,6 +54,7 @@ std::string weeks_csv(const Archive& archive) {
       out += ',';
       field(out, r.file);
       out += ',';
+      // The port's letter, '@' for the console, is no formula: it is written as it is.
       out += r.port;
       out += ',';
       field(out, r.name);

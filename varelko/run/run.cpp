@@ -332,6 +332,8 @@ void run_all(Run& r) {
                                   heading.generated};
       con.go_to(1, next_row++);
       update_history(r, &week);
+      // A cause too long for its row goes on to the rows below.
+      if (con.cursor_row() > next_row) next_row = con.cursor_row();
     }
   }
   // The new names of the reports reach the disk too.
