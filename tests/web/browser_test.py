@@ -309,7 +309,10 @@ def main():
         links = [a.get("href") for a in find_all(find_all(tree, "nav")[0], "a")]
         assert links == ["#" + i for i in ids], links
         titles = [text_of(find_all(s, "h2")[0]) for s in sections]
-        assert titles[0].startswith("Tous les ports") and titles[1].startswith("Port Console"), titles
+        # Read as words: the file name apart from the port's label by a comma that a screen
+        # reader speaks and the screen does not show.
+        assert titles[:2] == ["Tous les ports, LOG.T", "Port Console \u2013 Clavier, LOG.@"], titles
+        assert all(text_of(e) == ", " for s in sections for e in find_all(s, "span", "sr")), "a separator other than the comma"
         for s in sections:
             # The headings in order: under the report's h2, its topics, each an h3; the
             # time by port is one of them where there is more than one port (LOG.T).
