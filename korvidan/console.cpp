@@ -1,16 +1,8 @@
 #include "console.h"
 
-#include <unistd.h>
-
-#include "platform/cp437.h"
 #include "platform/files.h"
 
 namespace kv {
-
-Output output_for(int fd) {
-  if (platform::locale_is_utf8()) return Output::utf8;
-  return ::isatty(fd) != 0 ? Output::ascii : Output::bytes;
-}
 
 void Console::append(char c) {
   if (used_ == sizeof buffer_) flush();
@@ -18,16 +10,17 @@ void Console::append(char c) {
 }
 
 void Console::put(std::string_view bytes, bool own) {
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (mode_ == Output::bytes || (own && (c == '\n' || c == '\r'))) {
-      append(c);
-    } else if (mode_ == Output::ascii) {
-      append(b >= 0x20 && b < 0x7F ? c : '?');
-    } else {
-      for (char g : platform::cp437_glyph(b)) append(g);
-    }
+  if (mode_ == Output::bytes) {
+    for (char c : bytes) append(c);
+    return;
   }
+  shown_.clear();
+  if (own) {
+    platform::append_text(shown_, bytes, mode_);
+  } else {
+    platform::append_cells(shown_, bytes, mode_);
+  }
+  for (char c : shown_) append(c);
 }
 
 void Console::text(std::string_view own) {

@@ -8,14 +8,14 @@
 // maintenance run must not stop because nobody reads it.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+
+#include "platform/terminal.h"
 
 namespace kv {
 
-enum class Output { bytes, utf8, ascii };
-
-// The form of the text written to fd, by the locale and whether fd is a terminal.
-Output output_for(int fd);
+using Output = platform::TextForm;
 
 class Console {
  public:
@@ -44,6 +44,7 @@ class Console {
   // Texts are gathered here, so a long run makes no allocation for its messages.
   char buffer_[4096];
   std::size_t used_ = 0;
+  std::string shown_;  // a text in its form, on its way into buffer_
 };
 
 }  // namespace kv

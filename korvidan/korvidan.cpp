@@ -1,8 +1,6 @@
 #include "korvidan.h"
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,10 +8,12 @@
 #include <ctime>
 #include <new>
 #include <string_view>
+#include <vector>
 
 #include "callsign.h"
 #include "platform/causes.h"
 #include "platform/files.h"
+#include "platform/options.h"
 #include "platform/terminal.h"
 #include "messages.h"
 #include "record.h"
@@ -47,34 +47,40 @@ void failed(std::string_view file, int error_number) {
   failed(file, platform::open_read_cause(error_number));
 }
 
-// The command line: options anywhere until "--"; any other argument is ignored.
+// The command line, by the convention both programs share: options anywhere until
+// "--"; any other argument is ignored.
 struct Options {
   bool check = false;    // --check: the scan and the summary, no question, no INF.NEW
   bool help = false;     // -h, --help, /?
   bool version = false;  // --version
-  std::string unknown;   // the first argument taken for an option that is none
+  // A command line that cannot be run: the line that says why (without its line end).
+  std::string usage_error;
 };
 
+enum : int { check_option = 256, version_option };
+
 Options parse_options(int argc, const char* const* argv) {
+  static const std::vector<platform::OptionSpec> specs = {
+      {"check", false, check_option}, {"help", false, platform::help_option}, {"version", false, version_option}};
+  using Kind = platform::Argument::Kind;
   Options o;
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    // The word typed: the argument less its blanks and control bytes at both ends.
-    std::string_view a(argv[i] != nullptr ? argv[i] : "");
-    auto low = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!a.empty() && low(a.front())) a.remove_prefix(1);
-    while (!a.empty() && low(a.back())) a.remove_suffix(1);
-    if (a.empty() || options_end || (a[0] != '-' && a != "/?")) continue;
-    if (a == "--") {
-      options_end = true;
-    } else if (a == "--check") {
-      o.check = true;
-    } else if (a == "-h" || a == "--help" || a == "/?") {
-      o.help = true;
-    } else if (a == "--version") {
-      o.version = true;
-    } else if (o.unknown.empty()) {
-      o.unknown = std::string(a);
+  for (const platform::Argument& a : platform::read_arguments(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv, specs)) {
+    if (a.kind == Kind::operand) continue;
+    if (a.kind == Kind::option) {
+      if (a.id == check_option) o.check = true;
+      if (a.id == platform::help_option) o.help = true;
+      if (a.id == version_option) o.version = true;
+      continue;
+    }
+    o.usage_error = msg::diag_start;
+    if (a.kind == Kind::needless_argument) {
+      o.usage_error += msg::usage_needless_start;
+      o.usage_error += a.text;
+      o.usage_error += msg::usage_needless_end;
+    } else {
+      o.usage_error += a.kind == Kind::ambiguous ? msg::usage_ambiguous : msg::usage_unknown;
+      o.usage_error += a.text;
+      o.usage_error += msg::usage_quote_end;
     }
   }
   return o;
@@ -101,23 +107,6 @@ void close_input() {
   }
 }
 
-// One character from the operator; false at the end of the input (or if it fails,
-// which must not bring the question back for ever).
-bool read_answer_char(int fd, char& c) {
-  for (;;) {
-    const ssize_t got = ::read(fd, &c, 1);
-    if (got == 1) return true;
-    if (got == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-      continue;
-    }
-    return false;
-  }
-}
-
 // The question, until o, O, n or N; the end of the input is the answer n.
 bool ask(Console& out, int in_fd) {
   bool yes = false;
@@ -125,7 +114,7 @@ bool ask(Console& out, int in_fd) {
     out.text(msg::question);
     out.flush();
     char c = 0;
-    if (!read_answer_char(in_fd, c)) break;
+    if (!platform::read_answer(in_fd, c)) break;
     if (c == 'o' || c == 'O') {
       yes = true;
       break;
@@ -135,7 +124,7 @@ bool ask(Console& out, int in_fd) {
   // At a terminal the answer is one character of a typed line: the rest of the line
   // ("ui" of "oui") would otherwise be read by the shell as a command once the run
   // ends. Input from a file or a pipe is left as it is.
-  if (::isatty(in_fd) != 0) ::tcflush(in_fd, TCIFLUSH);
+  if (platform::is_terminal(in_fd)) platform::discard_typed_input(in_fd);
   return yes;
 }
 
@@ -337,18 +326,17 @@ bool ouvre_nomenc(Console& out, const std::string& dir) {
 
 int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
   const Options options = parse_options(argc, argv);
-  if (!options.unknown.empty()) {
-    // Nothing is read or written: what is wrong, then how to write it.
-    Console err(settings.err_fd, output_for(settings.err_fd));
-    err.text(msg::usage_unknown_start);
-    err.data(options.unknown);
-    err.text(msg::usage_unknown_end);
+  if (!options.usage_error.empty()) {
+    // Nothing is read or written: what is wrong (one line, whatever the argument holds),
+    // then how to write it.
+    Console err(settings.err_fd, platform::text_form_of(settings.err_fd));
+    err.text(platform::error_line(options.usage_error));
     err.text(msg::usage);
     return exit_usage;
   }
   if (options.help) {
     // Shown as every other text of the run.
-    Console out(settings.out_fd, output_for(settings.out_fd));
+    Console out(settings.out_fd, platform::text_form_of(settings.out_fd));
     out.text(msg::usage);
     return exit_ok;
   }
@@ -358,7 +346,8 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
   }
 
   reset_state();
-  Console out(settings.out_fd, output_for(settings.out_fd), ::isatty(settings.out_fd) != 0);
+  const bool live = platform::is_terminal(settings.out_fd);
+  Console out(settings.out_fd, platform::text_form(live), live);
   try {
     const int status = run(settings, out, options.check);
     // A run that ends on an error says why on standard error too, for whoever reads only
@@ -366,12 +355,12 @@ int korvidan_main(int argc, const char* const* argv, const Settings& settings) {
     if ((status == exit_fatal || status == exit_failed) && !why.cause.empty() &&
         !platform::same_terminal(settings.out_fd, settings.err_fd)) {
       out.flush();
-      Console err(settings.err_fd, output_for(settings.err_fd));
-      err.text(msg::diag_start);
-      err.text(why.file);
-      err.text(msg::diag_colon);
-      err.text(why.cause);
-      err.text(msg::line_end);
+      std::string line(msg::diag_start);
+      line += why.file;
+      line += msg::diag_colon;
+      line += why.cause;
+      Console err(settings.err_fd, platform::text_form_of(settings.err_fd));
+      err.text(platform::error_line(line));
     }
     return status;
   } catch (const OutOfMemory&) {

@@ -505,6 +505,8 @@ int sync_directories(std::string* file) {
   return result;
 }
 
+bool call_fails(CallKind kind, int fd) { return injected_failure(kind, fd); }
+
 long calls() { return call_count; }
 void reset_calls() { call_count = 0; }
 void fail_at(long n, int error_number) {

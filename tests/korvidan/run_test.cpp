@@ -289,8 +289,12 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   ASSERT_EQ(traced.result.status, 0);
   const std::vector<platform::CallRecord>& trace = traced.calls;
   const long total = static_cast<long>(trace.size());
-  ASSERT_EQ(trace.front().kind, platform::CallKind::open_read);
-  const int sys_fd = trace.front().fd;
+  // The look at whether standard output is a terminal comes first, then the open.
+  ASSERT_GE(trace.size(), 2u);
+  ASSERT_EQ(trace[0].kind, platform::CallKind::is_terminal);
+  ASSERT_EQ(trace[1].kind, platform::CallKind::open_read);
+  const long open_call = 2;
+  const int sys_fd = trace[1].fd;
   // Where the question comes: the first look at INF.SYS's name before the rewrite.
   const std::vector<long> looks = testing_support::call_numbers(trace, platform::CallKind::status);
   const long first_status = looks.empty() ? 0 : looks.front();
@@ -312,17 +316,26 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     // Calls whose failure loses nothing: the owner and group, which the process may not
     // be allowed to give; the sync of the directory, after INF.NEW is complete under its
     // name; the close of INF.SYS, which was only read.
+    // A failed look at a terminal is taken for no terminal, as the outputs here are.
     const bool harmless = call.kind == platform::CallKind::set_owner ||
                           call.kind == platform::CallKind::sync_directory ||
+                          call.kind == platform::CallKind::is_terminal ||
                           (call.kind == platform::CallKind::close && call.fd == sys_fd);
     std::string expected;
     int status = 2;
-    if (n == 1) {
+    if (n == open_call) {
       expected = title + "Erreur ouverture INF.SYS en lecture\n";
       status = 1;
+    } else if (call.kind == platform::CallKind::read_answer) {
+      // The answer that cannot be read is the end of the input: the answer n.
+      expected = title + messages + question + "\n" + summary(12, 1, false);
+      status = 0;
+    } else if (call.kind == platform::CallKind::is_terminal) {
+      expected = clean.out;
+      status = 0;
     } else if (n < first_status) {
       // A read of the scan: the records read before it are shown.
-      const int records = static_cast<int>(n - 2);
+      const int records = static_cast<int>(n - open_call - 1);
       for (int i = 0; i <= records; ++i) expected += shown[static_cast<std::size_t>(i)];
       expected += "Erreur lecture INF.SYS\n" +
                   summary(records < 12 ? records : 12, records == 13 ? 1 : 0, false);
@@ -350,7 +363,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
                                             " : erreur du p\x82riph\x82rique\n")
         << "call " << n;
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
-    EXPECT_EQ(dir.read("INF.NEW"), harmless ? inf_new : "ancien INF.NEW") << "call " << n;
+    EXPECT_EQ(dir.read("INF.NEW"), harmless && status == 0 ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
     EXPECT_EQ(kv::fichi, -1);
     EXPECT_EQ(kv::ficho, -1);
@@ -406,23 +419,43 @@ TEST_F(Run, HelpAndVersionReadNoFile) {
   }
 }
 
-// An unknown option: its message, then the usage text, on standard error; exit status
-// 64; INF.SYS is not even opened.
-TEST_F(Run, UnknownOptionIsAUsageError) {
+// Each misuse of an option: its line, then the usage text, on standard error; exit
+// status 64; INF.SYS is not even opened. The first misuse is told, and it wins over the
+// help; a prefix of an option stands for it.
+TEST_F(Run, MisusesOfOptionsAreUsageErrors) {
   dir.write("INF.SYS", sound_record("q1abc", now));
   struct Case {
     std::vector<std::string> args;
-    std::string option;
+    std::string line;
   };
-  const Case cases[] = {{{"-v"}, "-v"}, {{"--check", " --chek "}, "--chek"}, {{"-h", "-", "-x"}, "-"}};
+  const std::string unknown = "korvidan : option inconnue \xAE ";
+  const Case cases[] = {
+      {{"-v"}, unknown + "-v \xAF"},
+      {{"--check", " --chek "}, unknown + "--chek \xAF"},
+      {{"-h", "-", "-x"}, unknown + "- \xAF"},
+      {{"-hc"}, unknown + "-hc \xAF"},
+      {{"--help", "--check=oui"}, "korvidan : l'option \xAE --check \xAF ne prend pas d'argument"},
+      {{"--ver=2"}, "korvidan : l'option \xAE --ver \xAF ne prend pas d'argument"},
+      {{"--chec", "--versions"}, unknown + "--versions \xAF"},
+      {{"-a\x1B" "b\nc"}, unknown + "-a?b?c \xAF"},
+  };
+  // The usage text, as the help shows it.
+  const std::string usage = run_in_process(dir.path(), "", now, {"-h"}).out;
+  ASSERT_EQ(usage.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
     const auto r = run_in_process(dir.path(), "o", now, c.args);
-    EXPECT_EQ(r.status, 64) << c.option;
+    EXPECT_EQ(r.status, 64);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("korvidan : option inconnue \xAE " + c.option + " \xAF\nUsage : KORVIDAN [--check]\n", 0), 0U)
-        << r.err;
+    EXPECT_EQ(r.err, c.line + "\n" + usage);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"INF.SYS"}));
   }
+  // A prefix of each option is that option.
+  const auto check = run_in_process(dir.path(), "", now, {"--ch"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out.rfind(title, 0), 0U);
+  EXPECT_EQ(run_in_process(dir.path(), "", now, {"--he"}).out.rfind("Usage : KORVIDAN [--check]\n", 0), 0U);
+  EXPECT_EQ(run_in_process(dir.path(), "", now, {"--v"}).out, "KORVIDAN 1.2\n");
 }
 
 // A terminal: glyphs, and no byte of INF.SYS acting as a control.

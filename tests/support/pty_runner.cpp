@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
+#include <utility>
 
 
 namespace testing_support {
@@ -23,11 +25,9 @@ bool decided_by_options(const std::string& entry) {
   return false;
 }
 
-}  // namespace
-
-ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>& args,
-                         const std::string& dir, const PtyOptions& options,
-                         const std::vector<Typed>& typed) {
+// A new pseudo-terminal of the given window, its output processing off so that the test
+// sees the program's own bytes: its master and its slave.
+std::pair<int, int> open_pty(unsigned short columns, unsigned short rows) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) throw std::runtime_error("posix_openpt");
   if (::grantpt(master) != 0 || ::unlockpt(master) != 0) throw std::runtime_error("grantpt");
@@ -35,19 +35,32 @@ ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>&
   if (slave_name == nullptr) throw std::runtime_error("ptsname");
   const int slave = ::open(slave_name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) throw std::runtime_error("open slave");
-
-  // Output processing off: the test sees the program's own bytes.
   termios mode{};
   if (::tcgetattr(slave, &mode) != 0) throw std::runtime_error("tcgetattr");
   mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   if (::tcsetattr(slave, TCSANOW, &mode) != 0) throw std::runtime_error("tcsetattr");
   winsize size{};
-  size.ws_col = options.columns;
-  size.ws_row = options.rows;
+  size.ws_col = columns;
+  size.ws_row = rows;
   if (::ioctl(master, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ");
+  return {master, slave};
+}
 
+}  // namespace
+
+ProgramResult run_in_pty(const std::string& exe, const std::vector<std::string>& args,
+                         const std::string& dir, const PtyOptions& options,
+                         const std::vector<Typed>& typed) {
+  const auto [master, slave] = open_pty(options.columns, options.rows);
+
+  // Standard error's own end: a pipe, or the master of a second terminal, which reads
+  // EIO once the program has closed it, as a pipe reads its end.
   int err_pipe[2];
-  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.err_on_second_terminal) {
+    std::tie(err_pipe[0], err_pipe[1]) = open_pty(options.columns, options.rows);
+  } else if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
 
   std::vector<std::string> env;
   for (const std::string& e : environment_with()) {

@@ -20,6 +20,9 @@ struct PtyOptions {
   // Standard error on the terminal too (as in a plain interactive shell) rather than on
   // a pipe of its own; the result's err is then empty.
   bool err_on_terminal = false;
+  // Standard error on a second terminal of its own (another window's), its output
+  // processing off too; the result's err is what reached it.
+  bool err_on_second_terminal = false;
 };
 
 // A text typed at the terminal once the output holds its cue (after the cue of the

@@ -48,6 +48,32 @@ TEST(Calendar, DaysOfTheLogTakeTheirYearFromTheDayTheLogWasWritten) {
   }
 }
 
+// The year of the last day given (a log copied without its date): whatever the log's
+// own date, the last day is of that year, and a day of a later month of the year before.
+TEST(Calendar, AGivenYearIsTheLastDaysOwn) {
+  struct Case {
+    const char* what;
+    const char* key;
+    const char* last_key;
+    int year;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a week inside the year", "1214", "1220", 2025, "2025-12-14"},
+      {"the last day", "1220", "1220", 1980, "1980-12-20"},
+      {"a December day of a week across New Year", "1229", "0104", 2099, "2098-12-29"},
+      {"a January day of the same week", "0102", "0104", 2026, "2026-01-02"},
+      {"29 February of a leap year", "0229", "0229", 2024, "2024-02-29"},
+      {"29 February of a year without one is no day", "0229", "0229", 2025, ""},
+      {"and neither is the week it ends", "0223", "0229", 2025, ""},
+      {"29 February before the last day, no such day", "0229", "0302", 2027, ""},
+      {"the overflow row", "9999", "1220", 2025, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vk::iso_date_of(c.key, c.last_key, vk::YearRule::last_day_in(c.year)), c.expected) << c.what;
+  }
+}
+
 // Sets TZ for one test and puts the earlier value back.
 class Zone {
  public:

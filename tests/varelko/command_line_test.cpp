@@ -1,7 +1,9 @@
-// The command line taken apart: options anywhere until "--", the log name, and the
-// lines that cannot be run.
+// The command line taken apart: options anywhere until "--", long options by a prefix or
+// with "=value", the log name, and each misuse of an option.
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <optional>
 #include <string>
@@ -15,6 +17,7 @@ struct Case {
   std::vector<const char*> args;
   bool html, json;
   std::optional<std::string> history;
+  std::optional<int> year;
   bool help, version;
   std::string log_word;
   std::string usage_error;
@@ -22,45 +25,74 @@ struct Case {
 
 TEST(CommandLineParse, OptionsAnywhereUntilTheirEnd) {
   const std::string unknown = "varelko : option inconnue \xAE ";
-  const std::string no_dir = "varelko : il manque le nom du r\x82pertoire apr\x8As \xAE --history \xAF";
+  const std::string ambiguous = "varelko : option ambigu\x89 \xAE ";
+  const std::string missing = "varelko : il manque l'argument de \xAE ";
+  const std::string bad_year = "varelko : ann\x82" "e incorrecte \xAE ";
   const Case cases[] = {
-      {{}, false, false, {}, false, false, "", ""},
-      {{"tuklog.12"}, false, false, {}, false, false, "tuklog.12", ""},
-      {{"tuklog.12", "--json", "--html"}, true, true, {}, false, false, "tuklog.12", ""},
+      {{}, false, false, {}, {}, false, false, "", ""},
+      {{"tuklog.12"}, false, false, {}, {}, false, false, "tuklog.12", ""},
+      {{"tuklog.12", "--json", "--html"}, true, true, {}, {}, false, false, "tuklog.12", ""},
       // Blank words are passed over; blanks around a word are not part of it; the
       // second word that is no option is ignored.
-      {{"", " \t", " tuklog.12 ", "TUKLOG.13"}, false, false, {}, false, false, "tuklog.12", ""},
-      // --history takes the next argument whatever it looks like, and asks for both files.
-      {{"--history", "/srv/semaines", "TUKLOG.12"}, true, true, "/srv/semaines", false, false, "TUKLOG.12", ""},
-      {{"TUKLOG.12", "--history", "--html"}, true, true, "--html", false, false, "TUKLOG.12", ""},
-      {{"--history", "arch"}, true, true, "arch", false, false, "", ""},
-      {{"--history", "a", "--history", "b", "x"}, true, true, "b", false, false, "x", ""},
-      // "--" ends the options: what follows is no option, "--" among it.
-      {{"--", "-x", "--html"}, false, false, {}, false, false, "-x", ""},
-      {{"--json", "--", "--", "/?"}, false, true, {}, false, false, "--", ""},
-      {{"/?"}, false, false, {}, true, false, "", ""},
-      {{"TUKLOG.12", "-h", "--version"}, false, false, {}, true, true, "TUKLOG.12", ""},
-      {{"--help"}, false, false, {}, true, false, "", ""},
-      {{"--version"}, false, false, {}, false, true, "", ""},
-      {{"-x", "--y"}, false, false, {}, false, false, "", unknown + "-x \xAF"},
-      {{"--HTML"}, false, false, {}, false, false, "", unknown + "--HTML \xAF"},
-      {{"--history"}, false, false, {}, false, false, "", no_dir},
-      {{"--history", "\t"}, false, false, {}, false, false, "", no_dir},
-      {{"--html=1", "TUKLOG.12"}, false, false, {}, false, false, "TUKLOG.12", unknown + "--html=1 \xAF"},
+      {{"", " \t", " tuklog.12 ", "TUKLOG.13"}, false, false, {}, {}, false, false, "tuklog.12", ""},
+      // --history takes the next argument, or its value after "=", and asks for both files.
+      {{"--history", "/srv/semaines", "TUKLOG.12"}, true, true, "/srv/semaines", {}, false, false, "TUKLOG.12", ""},
+      {{"--history=arch"}, true, true, "arch", {}, false, false, "", ""},
+      {{"--history", "a", "--history", "b", "x"}, true, true, "b", {}, false, false, "x", ""},
+      // An unambiguous prefix stands for its option.
+      {{"--hi", "arch", "--ht", "--j", "--he", "--ver"}, true, true, "arch", {}, true, true, "", ""},
+      {{"--year", "2025", "TUKLOG.45"}, false, false, {}, 2025, false, false, "TUKLOG.45", ""},
+      {{"--year=1980", "--y", "2099"}, false, false, {}, 2099, false, false, "", ""},
+      // "--" ends the options: what follows is no option, "--" and "/?" among it.
+      {{"--", "-x", "--html"}, false, false, {}, {}, false, false, "-x", ""},
+      {{"--json", "--", "--", "/?"}, false, true, {}, {}, false, false, "--", ""},
+      {{"/?"}, false, false, {}, {}, true, false, "", ""},
+      {{"TUKLOG.12", "-h", "--version"}, false, false, {}, {}, true, true, "TUKLOG.12", ""},
+      {{"--help"}, false, false, {}, {}, true, false, "", ""},
+      {{"--version"}, false, false, {}, {}, false, true, "", ""},
+      // Each misuse, the first of them, quoted as typed less its blanks; the options
+      // before it are taken, none after.
+      {{"-x", "--y"}, false, false, {}, {}, false, false, "", unknown + "-x \xAF"},
+      {{"--HTML"}, false, false, {}, {}, false, false, "", unknown + "--HTML \xAF"},
+      {{"--xml=1"}, false, false, {}, {}, false, false, "", unknown + "--xml=1 \xAF"},
+      {{"-"}, false, false, {}, {}, false, false, "", unknown + "- \xAF"},
+      {{"-hx", "--version"}, false, false, {}, {}, true, false, "", unknown + "-hx \xAF"},
+      {{"--h"}, false, false, {}, {}, false, false, "", ambiguous + "--h \xAF"},
+      {{"--html=1", "TUKLOG.12"}, true, false, {}, {}, false, false, "",
+       "varelko : l'option \xAE --html \xAF ne prend pas d'argument"},
+      {{"--ve=x"}, false, false, {}, {}, false, false, "", "varelko : l'option \xAE --ve \xAF ne prend pas d'argument"},
+      {{"--history"}, false, false, {}, {}, false, false, "", missing + "--history \xAF"},
+      {{"--history", "\t", "TUKLOG.12"}, false, false, {}, {}, false, false, "", missing + "--history \xAF"},
+      {{"--history="}, false, false, {}, {}, false, false, "", missing + "--history \xAF"},
+      {{"TUKLOG.12", "--history", "--html"}, false, false, {}, {}, false, false, "TUKLOG.12", missing + "--history \xAF"},
+      {{"--hist", "-"}, false, false, {}, {}, false, false, "", missing + "--hist \xAF"},
+      {{"--year"}, false, false, {}, {}, false, false, "", missing + "--year \xAF"},
+      {{"--year", "-2025"}, false, false, {}, {}, false, false, "", missing + "--year \xAF"},
+      {{"--year", "1979"}, false, false, {}, {}, false, false, "", bad_year + "1979 \xAF"},
+      {{"--year=2100", "TUKLOG.12"}, false, false, {}, {}, false, false, "", bad_year + "2100 \xAF"},
+      {{"--year", "20x5"}, false, false, {}, {}, false, false, "", bad_year + "20x5 \xAF"},
+      {{"--year", "02025"}, false, false, {}, {}, false, false, "", bad_year + "02025 \xAF"},
   };
-  for (const Case& c : cases) {
-    std::string trace;
-    for (const char* a : c.args) trace += std::string("[") + a + "]";
-    SCOPED_TRACE(trace);
-    const vk::Options o = vk::parse_command_line(static_cast<int>(c.args.size()), c.args.data());
-    EXPECT_EQ(o.html, c.html);
-    EXPECT_EQ(o.json, c.json);
-    EXPECT_EQ(o.history_dir, c.history);
-    EXPECT_EQ(o.help, c.help);
-    EXPECT_EQ(o.version, c.version);
-    EXPECT_EQ(o.log_word, c.log_word);
-    EXPECT_EQ(o.usage_error, c.usage_error);
+  // The convention is the same whatever POSIXLY_CORRECT says.
+  for (const bool posix : {false, true}) {
+    if (posix) ::setenv("POSIXLY_CORRECT", "1", 1);
+    for (const Case& c : cases) {
+      std::string trace = posix ? "POSIXLY_CORRECT " : "";
+      for (const char* a : c.args) trace += std::string("[") + a + "]";
+      SCOPED_TRACE(trace);
+      const vk::Options o = vk::parse_command_line(static_cast<int>(c.args.size()), c.args.data());
+      EXPECT_EQ(o.usage_error, c.usage_error);
+      if (!c.usage_error.empty()) continue;
+      EXPECT_EQ(o.html, c.html);
+      EXPECT_EQ(o.json, c.json);
+      EXPECT_EQ(o.history_dir, c.history);
+      EXPECT_EQ(o.year, c.year);
+      EXPECT_EQ(o.help, c.help);
+      EXPECT_EQ(o.version, c.version);
+      EXPECT_EQ(o.log_word, c.log_word);
+    }
   }
+  ::unsetenv("POSIXLY_CORRECT");
 }
 
 TEST(CommandLineParse, LogNameNormalised) {

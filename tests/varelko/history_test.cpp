@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "common/calendar.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history/history.h"
@@ -686,6 +687,49 @@ TEST(IndexPage, TheChartsBeginAtTheOldestStoredWeek) {
   }
 }
 
+// The hours of "the 13 last weeks" are those of the chart's 13 newest slots: a week 84
+// days before the newest is one of them, one 91 days before is the 14th.
+TEST(IndexPage, TheLatestWeeksAreTheChartsThirteenNewestSlots) {
+  history::Archive a;
+  for (const char* first : {"2026-09-14", "2026-09-21", "2026-12-14"}) {
+    a.weeks.push_back(history::read_week(stored(first, first, "2026-12-21T06:00:00Z")));
+  }
+  ASSERT_EQ(vk::day_number("2026-12-14") - vk::day_number("2026-09-14"), 91);
+  const std::string page = history::index_html(a);
+  EXPECT_NE(page.find("Connexions par heure, les 13 derni\xC3\xA8res semaines (2 stock\xC3\xA9" "es)"),
+            std::string::npos);
+  // Hour 0 holds seed + 1 = 2 connections each week (week_json): two weeks of three.
+  const std::size_t row = page.find("<th scope=\"row\">0 h</th>");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_EQ(page.substr(row, page.find("</tr>", row) - row),
+            "<th scope=\"row\">0 h</th><td>6</td><td>4</td>");
+}
+
+// The index shows each figure as the week's report gives it and names what it ranks: the
+// chart's axis with the year where it changes, the console and the stations apart from the
+// users, the stations counted "sur N" when they are cut.
+TEST(IndexPage, AxisYearsConsoleAndStationsAreShownForWhatTheyAre) {
+  history::Archive a;
+  for (const char* first : {"2026-12-21", "2027-01-04"}) {
+    history::Week w = history::read_week(stored(first, first, "2027-01-11T06:00:00Z"));
+    w.users.push_back(history::UserWeek{"SYSOP", 900, 900});
+    // 39 stations of its own each, and the fixture's Q1BBX in both: 79.
+    for (int i = 0; i < 39; ++i) w.stations.push_back(std::string(first).substr(2, 2) + "BB" + std::to_string(i));
+    a.weeks.push_back(std::move(w));
+  }
+  const std::string page = history::index_html(a);
+  for (const char* label : {">21/12/2026</text>", ">28/12</text>", ">04/01/2027</text>"}) {
+    EXPECT_NE(page.find(label), std::string::npos) << label;
+  }
+  const std::size_t users = page.find("class=\"users\""), console = page.find("class=\"console\"");
+  ASSERT_NE(users, std::string::npos);
+  ASSERT_NE(console, std::string::npos);
+  EXPECT_EQ(page.substr(users, console - users).find("SYSOP"), std::string::npos);
+  EXPECT_NE(page.find("SYSOP", console), std::string::npos);
+  EXPECT_NE(page.find("Les 40 BBS voisins les plus connect\xC3\xA9s comme stations de forward (sur 79)"),
+            std::string::npos);
+}
+
 // ---- The run's part ------------------------------------------------------------------
 
 struct RunOutcome {
@@ -839,9 +883,9 @@ TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
   EXPECT_EQ(history::load_archive(hist).weeks.size(), 2u);
 }
 
-// Enable once --year is parsed: the year given on the command line stands for the
-// modification time's.
-TEST(HistoryRun, DISABLED_ABackFilledLogGivenItsYearIsStoredUnderIt) {
+// The year given on the command line stands for the modification time's, for a log
+// copied without its date.
+TEST(HistoryRun, ABackFilledLogGivenItsYearIsStoredUnderIt) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
   dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));

@@ -23,7 +23,7 @@
 #include "configs.h"
 #include "pty_runner.h"
 #include "run/console.h"
-#include "run/glyphs.h"
+#include "platform/cp437.h"
 #include "run/run.h"
 #include "sound_reports.h"
 #include "test_support.h"
@@ -170,7 +170,7 @@ std::string as_seen(const vk::Console& console, bool utf8) {
     for (int c = 1; c <= vk::Console::columns; ++c) {
       const auto b = static_cast<unsigned char>(console.cell(c, r));
       if (utf8) {
-        row += vk::cp437_glyph(b);
+        row += platform::cp437_glyph(b);
       } else {
         row += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
       }

@@ -4,7 +4,9 @@
 // terminal. Standard error follows the same rule; the reports are never re-encoded.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +95,51 @@ TEST(LocaleOutput, NoSecondLineWhenBothOutputsAreOneTerminal) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, shown(screen, true, true));
   EXPECT_EQ(r.err, "");
+}
+
+// Standard error on another terminal than standard output's (another window, a second
+// login): the screen is not seen there, so the line is written, in that terminal's form.
+TEST(LocaleOutput, TheLineOnASecondTerminal) {
+  for (const bool utf8 : {false, true}) {
+    TempDir dir;
+    dir.write("LOGTUK.CNF", config);
+    PtyOptions options{80, 25, {"TERM=dumb", utf8 ? "LANG=C.UTF-8" : "LANG=C"}};
+    options.err_on_second_terminal = true;
+    const ProgramResult r = testing_support::run_in_pty(VARELKO_BIN, {"caf\x82.12"}, dir.path(), options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, shown(screen, utf8, true));
+    EXPECT_EQ(r.err, utf8 ? "varelko : CAF\xC3\xA9.12 : fichier ou r\xC3\xA9pertoire absent\n"
+                          : "varelko : CAF?.12 : fichier ou r?pertoire absent\n");
+  }
+}
+
+// A line feed, an escape or a delete in a name never splits the line nor acts: each
+// shows as "?" under every locale, on a pipe as on a terminal, in the line of a failed
+// run and in those of the history's files left out.
+TEST(LocaleOutput, ControlBytesOfANameInTheLineShowAsQuestionMarks) {
+  for (const char* locale : {"LANG=C", "LC_ALL=C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    TempDir dir;
+    dir.write("LOGTUK.CNF", config);
+    // The log is there and empty: error 3 names it.
+    dir.write("TUK\nLOG.51", "");
+    ProgramResult r = testing_support::run_program(VARELKO_BIN, {"tuk\nlog.51"}, dir.path(), "", {locale});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varelko : TUK?LOG.51 : le journal est vide\n");
+    PtyOptions options{80, 25, {"TERM=dumb", locale}};
+    options.err_on_second_terminal = true;
+    r = testing_support::run_in_pty(VARELKO_BIN, {"tuk\x1b[2J\x7f.51"}, dir.path(), options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "varelko : TUK?[2J?.51 : fichier ou r" + std::string(std::string(locale) == "LANG=C" ? "?" : "\xC3\xA9") +
+                         "pertoire absent\n");
+    // A file of the history's folder that is not a stored week.
+    ASSERT_EQ(::mkdir(dir.file("semaines").c_str(), 0755), 0);
+    dir.write("semaines/a\nvarelko : faux.json", "{");
+    r = testing_support::run_program(VARELKO_BIN, {"--history", "semaines"}, dir.path(), "", {locale});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.rfind("varelko : semaines/a?varelko : faux.json : ", 0), 0U) << r.err;
+  }
 }
 
 // The files a run writes are the same bytes under every locale; only the screen changes.

@@ -272,6 +272,28 @@ TEST(LogbookData, FixturesAndSampleWeek) {
   }
 }
 
+// A log copied without its date (here on 2027-02-01, which would make its December
+// days of 2026) and given its year: every date of LOG.json and LOG.html is of that year.
+TEST(LogbookData, AGivenYearDatesALogCopiedWithoutItsDate) {
+  Week w;
+  copy_in(w.dir, EXAMPLES_DIR, {"LOGTUK.CNF", "TUKLOG.51"});
+  const struct timeval times[2] = {{log_written, 0}, {log_written, 0}};
+  ASSERT_EQ(utimes(w.dir.file("TUKLOG.51").c_str(), times), 0);
+  const ProgramResult r = run_program(VARELKO_BIN, {"--json", "--year", "2025", "--html", "TUKLOG.51"}, w.dir.path(),
+                                      "", {source_date_epoch, "TZ=UTC0"});
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_EQ(r.err, "");
+  w.doc = json::parse(w.dir.read("LOG.json"));
+  for (const std::string& name : w.dir.entries()) {
+    if (name.rfind("LOG.", 0) == 0 && name != "LOG.json" && name != "LOG.html") w.report_files.push_back(name);
+  }
+  check_week(w, "TUKLOG.51", "2025-12-14", "2025-12-20");
+  const std::string page = w.dir.read("LOG.html");
+  EXPECT_NE(page.find("14/12/2025"), std::string::npos);
+  EXPECT_NE(page.find("20/12/2025"), std::string::npos);
+  EXPECT_EQ(page.find("/2026"), std::string::npos);
+}
+
 // Generated logs of several shapes: the usual week on nine ports; more call signs,
 // days and stations than the tables hold; one busy day whose hourly cells are cut to
 // their fields.

@@ -539,6 +539,8 @@ const std::string usage_text =
     "  --history R\x90PERTOIRE  archive la semaine dans R\x90PERTOIRE et refait son\n"
     "                        historique (implique --html et --json) ; sans nom\n"
     "                        de journal, refait seulement l'historique\n"
+    "  --year AAAA           ann\x82" "e du dernier jour du journal (1980 \x85 2099), pour\n"
+    "                        un journal copi\x82 sans sa date de modification\n"
     "  -h, --help, /?        cette aide\n"
     "  --version             la version du programme\n";
 
@@ -557,33 +559,66 @@ std::string usage_in(bool utf8) {
   return out;
 }
 
+// A text of code page 437 bytes as a UTF-8 locale shows it (the bytes of the texts
+// here: accents and guillemets), or unchanged.
+std::string in_locale(const std::string& cp437, bool utf8) {
+  if (!utf8) return cp437;
+  std::string out;
+  for (char c : cp437) {
+    switch (static_cast<unsigned char>(c)) {
+      case 0x82: out += "\xC3\xA9"; break;
+      case 0x85: out += "\xC3\xA0"; break;
+      case 0x89: out += "\xC3\xAB"; break;
+      case 0x90: out += "\xC3\x89"; break;
+      case 0x97: out += "\xC3\xB9"; break;
+      case 0xAE: out += "\xC2\xAB"; break;
+      case 0xAF: out += "\xC2\xBB"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
 // Each wrong command line: its message on standard error, then the usage text; exit
-// status 64; nothing read (there is no LOGTUK.CNF) and nothing written.
+// status 64; nothing read (there is no LOGTUK.CNF) and nothing written, no folder of the
+// history made. The first misuse is the one told, and it wins over the help.
 TEST(CommandLine, UsageErrors) {
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::string unknown = "varelko : option inconnue \xAE ";
-  const std::string no_dir = "varelko : il manque le nom du r\x82pertoire apr\x8As \xAE --history \xAF";
+  const std::string missing = "varelko : il manque l'argument de \xAE ";
   const Case cases[] = {
-      {{"--htm", "tuklog.51"}, unknown + "--htm \xAF"},
+      {{"--htmx", "tuklog.51"}, unknown + "--htmx \xAF"},
       {{"tuklog.51", "-v"}, unknown + "-v \xAF"},
       {{" --XML "}, unknown + "--XML \xAF"},  // the word, without its blanks
       {{"-"}, unknown + "- \xAF"},
       {{"-a\x1B" "b\nc"}, unknown + "-a?b?c \xAF"},  // its control bytes do not act, nor split the line
       {{"-h", "--bogus", "-x"}, unknown + "--bogus \xAF"},  // the first; no help then
-      {{"TUKLOG.12", "--history"}, no_dir},
-      {{"--history", " ", "TUKLOG.12"}, no_dir},
+      {{"--h", "TUKLOG.51"}, "varelko : option ambigu\x89 \xAE --h \xAF"},
+      {{"--html=oui", "TUKLOG.51"}, "varelko : l'option \xAE --html \xAF ne prend pas d'argument"},
+      {{"--help=1"}, "varelko : l'option \xAE --help \xAF ne prend pas d'argument"},
+      {{"TUKLOG.12", "--history"}, missing + "--history \xAF"},
+      {{"--history", " ", "TUKLOG.12"}, missing + "--history \xAF"},
+      // The folder's name is never taken from an option that follows.
+      {{"--history", "--html", "TUKLOG.51"}, missing + "--history \xAF"},
+      {{"--year", "--help"}, missing + "--year \xAF"},
+      {{"--year", "1979", "TUKLOG.51"}, "varelko : ann\x82" "e incorrecte \xAE 1979 \xAF"},
+      {{"--year=deux", "--history", "h"}, "varelko : ann\x82" "e incorrecte \xAE deux \xAF"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    TempDir dir;
-    ProgramResult r = varelko(dir, c.args);
-    EXPECT_EQ(r.status, 64);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.message + "\n" + usage_text);
-    EXPECT_TRUE(dir.entries().empty());
+  for (const char* locale : {"LANG=C", "LANG=C.UTF-8"}) {
+    const bool utf8 = std::string(locale) == "LANG=C.UTF-8";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.message);
+      TempDir dir;
+      dir.write("TUKLOG.51", log_3_ports);
+      ProgramResult r = run_program(VARELKO_BIN, c.args, dir.path(), "", {locale});
+      EXPECT_EQ(r.status, 64);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, in_locale(c.message + "\n" + usage_text, utf8));
+      EXPECT_EQ(dir.entries(), std::vector<std::string>{"TUKLOG.51"});
+    }
   }
 }
 
@@ -592,6 +627,10 @@ TEST(CommandLine, UsageErrors) {
 TEST(CommandLine, HistoryWithoutALogName) {
   TempDir dir;
   ProgramResult r = varelko(dir, {"--history", "archive"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  // A year is for a log's days: without one it changes nothing.
+  r = varelko(dir, {"--year", "2025", "--history", "archive"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
 }

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "run/console.h"
-#include "run/glyphs.h"
+#include "platform/cp437.h"
 #include "run/terminal_mirror.h"
 #include "vt100_screen.h"
 #include "test_support.h"
@@ -40,7 +40,8 @@ class Mirrored {
     if (::pipe(fds_) != 0) std::abort();
     ::fcntl(fds_[0], F_SETFL, O_NONBLOCK);
     test_now = 0;
-    mirror_ = std::make_unique<TerminalMirror>(console, fds_[1], utf8, terminal_rows, test_clock);
+    mirror_ = std::make_unique<TerminalMirror>(console, fds_[1], utf8 ? platform::TextForm::utf8 : platform::TextForm::ascii,
+                                               terminal_rows, test_clock);
     console.set_view(mirror_.get());
   }
   ~Mirrored() {
@@ -89,7 +90,7 @@ std::string expected_row(const Console& console, int r, bool utf8) {
   for (int c = 1; c <= Console::columns; ++c) {
     const auto b = static_cast<unsigned char>(console.cell(c, r));
     if (utf8) {
-      out += cp437_glyph(b);
+      out += platform::cp437_glyph(b);
     } else {
       out += b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '?';
     }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pty_runner.h"
-#include "run/glyphs.h"
+#include "platform/cp437.h"
 #include "configs.h"
 #include "test_support.h"
 #include "vt100_screen.h"
@@ -95,7 +95,7 @@ std::string as_shown(const std::string& screen, bool utf8) {
     if (c == '\n') {
       out += c;
     } else if (utf8) {
-      out += vk::cp437_glyph(b);
+      out += platform::cp437_glyph(b);
     } else {
       out += b >= 0x20 && b < 0x7F ? c : '?';
     }

@@ -167,16 +167,22 @@ def check_index(data, hist, weeks):
         name, doc = weeks[i]
         t = doc["reports"][-1]
         c, f = t["connections"], t["forwards"]
+        # The forwards received by forward and by reverse forward apart, as LOG.T gives them.
         expected.append(("week", name, t["period"]["first"], t["period"]["last"],
                          [c["total"], c["minutes"], c["users"], c["messages_read"], c["messages_killed"],
-                          f["received"] + f["reverse_received"], f["forwarded"]]))
+                          f["received"], f["reverse_received"], f["forwarded"]]))
         if i > 0:
             gap = (day(t["period"]["first"]) - day(weeks[i - 1][1]["reports"][-1]["period"]["first"])).days
             missing = round(gap / 7) - 1
             if missing > 0:
                 expected.append(("gap", missing))
+    # The total is the last row of the table, printed once (a table's foot is printed on
+    # every page).
+    assert not find_all(table, "tfoot")
+    total_row = rows.pop()
+    assert total_row.get("class") == "total"
     assert len(rows) == len(expected), (len(rows), len(expected))
-    sums = [0] * 7
+    sums = [0] * 8
     for row, want in zip(rows, expected):
         if want[0] == "gap":
             assert row.get("class") == "gap"
@@ -193,9 +199,9 @@ def check_index(data, hist, weeks):
         else:
             assert not links
         assert [figure(td) for td in find_all(row, "td")] == figures, first
-        for k in range(7):
+        for k in range(8):
             sums[k] += figures[k]
-    foot = find_all(find_all(table, "tfoot")[0], "td")
+    foot = find_all(total_row, "td")
     assert [figure(td) for k, td in enumerate(foot) if k != 2] == [s for k, s in enumerate(sums) if k != 2]
 
     # Connections per week: the weeks up to the newest, by port, and a year before.
@@ -230,7 +236,9 @@ def check_index(data, hist, weeks):
     # The hours of the day: the whole archive, and the 13 weeks up to the newest.
     hours = find_all(tree, "table", "hours")[0]
     rows = find_all(find_all(hours, "tbody")[0], "tr")
-    recent = [t for t in totals if (newest - day(t["period"]["first"])).days < 91]
+    assert not find_all(hours, "tfoot") and rows.pop().get("class") == "total"
+    # The 13 newest slots of the chart: a week takes the slot nearest its first day.
+    recent = [t for t in totals if ((newest - day(t["period"]["first"])).days + 3) // 7 < 13]
     for h, row in enumerate(rows):
         assert [figure(td) for td in find_all(row, "td")] == [
             sum(t["connections"]["hours"][h] for t in totals), sum(t["connections"]["hours"][h] for t in recent)]
@@ -247,7 +255,7 @@ def check_index(data, hist, weeks):
             s[1] += u["minutes"]
             s[2] += 1
     order = lambda item: (-item[1][0], -item[1][1], item[0].encode())
-    people = sorted(((c, s) for c, s in standing.items() if c not in stations), key=order)[:20]
+    people = sorted(((c, s) for c, s in standing.items() if c not in stations and c != "SYSOP"), key=order)[:20]
     bbs = sorted(((c, standing.get(c, [0, 0, 0])) for c in stations), key=order)[:40]
     for css, want in (("users", people), ("stations", bbs)):
         rows = find_all(find_all(find_all(tree, "table", css)[0], "tbody")[0], "tr")

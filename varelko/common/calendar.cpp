@@ -41,14 +41,21 @@ std::optional<CivilDay> local_day(std::int64_t seconds) {
   return CivilDay{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
-std::string iso_date_of(std::string_view key, std::string_view last_key, const CivilDay& written_on) {
+std::string iso_date_of(std::string_view key, std::string_view last_key, const YearRule& rule) {
   const std::optional<CivilDay> day = month_and_day(key);
   const std::optional<CivilDay> last = month_and_day(last_key);
   if (!day || !last) return "";
-  // The last day's year: the latest that puts it on or before the day the log was
-  // written; a 29 February goes back to a leap year.
-  int year = on_or_before(last->month, last->day, written_on) ? written_on.year : written_on.year - 1;
-  while (last->day > days_in_month(year, last->month)) --year;
+  int year = rule.last_day_year;
+  if (year != 0) {
+    // A given year is the last day's own: a 29 February outside a leap year is no day.
+    if (last->day > days_in_month(year, last->month)) return "";
+  } else {
+    // The last day's year: the latest that puts it on or before the day the log was
+    // written; a 29 February goes back to a leap year.
+    const CivilDay& written_on = rule.written_on;
+    year = on_or_before(last->month, last->day, written_on) ? written_on.year : written_on.year - 1;
+    while (last->day > days_in_month(year, last->month)) --year;
+  }
   if (day->month > last->month) --year;
   if (day->day > days_in_month(year, day->month) || year < 1 || year > 9999) return "";
   char s[16];

@@ -1,8 +1,8 @@
 #pragma once
 // The days of the log with their year. The log's stamps hold a month and a day only; the
 // year comes from when the log was last written: its last day is of the latest year that
-// puts it on or before that day, and a day whose month comes after the last day's month
-// is of the year before (a week across New Year).
+// puts it on or before that day (or of the year the operator gives), and a day whose
+// month comes after the last day's month is of the year before (a week across New Year).
 
 #include <cstdint>
 #include <optional>
@@ -24,11 +24,27 @@ int days_in_month(int year, int month);
 // turned into one.
 std::optional<CivilDay> local_day(std::int64_t seconds);
 
+// What gives the log's days their year: the local day the log was last written (its
+// last day is then of the latest year that puts it on or before that day), or, for a
+// log copied without its date, the year of its last day as the operator gives it.
+struct YearRule {
+  // The usual rule, from the day the log was last written.
+  YearRule(const CivilDay& day) : written_on(day) {}  // NOLINT(google-explicit-constructor)
+  // The year of the last day, given.
+  static YearRule last_day_in(int year) {
+    YearRule r(CivilDay{});
+    r.last_day_year = year;
+    return r;
+  }
+  CivilDay written_on;
+  int last_day_year = 0;  // 0: the day the log was written decides
+};
+
 // The date "YYYY-MM-DD" of a day of the log, given as its key "MMDD" (month then day),
-// when the log's last day has the key last_key and the log was last written on the day
-// written_on. Empty when a key is no real day of its year (the overflow row's "9999",
-// a 29 February outside a leap year).
-std::string iso_date_of(std::string_view key, std::string_view last_key, const CivilDay& written_on);
+// when the log's last day has the key last_key, its year given by rule. Empty when a key
+// is no real day of its year (the overflow row's "9999", a 29 February outside a leap
+// year).
+std::string iso_date_of(std::string_view key, std::string_view last_key, const YearRule& rule);
 
 // Days since 1970-01-01 of a date "YYYY-MM-DD" that is_iso_date accepts, for the lengths of
 // periods and the gaps between weeks (proleptic Gregorian calendar).

@@ -32,8 +32,9 @@ struct RunState {
   std::uint8_t current_port = 0;
   std::uint8_t port_count = 0;
   std::int32_t line_count = 0;
-  // The local day the log was last written, which gives its days their year.
-  std::optional<CivilDay> log_written_on;
+  // What gives the log's days their year (common/calendar.h): the local day the log was
+  // last written, or the year of its last day given with the log.
+  std::optional<YearRule> log_written_on;
 };
 
 }  // namespace vk

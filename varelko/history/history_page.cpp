@@ -88,14 +88,17 @@ using html::Table;
 using html::Writer;
 
 // How many user rows the ranking shows, and how many weeks the charts span at most.
-constexpr std::size_t ranked_users = 20;
+constexpr std::size_t ranked_users = ranked_on_index;
 constexpr std::size_t ranked_stations = 40;
 constexpr int chart_weeks = 52;
 constexpr int recent_weeks = 13;
 
 using html::number;
 
-std::string short_date(std::string_view iso) {
+// A slot's label on the chart's axis: "DD/MM", with its year where the year changes along
+// the axis (and on its first label), so that no week is read in the wrong year.
+std::string axis_date(std::string_view iso, std::string_view before) {
+  if (before.empty() || before.substr(0, 4) != iso.substr(0, 4)) return shown_date(iso);
   return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2));
 }
 
@@ -254,15 +257,18 @@ class IndexPage {
                 "de connexion est en minutes.";
     t.css_class = "weeks";
     t.scrolls = true;
+    // The forwards received as LOG.T counts them: by forward and by reverse forward apart.
     t.head.push_back(heading_row({"Semaine", "Connexions", "Temps (min)", "Utilisateurs", "Messages lus",
-                                  "Messages effac\xC3\xA9s", "Forwards re\xC3\xA7us", "Forwards envoy\xC3\xA9s"}));
-    std::int64_t sums[7] = {};
+                                  "Messages effac\xC3\xA9s", "Re\xC3\xA7us en forward",
+                                  "Re\xC3\xA7us en forward inverse", "Forwards envoy\xC3\xA9s"}));
+    constexpr int figure_count = 8;
+    std::int64_t sums[figure_count] = {};
     for (std::size_t i = a_.weeks.size(); i-- > 0;) {
       const Week& w = a_.weeks[i];
       const ReportWeek& total = w.total();
-      const std::int64_t figures[7] = {total.connections,   total.minutes,         total.users,
-                                       total.messages_read, total.messages_killed, total.fwd_received + total.rev_received,
-                                       total.forwarded};
+      const std::int64_t figures[figure_count] = {total.connections,   total.minutes,         total.users,
+                                                  total.messages_read, total.messages_killed, total.fwd_received,
+                                                  total.rev_received,  total.forwarded};
       Row r;
       r.css_class = "week";
       const std::string dates = shown_date(w.first_day) + " \xE2\x80\x93 " + shown_date(w.last_day);
@@ -273,17 +279,20 @@ class IndexPage {
       } else {
         r.cells.push_back(html::row_heading(dates));
       }
-      for (int k = 0; k < 7; ++k) {
+      for (int k = 0; k < figure_count; ++k) {
         r.cells.push_back(html::faint_zero_cell(figures[k]));
         if (k != 2) sums[k] += figures[k];
       }
       t.body.push_back(std::move(r));
       if (i > 0) gap_row(t, a_.weeks[i - 1], w);
     }
-    Row foot;
-    foot.cells.push_back(html::row_heading("Total"));
-    for (int k = 0; k < 7; ++k) foot.cells.push_back(k == 2 ? html::text_cell("") : html::number_cell(sums[k]));
-    t.foot.push_back(std::move(foot));
+    // The total as the table's last row, not its foot: a printed table repeats its foot
+    // on every page, and each total is printed once.
+    Row total;
+    total.css_class = "total";
+    total.cells.push_back(html::row_heading("Total"));
+    for (int k = 0; k < figure_count; ++k) total.cells.push_back(k == 2 ? html::text_cell("") : html::number_cell(sums[k]));
+    t.body.push_back(std::move(total));
     html::write_table(w_, t);
     w_.element("p", {{"class", "note"}},
                "Les utilisateurs ne s\xE2\x80\x99" "additionnent pas d\xE2\x80\x99une semaine \xC3\xA0 l\xE2\x80\x99"
@@ -301,7 +310,7 @@ class IndexPage {
     said += " (du " + shown_date(date_of_day(a + 7)) + " au " + shown_date(date_of_day(b - 1)) + ")";
     Row r;
     r.css_class = "gap";
-    r.cells.push_back(held_cell(said, 8));
+    r.cells.push_back(held_cell(said, 9));
     t.body.push_back(std::move(r));
   }
 
@@ -348,7 +357,7 @@ class IndexPage {
       }
       const Week* b = slot(k + chart_weeks);
       c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
-      c.labels.push_back(short_date(slot_date(k)));
+      c.labels.push_back(axis_date(slot_date(k), k == chart_slots_ - 1 ? std::string() : slot_date(k + 1)));
     }
     Writer keys;
     keys.open("ul", {{"class", "keys"}});
@@ -417,7 +426,8 @@ class IndexPage {
     std::int64_t all[24] = {}, recent[24] = {};
     std::int64_t recent_count = 0;
     for (const Week& w : a_.weeks) {
-      const bool is_recent = newest_day_ - day_number(w.first_day) < 7 * recent_weeks;
+      // The latest weeks are the chart's newest slots, the newest week's and the 12 before.
+      const bool is_recent = slot_of(w) < recent_slots_;
       recent_count += is_recent;
       for (int i = 0; i < 24; ++i) {
         all[i] += w.total().hours[i];
@@ -448,7 +458,7 @@ class IndexPage {
       sum_all += all[i];
       sum_recent += recent[i];
     }
-    t.foot.push_back(Row{{html::row_heading("Total"), html::number_cell(sum_all), html::number_cell(sum_recent)}, ""});
+    t.body.push_back(Row{{html::row_heading("Total"), html::number_cell(sum_all), html::number_cell(sum_recent)}, "total"});
     html::write_table(w_, t);
     w_.close("section").newline();
   }
@@ -466,31 +476,43 @@ class IndexPage {
         s.weeks += 1;
       }
     }
-    std::vector<Standing> people, bbs;
+    // The BBS stations and the console (the SYSOP at the keyboard) are set apart from the
+    // users who call in; a station is a station even when it also came by the console.
+    std::vector<Standing> people, bbs, keyboard;
     for (const std::string& s : stations) {
       auto it = all.find(s);
       bbs.push_back(it != all.end() ? it->second : Standing{s, 0, 0, 0});
     }
     for (auto& [call, s] : all) {
-      if (stations.count(call) == 0) people.push_back(s);
+      if (stations.count(call) != 0) continue;
+      (call == console_user ? keyboard : people).push_back(s);
     }
     auto order = [](const Standing& a, const Standing& b) {
-      if (a.connections != b.connections) return a.connections > b.connections;
-      if (a.minutes != b.minutes) return a.minutes > b.minutes;
-      return a.call_sign < b.call_sign;
+      return ranks_before(a.connections, a.minutes, a.call_sign, b.connections, b.minutes, b.call_sign);
     };
     std::sort(people.begin(), people.end(), order);
     std::sort(bbs.begin(), bbs.end(), order);
+    std::sort(keyboard.begin(), keyboard.end(), order);
     begin_section("utilisateurs", "Utilisateurs les plus actifs");
     w_.element("p", {{"class", "note"}},
-               "Sur toutes les semaines stock\xC3\xA9" "es, tous ports confondus ; les BBS voisins sont "
-               "compt\xC3\xA9s \xC3\xA0 part.")
+               "Sur toutes les semaines stock\xC3\xA9" "es, tous ports confondus ; la console et les BBS "
+               "voisins sont compt\xC3\xA9s \xC3\xA0 part.")
         .newline();
     standings("users", "Les " + std::to_string(ranked_users) + " utilisateurs les plus connect\xC3\xA9s (sur " +
                            number(static_cast<std::int64_t>(people.size())) + ")",
               people, ranked_users);
+    if (!keyboard.empty()) {
+      w_.element("h3", {{"id", "console-titre"}}, "Console").newline();
+      standings("console", "Les connexions \xC3\xA0 la console du BBS", keyboard, ranked_users);
+    }
     w_.element("h3", {{"id", "stations-titre"}}, "Stations BBS").newline();
-    standings("stations", "Les BBS voisins, connect\xC3\xA9s comme stations de forward", bbs, ranked_stations);
+    std::string stations_caption = "Les BBS voisins, connect\xC3\xA9s comme stations de forward";
+    if (bbs.size() > ranked_stations) {
+      stations_caption = "Les " + std::to_string(ranked_stations) +
+                         " BBS voisins les plus connect\xC3\xA9s comme stations de forward (sur " +
+                         number(static_cast<std::int64_t>(bbs.size())) + ")";
+    }
+    standings("stations", stations_caption, bbs, ranked_stations);
     w_.close("section").newline();
   }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/calendar.h"
 #include "html_writer.h"
 #include "outputs.h"
 #include "page_texts.h"
@@ -45,15 +46,18 @@ std::string port_title(const ReportModel& r) {
 
 // A day as the reports write it ("14-12"), followed by its year when it is known
 // ("14-12-2026"); iso is "YYYY-MM-DD" or empty.
-std::string day_with_year(const std::string& day, std::string_view iso) {
-  if (iso.size() < 10) return day;
-  return day + "-" + std::string(iso.substr(0, 4));
+// A day of the period as both pages write a date, "14/12/2026" ("14/12" when its year is
+// unknown).
+std::string day_with_year(std::string day, std::string_view iso) {
+  if (iso.size() == 10) return shown_date(iso);
+  std::replace(day.begin(), day.end(), '-', '/');
+  return day;
 }
 
-// The date of a stamp "YYYY-MM-DDTHH:MM:SSZ" as the page writes a day, "20-12-2026".
+// The date of a stamp "YYYY-MM-DDTHH:MM:SSZ", "20/12/2026".
 std::string stamp_day(std::string_view stamp) {
   if (stamp.size() < 10) return "";
-  return std::string(stamp.substr(8, 2)) + "-" + std::string(stamp.substr(5, 2)) + "-" + std::string(stamp.substr(0, 4));
+  return shown_date(stamp.substr(0, 10));
 }
 
 std::string minutes(std::int64_t m) { return html::number(m) + std::string(page::minutes_unit); }
@@ -370,10 +374,18 @@ class Page {
 
   void most_active_block(const ReportModel& r) {
     heading("h3", page::most_active);
+    // The console and the neighbouring BBSs are set apart from the users who call in: the
+    // console's own report and the stations' table show them.
     std::vector<const UserFigures*> users;
+    bool set_apart = false;
     for (const UserFigures& u : r.user_rows) {
-      if (!u.overflow) users.push_back(&u);
+      if (u.overflow) continue;
+      bool apart = r.port != '@' && u.call_sign == console_user;
+      for (const StationFigures& s : r.stations) apart = apart || (!s.overflow && s.call_sign == u.call_sign);
+      set_apart = set_apart || apart;
+      if (!apart) users.push_back(&u);
     }
+    if (set_apart) note("note", page::set_apart_note);
     if (users.empty()) {
       note("note", page::no_user);
       return;
@@ -386,9 +398,15 @@ class Page {
 
   template <typename Value>
   void ranking(std::vector<const UserFigures*> users, std::string_view title, std::string_view kind, Value value) {
-    std::stable_sort(users.begin(), users.end(),
-                     [&](const UserFigures* a, const UserFigures* b) { return value(*a) > value(*b); });
-    if (users.size() > 10) users.resize(10);
+    // The one ranking of users: by connections, then minutes, then call sign; the table
+    // by time puts minutes first.
+    const bool by_time = !kind.empty();
+    std::sort(users.begin(), users.end(), [&](const UserFigures* a, const UserFigures* b) {
+      const std::int64_t ca = a->counters[nbc], cb = b->counters[nbc];
+      return by_time ? ranks_before(a->minutes, ca, a->call_sign, b->minutes, cb, b->call_sign)
+                     : ranks_before(ca, a->minutes, a->call_sign, cb, b->minutes, b->call_sign);
+    });
+    if (users.size() > ranked_on_week_page) users.resize(ranked_on_week_page);
     const std::int64_t most = std::max<std::int64_t>(1, value(*users.front()));
     Table t;
     t.caption = std::string(title);

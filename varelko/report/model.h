@@ -117,6 +117,18 @@ ReportModel report_model(const ReportInput& in);
 // every output: counter 8 is "X.F" in a port report and "M.K" in LOG.T.
 std::string_view counter_heading(int k, bool all_ports);
 
+// The one ranking of users, on the week's page and the history's index: more connections
+// first, then more minutes, then the call sign in byte order.
+inline bool ranks_before(std::int64_t connections_a, std::int64_t minutes_a, std::string_view call_a,
+                         std::int64_t connections_b, std::int64_t minutes_b, std::string_view call_b) {
+  if (connections_a != connections_b) return connections_a > connections_b;
+  if (minutes_a != minutes_b) return minutes_a > minutes_b;
+  return call_a < call_b;
+}
+// How many users each page ranks.
+inline constexpr std::size_t ranked_on_week_page = 10;
+inline constexpr std::size_t ranked_on_index = 20;
+
 // Whether a port's label is shown beside its name: a label of one blank is no label.
 inline bool label_shown(std::string_view label) { return !label.empty() && label != " "; }
 

@@ -81,6 +81,8 @@ inline constexpr std::string_view time_column = "Temps";
 inline constexpr std::string_view rows_word = " utilisateurs";
 inline constexpr std::string_view one_row_word = " utilisateur";
 inline constexpr std::string_view no_user = "Aucune connexion dans ce rapport.";
+inline constexpr std::string_view set_apart_note =
+    "La console (SYSOP) et les BBS voisins ne sont pas class\xC3\xA9s parmi les utilisateurs.";
 inline constexpr std::string_view user_overflow = "Dépassement du nombre d’indicatifs enregistrable.";
 inline constexpr std::string_view legend = "Légende";
 inline constexpr std::string_view legend_column = "Colonne";

@@ -1,59 +1,81 @@
 #include "command_line.h"
 
 #include "messages.h"
+#include "platform/options.h"
 
 namespace vk {
 namespace {
 
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+enum : int { html_option = 256, json_option, history_option, year_option, version_option };
 
-// An argument less its leading and trailing bytes of code 32 or less: the word typed.
-std::string_view word_of(const char* arg) {
-  const std::string_view a(arg != nullptr ? arg : "");
-  std::size_t start = 0;
-  while (start < a.size() && is_blank(a[start])) ++start;
-  std::size_t end = a.size();
-  while (end > start && is_blank(a[end - 1])) --end;
-  return a.substr(start, end - start);
+const std::vector<platform::OptionSpec> options = {
+    {"html", false, html_option},          {"json", false, json_option},
+    {"history", true, history_option},     {"year", true, year_option},
+    {"help", false, platform::help_option}, {"version", false, version_option},
+};
+
+// The year of --year: four figures, 1980 to 2099.
+std::optional<int> year_of(const std::string& value) {
+  if (value.size() != 4) return std::nullopt;
+  int year = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    year = year * 10 + (c - '0');
+  }
+  if (year < first_year || year > last_year) return std::nullopt;
+  return year;
+}
+
+// The line of a misuse of an option, as msg says it.
+std::string misuse_line(const platform::Argument& a) {
+  using Kind = platform::Argument::Kind;
+  std::string line(msg::diag_start);
+  switch (a.kind) {
+    case Kind::ambiguous: line += msg::usage_ambiguous; break;
+    case Kind::needless_argument:
+      line += msg::usage_needless_start;
+      line += a.text;
+      line += msg::usage_needless_end;
+      return line;
+    case Kind::missing_argument: line += msg::usage_missing; break;
+    default: line += msg::usage_unknown; break;
+  }
+  line += a.text;
+  line += msg::usage_quote_end;
+  return line;
 }
 
 }  // namespace
 
 Options parse_command_line(int argc, const char* const* argv) {
   Options o;
-  bool options_end = false;
-  bool log_found = false;
-  for (int i = 0; i < argc; ++i) {
-    const std::string_view word = word_of(argv[i]);
-    if (word.empty()) continue;
-    const bool option = !options_end && (word[0] == '-' || word == "/?");
-    if (!option) {
+  for (const platform::Argument& a : platform::read_arguments(argc, argv, options)) {
+    if (a.kind == platform::Argument::Kind::operand) {
       // Further words are ignored, as they always were.
-      if (!log_found) o.log_word = std::string(word);
-      log_found = true;
+      if (o.log_word.empty()) o.log_word = a.text;
       continue;
     }
-    if (word == "--") {
-      options_end = true;
-    } else if (word == "--html") {
-      o.html = true;
-    } else if (word == "--json") {
-      o.json = true;
-    } else if (word == "--history") {
-      const std::string_view dir = i + 1 < argc ? word_of(argv[i + 1]) : std::string_view();
-      if (dir.empty()) {
-        if (o.usage_error.empty()) o.usage_error = std::string(msg::usage_no_history_dir);
-        continue;
-      }
-      ++i;
-      o.history_dir = std::string(dir);
-      o.html = o.json = true;
-    } else if (word == "-h" || word == "--help" || word == "/?") {
-      o.help = true;
-    } else if (word == "--version") {
-      o.version = true;
-    } else if (o.usage_error.empty()) {
-      o.usage_error = std::string(msg::usage_unknown_start) + std::string(word) + std::string(msg::usage_unknown_end);
+    if (a.kind != platform::Argument::Kind::option) {
+      o.usage_error = misuse_line(a);
+      break;
+    }
+    switch (a.id) {
+      case html_option: o.html = true; break;
+      case json_option: o.json = true; break;
+      case history_option:
+        o.history_dir = a.text;
+        o.html = o.json = true;
+        break;
+      case year_option:
+        o.year = year_of(a.text);
+        if (!o.year) {
+          o.usage_error = std::string(msg::diag_start) + std::string(msg::usage_year) + a.text +
+                          std::string(msg::usage_quote_end);
+          return o;
+        }
+        break;
+      case platform::help_option: o.help = true; break;
+      default: o.version = true; break;
     }
   }
   return o;

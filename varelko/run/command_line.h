@@ -1,8 +1,7 @@
 #pragma once
-// VARELKO's command line. Options may stand anywhere among the arguments until an
-// argument "--", which ends them; the log name is the first argument that is not an
-// option. Each argument is taken less the bytes of code 32 or less around it (the shell
-// has split the words), and one that holds nothing else is passed over.
+// VARELKO's command line, read by the convention both programs share
+// (platform/options.h): options anywhere until "--", the log name the first argument
+// that is no option.
 
 #include <optional>
 #include <string>
@@ -10,18 +9,25 @@
 
 namespace vk {
 
+// The years --year takes.
+inline constexpr int first_year = 1980;
+inline constexpr int last_year = 2099;
+
 struct Options {
   bool html = false;  // --html: LOG.html beside the reports
   bool json = false;  // --json: LOG.json beside the reports
   // --history DIR: the weeks' archive, kept in DIR (it asks for LOG.html and LOG.json
   // too). With no log name the run only rebuilds the archive's index.
   std::optional<std::string> history_dir;
+  // --year YYYY: the year of the log's last day, for a log whose modification time
+  // does not tell it (copied without its date). Unused without a log name.
+  std::optional<int> year;
   bool help = false;     // -h, --help or /?
   bool version = false;  // --version
   // The first argument that is not an option, as typed less its blanks; empty when none.
   std::string log_word;
-  // A command line that cannot be run: the first line of the message (code page 437,
-  // without its line end), the usage text following it. Empty when the line is sound.
+  // A command line that cannot be run: the line that says why (code page 437, without
+  // its line end), the usage text following it. Empty when the line is sound.
   std::string usage_error;
 };
 

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "command_line.h"
-#include "platform/terminal.h"
 #include "console.h"
-#include "glyphs.h"
+#include "platform/terminal.h"
 #include "messages.h"
 #include "run.h"
 #include "screen_output.h"
@@ -24,13 +23,13 @@ int main(int argc, char** argv) {
   if (!options.usage_error.empty()) {
     // Nothing is read or written: what is wrong (one line, whatever the argument holds),
     // then how to write it.
-    std::string text = vk::diagnostic_for(STDERR_FILENO, options.usage_error);
-    text += vk::text_for(STDERR_FILENO, vk::msg::usage);
-    vk::write_all_ignoring_errors(STDERR_FILENO, text);
+    std::string text = platform::error_line(options.usage_error);
+    text += vk::msg::usage;
+    vk::write_all_ignoring_errors(STDERR_FILENO, platform::text_in(text, platform::text_form_of(STDERR_FILENO)));
     return vk::exit_usage;
   }
   if (options.help) {
-    vk::write_all_ignoring_errors(STDOUT_FILENO, vk::text_for(STDOUT_FILENO, vk::msg::usage));
+    vk::write_all_ignoring_errors(STDOUT_FILENO, platform::text_in(vk::msg::usage, platform::text_form_of(STDOUT_FILENO)));
     return 0;
   }
   if (options.version) {
@@ -42,7 +41,7 @@ int main(int argc, char** argv) {
   // screen once, when the run ends.
   std::optional<vk::TerminalMirror> mirror;
   if (const std::optional<int> rows = vk::live_terminal_rows(STDOUT_FILENO)) {
-    mirror.emplace(console, STDOUT_FILENO, vk::locale_is_utf8(), *rows);
+    mirror.emplace(console, STDOUT_FILENO, platform::text_form(true), *rows);
     console.set_view(&*mirror);
   }
   std::string diagnostic, notes;
@@ -53,12 +52,16 @@ int main(int argc, char** argv) {
   } else {
     vk::write_final_screen(console, STDOUT_FILENO);
   }
-  // The files of the history left out are named on standard error only.
-  if (!notes.empty()) vk::write_all_ignoring_errors(STDERR_FILENO, vk::text_for(STDERR_FILENO, notes));
+  // The files of the history left out are named on standard error only (each of its
+  // lines made as error_line makes them).
+  if (!notes.empty()) {
+    vk::write_all_ignoring_errors(STDERR_FILENO, platform::text_in(notes, platform::text_form_of(STDERR_FILENO)));
+  }
   // A run that ends on an error says why on standard error too, for whoever reads only
   // that (cron's mail, a redirected output); a terminal that shows both has it already.
   if (!diagnostic.empty() && !platform::same_terminal(STDOUT_FILENO, STDERR_FILENO)) {
-    vk::write_all_ignoring_errors(STDERR_FILENO, vk::diagnostic_for(STDERR_FILENO, diagnostic));
+    vk::write_all_ignoring_errors(STDERR_FILENO, platform::text_in(platform::error_line(diagnostic),
+                                                                   platform::text_form_of(STDERR_FILENO)));
   }
   return status;
 }

@@ -94,6 +94,8 @@ inline constexpr std::string_view diag_7_not_digit = " de l'horodatage n'est pas
 //     --history RÉPERTOIRE  archive la semaine dans RÉPERTOIRE et refait son
 //                           historique (implique --html et --json) ; sans nom
 //                           de journal, refait seulement l'historique
+//     --year AAAA           année du dernier jour du journal (1980 à 2099), pour
+//                           un journal copié sans sa date de modification
 //     -h, --help, /?        cette aide
 //     --version             la version du programme
 // (0x82 e acute, 0x85 a grave, 0x90 E acute, 0x97 u grave.)
@@ -110,15 +112,21 @@ inline constexpr std::string_view usage =
     "  --history R\x90" "PERTOIRE  archive la semaine dans R\x90" "PERTOIRE et refait son\n"
     "                        historique (implique --html et --json) ; sans nom\n"
     "                        de journal, refait seulement l'historique\n"
+    "  --year AAAA           ann\x82" "e du dernier jour du journal (1980 \x85" " 2099), pour\n"
+    "                        un journal copi\x82" " sans sa date de modification\n"
     "  -h, --help, /?        cette aide\n"
     "  --version             la version du programme\n";
-// A command line that cannot be run: "varelko : option inconnue « -x »" and
-// "varelko : il manque le nom du répertoire après « --history »" (0xAE and 0xAF the
-// guillemets, 0x8A e grave).
-inline constexpr std::string_view usage_unknown_start = "varelko : option inconnue \xAE" " ";
-inline constexpr std::string_view usage_unknown_end = " \xAF";
-inline constexpr std::string_view usage_no_history_dir =
-    "varelko : il manque le nom du r\x82" "pertoire apr\x8A" "s \xAE" " --history \xAF";
+// A command line that cannot be run: "varelko : " and one of "option inconnue « -x »",
+// "option ambiguë « --h »", "l'option « --html » ne prend pas d'argument", "il manque
+// l'argument de « --history »", "année incorrecte « 2100 »" (0xAE and 0xAF the
+// guillemets, 0x89 e diaeresis, 0x82 e acute).
+inline constexpr std::string_view usage_unknown = "option inconnue \xAE" " ";
+inline constexpr std::string_view usage_ambiguous = "option ambigu\x89" " \xAE" " ";
+inline constexpr std::string_view usage_needless_start = "l'option \xAE" " ";
+inline constexpr std::string_view usage_needless_end = " \xAF" " ne prend pas d'argument";
+inline constexpr std::string_view usage_missing = "il manque l'argument de \xAE" " ";
+inline constexpr std::string_view usage_year = "ann\x82" "e incorrecte \xAE" " ";
+inline constexpr std::string_view usage_quote_end = " \xAF";
 inline constexpr std::string_view version = "VARELKO 2.06\n";
 
 }  // namespace vk::msg

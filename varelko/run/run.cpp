@@ -9,6 +9,7 @@
 #include "platform/causes.h"
 #include "common/failure.h"
 #include "platform/files.h"
+#include "platform/terminal.h"
 #include "common/number.h"
 #include "config.h"
 #include "messages.h"
@@ -90,9 +91,14 @@ void open_log(Run& r) {
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
-  // The day the log was last written gives its days their year in LOG.html and LOG.json:
-  // the log as it was opened, the one every pass reads.
-  r.state.log_written_on = local_day(r.reader.file_status().st_mtime);
+  // The day the log was last written gives its days their year in LOG.html, LOG.json and
+  // the history: the log as it was opened, the one every pass reads. A log copied
+  // without its date has its last day's year given instead.
+  if (r.options.year) {
+    r.state.log_written_on = YearRule::last_day_in(*r.options.year);
+  } else if (const std::optional<CivilDay> day = local_day(r.reader.file_status().st_mtime)) {
+    r.state.log_written_on = *day;
+  }
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
 }
@@ -250,11 +256,11 @@ void update_history(Run& r, const history::NewWeek* week) {
   const std::string& dir = *r.options.history_dir;
   try {
     for (const history::SetAside& s : history::update_history(dir, week)) {
-      r.notes += msg::diag_start;
-      r.notes += platform::join(dir, s.file);
-      r.notes += msg::diag_colon;
-      r.notes += s.cause;
-      r.notes += msg::diag_end;
+      std::string line(msg::diag_start);
+      line += platform::join(dir, s.file);
+      line += msg::diag_colon;
+      line += s.cause;
+      r.notes += platform::error_line(line);
     }
   } catch (history::HistoryRefused& refused) {
     if (refused.about.empty()) refused.about = r.log_name;

@@ -15,7 +15,8 @@ namespace vk {
 // console then holds the last screen. When the run ends on an error, *diagnostic (when
 // given) receives the line for standard error, code page 437, its line feed included.
 // A run that succeeds may still have left out files of the history's folder: *notes
-// (when given) then receives one such line for each, for standard error too.
+// (when given) then receives one such line for each, for standard error too, each made
+// by platform::error_line (no control byte in it but its line feed).
 int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic = nullptr,
                 std::string* notes = nullptr);
 int run_varelko(const Options& options, Console& console, std::string* diagnostic = nullptr,

@@ -1,17 +1,13 @@
 #include "screen_output.h"
 
-#include <unistd.h>
-
 #include <string>
-
-#include "glyphs.h"
 
 namespace vk {
 
 void write_final_screen(const Console& console, int fd) {
-  const bool terminal = ::isatty(fd) != 0;
-  const bool utf8 = locale_is_utf8();
-  if (!terminal && !utf8) {
+  const bool terminal = platform::is_terminal(fd);
+  const platform::TextForm form = platform::text_form(terminal);
+  if (form == platform::TextForm::bytes) {
     write_all_ignoring_errors(fd, console.final_screen());
     return;
   }
@@ -22,36 +18,11 @@ void write_final_screen(const Console& console, int fd) {
   while (last > 0 && console.row_length(last) == 0) --last;
   std::string out;
   for (int r = 1; r <= last; ++r) {
-    append_for_terminal(out, std::string_view(console.row_cells(r), static_cast<std::size_t>(console.row_length(r))),
-                        utf8);
+    platform::append_cells(out, std::string_view(console.row_cells(r), static_cast<std::size_t>(console.row_length(r))),
+                           form);
     out.append(terminal ? "\r\n" : "\n");
   }
   write_all_ignoring_errors(fd, out);
 }
-
-std::string text_for(int fd, std::string_view text) {
-  const bool utf8 = locale_is_utf8();
-  if (!utf8 && ::isatty(fd) == 0) return std::string(text);
-  std::string out;
-  append_text_for_terminal(out, text, utf8);
-  return out;
-}
-
-std::string diagnostic_for(int fd, std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  const bool utf8 = locale_is_utf8();
-  std::string out;
-  if (!utf8 && ::isatty(fd) == 0) {
-    for (char c : line) {
-      const auto b = static_cast<unsigned char>(c);
-      out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
-    }
-  } else {
-    append_for_terminal(out, line, utf8);
-  }
-  out.push_back('\n');
-  return out;
-}
-
 
 }  // namespace vk

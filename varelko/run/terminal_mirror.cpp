@@ -1,13 +1,10 @@
 #include "terminal_mirror.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
-#include "glyphs.h"
+#include "platform/terminal.h"
 #include "screen_output.h"
 
 namespace vk {
@@ -30,13 +27,12 @@ void append_number(std::string& out, int n) {
 }  // namespace
 
 std::optional<int> live_terminal_rows(int fd) {
-  if (!::isatty(fd)) return std::nullopt;
+  if (!platform::is_terminal(fd)) return std::nullopt;
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) return std::nullopt;
-  winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
-  if (size.ws_col < Console::columns || size.ws_row < live_terminal_min_rows) return std::nullopt;
-  return static_cast<int>(size.ws_row);
+  const std::optional<platform::WindowSize> size = platform::window_size(fd);
+  if (!size || size->columns < Console::columns || size->rows < live_terminal_min_rows) return std::nullopt;
+  return size->rows;
 }
 
 namespace {
@@ -60,10 +56,11 @@ std::int64_t TerminalMirror::steady_clock_now() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
-TerminalMirror::TerminalMirror(const Console& console, int fd, bool utf8, int terminal_rows, Clock clock)
+TerminalMirror::TerminalMirror(const Console& console, int fd, platform::TextForm form, int terminal_rows,
+                               Clock clock)
     : console_(console),
       fd_(fd),
-      utf8_(utf8),
+      form_(form),
       terminal_rows_(terminal_rows),
       clock_(clock),
       interval_(draw_interval_ns + (clock == steady_clock_now ? drawing_clock_tick() : 0)),
@@ -97,7 +94,7 @@ void TerminalMirror::move_to(int col, int row) {
 }
 
 void TerminalMirror::append_cells(const char* cells, int count) {
-  append_for_terminal(pending_, std::string_view(cells, static_cast<std::size_t>(count)), utf8_);
+  platform::append_cells(pending_, std::string_view(cells, static_cast<std::size_t>(count)), form_);
   term_col_ += count;
   // A glyph in the last column leaves a terminal about to wrap: the next output must
   // place the cursor itself.
@@ -176,7 +173,7 @@ void TerminalMirror::on_text(std::string_view bytes) {
 }
 
 void TerminalMirror::plain_text(std::string_view bytes) {
-  append_for_terminal(pending_, bytes, utf8_);
+  platform::append_cells(pending_, bytes, form_);
   // The console goes on at the next row after column 80; the terminal is told so.
   if (console_.cursor_col() + static_cast<int>(bytes.size()) > Console::columns) pending_.append(line_end);
 }

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "platform/terminal.h"
 
 namespace vk {
 
@@ -43,9 +44,9 @@ class TerminalMirror final : public ConsoleView {
   static constexpr std::int64_t draw_interval_ns = 40'000'000;
 
   // Draws console on fd, a terminal of terminal_rows rows (live_terminal_min_rows or
-  // more). utf8: the terminal shows UTF-8, so every byte goes as its code page 437
-  // glyph; otherwise as printable ASCII or "?".
-  TerminalMirror(const Console& console, int fd, bool utf8, int terminal_rows, Clock clock = steady_clock_now);
+  // more), its cells in form (a terminal's: UTF-8 glyphs, or printable ASCII and "?").
+  TerminalMirror(const Console& console, int fd, platform::TextForm form, int terminal_rows,
+                 Clock clock = steady_clock_now);
 
   void on_clear() override;
   void on_go_to(int col, int row) override;
@@ -83,7 +84,7 @@ class TerminalMirror final : public ConsoleView {
 
   const Console& console_;
   int fd_;
-  bool utf8_;
+  platform::TextForm form_;
   int terminal_rows_;
   Clock clock_;
   std::int64_t interval_;

@@ -220,7 +220,7 @@ void process_line(Tables& t, const LogLine& line, const RunState& run) {
 }
 
 std::string_view connection_call_sign(const LogLine& line) {
-  if (port_letter(line) == "@") return "SYSOP";
+  if (port_letter(line) == "@") return console_user;
   const std::size_t dash = pos('-', line.text);
   return dash == 0 ? std::string_view() : copy(line.text, 1, static_cast<long>(dash) - 1);
 }

@@ -27,7 +27,7 @@ void reset_all_tables(Tables& t) {
     t.bbs_user_flag[b] = 1;
   }
   for (Text<6>& user : t.user_table) user.clear();
-  t.user_table[1] = "SYSOP";
+  t.user_table[1] = console_user;
   t.user_count = 0;
   t.bbs_count = 0;
   t.user_names.rebuild(t.user_table, 0);

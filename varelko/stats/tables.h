@@ -15,6 +15,8 @@
 namespace vk {
 
 inline constexpr int user_rows = 299;   // ordinary user rows 1..299, overflow 300
+// The call sign every connection at the console (port @) is charged to, whatever its text.
+inline constexpr std::string_view console_user = "SYSOP";
 inline constexpr int user_overflow = 300;
 inline constexpr int day_rows = 36;     // ordinary day rows 1..36, overflow 37
 inline constexpr int day_overflow = 37;

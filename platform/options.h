@@ -1,0 +1,42 @@
+#pragma once
+// The command-line convention of both programs, read with glibc's getopt_long: options
+// anywhere among the arguments (neither their order nor POSIXLY_CORRECT changes
+// anything) until an argument "--", which ends them; --name=value or --name value; an
+// unambiguous prefix of a long option; -h, --help and /? for the help. Each argument is
+// taken less the bytes of code 32 or less around it (the shell has split the words), and
+// one that holds nothing else is passed over.
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The id the help has: -h, --help, and /? before "--".
+inline constexpr int help_option = 'h';
+
+struct OptionSpec {
+  const char* name;     // the long name, without its "--"
+  bool takes_argument;  // the option needs a value
+  int id;               // help_option, or a number of the program's above 255
+};
+
+struct Argument {
+  enum class Kind {
+    option,            // id, and its value in text when it takes one
+    operand,           // a word that is no option (every word after "--"), in text
+    unknown,           // no such option, or "-" alone: the word typed, in text
+    ambiguous,         // a prefix of several long options: the word typed, in text
+    needless_argument, // a value given to an option that takes none: the option as typed
+    missing_argument,  // no value, an empty one, or one that begins with "-" (taken
+                       // for an option): the option as typed
+  };
+  Kind kind;
+  int id = 0;
+  std::string text;
+};
+
+// The arguments (the program's name left out) in their order, up to the first misuse of
+// an option, which is then the last one given.
+std::vector<Argument> read_arguments(int argc, const char* const* argv, const std::vector<OptionSpec>& options);
+
+}  // namespace platform
