@@ -257,10 +257,9 @@ def check_page_breaks(page, pdf, where):
     assert len(filled) == len(pages), (len(filled), len(pages))
     for number, share in enumerate(filled[:-1], 1):
         assert share >= 0.5, f"{where}: page {number} of {len(filled)} filled to {share:.0%} only"
-    feet = sum(1 for e in tree.iter() if local_name(e) == "tfoot"
-               for row in e if local_name(row) == "tr" and text_of(row).strip().startswith("Total"))
+    totals = sum(1 for row in tree.iter() if local_name(row) == "tr" and text_of(row).strip().startswith("Total"))
     printed = sum(1 for p in pages for line in p.splitlines() if line.strip().startswith("Total"))
-    assert printed == feet, f"{where}: {printed} total rows printed for {feet} tables' totals"
+    assert printed == totals, f"{where}: {printed} total rows printed for {totals} tables' totals"
 
 
 def print_on_a4(browser, profile, page, output_pdf):
