@@ -72,6 +72,47 @@ function contrastProbe() {
   return out;
 }
 
+// Every box that scrolls, reached by the Tab key as a reader without a mouse goes through
+// the page, and scrolled sideways by the arrow key once reached: the boxes never reached,
+// and those the arrow did not move.
+async function byKeyboard(page) {
+  const boxes = await page.evaluate(() => {
+    const all = Array.from(document.querySelectorAll('*')).filter((e) => {
+      const style = getComputedStyle(e);
+      return /auto|scroll/.test(style.overflowX) && e.scrollWidth > e.clientWidth + 1;
+    });
+    all.forEach((e, i) => { e.dataset.scrollBox = String(i); });
+    return all.length;
+  });
+  const stops = await page.evaluate(() => document.querySelectorAll('a[href], [tabindex]').length);
+  const reached = new Set();
+  const unmoved = [];
+  for (let i = 0; i < stops + 2; ++i) {
+    await page.keyboard.press('Tab');
+    const box = await page.evaluate(() => {
+      const e = document.activeElement;
+      return e && e.dataset && e.dataset.scrollBox !== undefined ? e.dataset.scrollBox : null;
+    });
+    if (box === null || reached.has(box)) continue;
+    reached.add(box);
+    await page.keyboard.press('ArrowRight');
+    // The browser may scroll smoothly: the box is given a moment to move.
+    const moved = await page.waitForFunction((n) => document.querySelector(`[data-scroll-box="${n}"]`).scrollLeft > 0,
+                                             {timeout: 3000}, box).then(() => true, () => false);
+    if (!moved) unmoved.push(box);
+  }
+  const missed = [];
+  for (let i = 0; i < boxes; ++i) {
+    if (!reached.has(String(i))) {
+      missed.push(await page.evaluate((n) => {
+        const e = document.querySelector(`[data-scroll-box="${n}"]`);
+        return e.getAttribute('aria-label') || e.className;
+      }, String(i)));
+    }
+  }
+  return {boxes, missed, unmoved};
+}
+
 async function main() {
   const [widthList, ...pages] = process.argv.slice(2);
   const widths = widthList.split(',').map(Number);
@@ -110,7 +151,8 @@ async function main() {
                   passes: r.passes.map((p) => ({id: p.id, nodes: p.nodes.length}))};
         });
         const contrast = await page.evaluate(contrastProbe);
-        results.push({page: file, width, ...found, contrast});
+        const keyboard = await byKeyboard(page);
+        results.push({page: file, width, ...found, contrast, keyboard});
         await page.close();
       }
     }

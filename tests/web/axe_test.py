@@ -5,6 +5,7 @@ Every rule axe has must pass, the contrast rule (WCAG AA, 4.5:1 and 3:1 for larg
 among them; and as axe leaves undecided the contrast of most figures (a text of one or two
 characters, a text in a chart, a cell beside a column held in view), every text shown is
 measured in the page too, its colour over the colours behind it, and none may fall below.
+Every box that scrolls is reached with the Tab key and scrolled with an arrow key.
 
 usage: axe_test.py VARELKO EXAMPLES_DIR LOGGEN [NODE]"""
 
@@ -85,6 +86,11 @@ def findings(results):
                 failed.append(f"{where}: {v['id']} ({v['help']}): {n['target']}: {n['summary']}")
             if len(v["nodes"]) > 8:
                 failed.append(f"{where}: {v['id']}: {len(v['nodes']) - 8} more")
+        k = r["keyboard"]
+        for name in k["missed"]:
+            failed.append(f"{where}: a box that scrolls, never reached by the Tab key: {name}")
+        if k["unmoved"]:
+            failed.append(f"{where}: {len(k['unmoved'])} boxes reached but not scrolled by the arrow key")
         # What axe's contrast rule leaves undecided, the page's own measure decides.
         low = r["contrast"]["low"]
         if r["contrast"]["texts"] < 100:
@@ -114,7 +120,8 @@ def main():
         for r in results:
             print(f"{shown(r['page'])} at {r['width']} px: {len(r['violations'])} rules violated, "
                   f"{len(r['passes'])} passed, {r['contrast']['texts']} texts measured, "
-                  f"{len(r['contrast']['low'])} below WCAG AA contrast")
+                  f"{len(r['contrast']['low'])} below WCAG AA contrast, "
+                  f"{r['keyboard']['boxes']} boxes that scroll, each reached and scrolled by the keyboard")
         assert not failed, f"{len(failed)} findings"
     finally:
         shutil.rmtree(base)
