@@ -1,6 +1,7 @@
 """The pages read by axe-core in the system's Chromium, at a phone's width (390 px) and a
 desktop's (1280 px): the sample week's LOG.html, the same week with hostile names (markup
-in the BBS's, the ports', the users' and the log's names), and a history's index.html.
+in the BBS's, the ports', the users' and the log's names), a history's index.html and the
+sample week's page as the history stores it.
 Every rule axe has must pass, the contrast rule (WCAG AA, 4.5:1 and 3:1 for large text)
 among them; and as axe leaves undecided the contrast of most figures (a text of one or two
 characters, a text in a chart, a cell beside a column held in view), every text shown is
@@ -68,6 +69,13 @@ def index_page(varelko, examples, loggen, base):
     return os.path.join(hist, "index.html")
 
 
+def stored_page(index):
+    """The sample week's page as the history stores it, with its link back to the index."""
+    page = os.path.join(os.path.dirname(index), "2026-12-14.html")
+    assert os.path.isfile(page), f"{page} not stored"
+    return page
+
+
 def shown(page):
     return os.path.basename(os.path.dirname(page)) + "/" + os.path.basename(page)
 
@@ -107,8 +115,8 @@ def main():
     runner = node(sys.argv[4] if len(sys.argv) > 4 else None)
     base = tempfile.mkdtemp(prefix="varelko-axe-")
     try:
-        pages = [sample_page(varelko, examples, base), hostile_page(varelko, examples, base),
-                 index_page(varelko, examples, loggen, base)]
+        index = index_page(varelko, examples, loggen, base)
+        pages = [sample_page(varelko, examples, base), hostile_page(varelko, examples, base), index, stored_page(index)]
         done = subprocess.run([runner, os.path.join(HERE, "axe_check.js"), ",".join(map(str, WIDTHS))] + pages,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, timeout=600)
         assert done.returncode == 0, f"axe_check.js: status {done.returncode}\n{done.stderr.decode(errors='replace')}"
