@@ -1,6 +1,8 @@
 #include "cp437.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -53,19 +55,43 @@ bool names_utf8(std::string_view value) {
   return false;
 }
 
+// The characters of bytes 0x80 to 0xFE, sorted, with their bytes: each decoded once from
+// the table above, and looked up by halves.
+struct UpperHalf {
+  struct Entry {
+    char32_t c;
+    unsigned char byte;
+  };
+  Entry entries[0x7F];
+  UpperHalf() {
+    for (int b = 0x80; b < 0xFF; ++b) {
+      Utf8Decoder d;
+      int got = Utf8Decoder::more;
+      for (char g : std::string_view(glyph_table[b])) got = d.feed(static_cast<unsigned char>(g));
+      entries[b - 0x80] = Entry{static_cast<char32_t>(got), static_cast<unsigned char>(b)};
+    }
+    std::sort(std::begin(entries), std::end(entries), [](const Entry& x, const Entry& y) { return x.c < y.c; });
+  }
+  int byte_of(char32_t c) const {
+    const Entry* at = std::lower_bound(std::begin(entries), std::end(entries), c,
+                                       [](const Entry& e, char32_t v) { return e.c < v; });
+    return at != std::end(entries) && at->c == c ? at->byte : -1;
+  }
+};
+
+const UpperHalf& upper_half() {
+  static const UpperHalf table;
+  return table;
+}
+
 }  // namespace
 
 std::string_view cp437_glyph(unsigned char byte) { return glyph_table[byte]; }
 
 int cp437_byte_of(char32_t c) {
   if (c == 0xA0) return 0xFF;
-  for (int b = 0x80; b < 0xFF; ++b) {
-    Utf8Decoder d;
-    int got = Utf8Decoder::more;
-    for (char g : std::string_view(glyph_table[b])) got = d.feed(static_cast<unsigned char>(g));
-    if (got == static_cast<int>(c)) return b;
-  }
-  return -1;
+  if (c < 0x80) return -1;
+  return upper_half().byte_of(c);
 }
 
 int Utf8Decoder::feed(unsigned char b) {
@@ -115,6 +141,25 @@ void append_cp437_as_utf8(std::string& out, std::string_view bytes) {
       out.append(glyph_table[b]);
     }
   }
+}
+
+bool append_utf8_as_cp437(std::string& out, std::string_view utf8) {
+  Utf8Decoder d;
+  for (char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80 && !d.within()) {
+      // The ASCII characters, the control codes and 0x7F stand for their own bytes.
+      out.push_back(ch);
+      continue;
+    }
+    const int got = d.feed(b);
+    if (got == Utf8Decoder::more) continue;
+    if (got == Utf8Decoder::invalid) return false;
+    const int byte = cp437_byte_of(static_cast<char32_t>(got));
+    if (byte < 0) return false;
+    out.push_back(static_cast<char>(byte));
+  }
+  return !d.within();
 }
 
 bool locale_is_utf8() {

@@ -22,6 +22,12 @@ void append_cp437_as_utf8(std::string& out, std::string_view bytes);
 // control codes are left out: a character of a text never becomes a control byte.
 int cp437_byte_of(char32_t c);
 
+// The exact inverse of append_cp437_as_utf8: appends the code page 437 bytes of a UTF-8
+// text to out, and returns false (out then holding the bytes before the fault) when the
+// text is no well-formed UTF-8 or holds a character that append_cp437_as_utf8 never
+// writes (a glyph of a control code, a character code page 437 does not have).
+bool append_utf8_as_cp437(std::string& out, std::string_view utf8);
+
 // Reads UTF-8 (RFC 3629) one byte at a time, across pieces of a text: no overlong form,
 // no surrogate, nothing above U+10FFFF.
 class Utf8Decoder {

@@ -28,7 +28,7 @@
 
 #include "record.h"
 #include "common/calendar.h"
-#include "history/history.h"
+#include "report/outputs.h"
 
 namespace {
 
@@ -480,42 +480,29 @@ struct WeekOptions {
   std::string dir;
 };
 
-// One report's figures, made up: connections per day and hour, and the rest from them.
-struct MadeReport {
-  long long grid[7][24] = {};
-  long long fwd[7][24] = {};
-};
-
-// The days and hours of a grid; the caller adds the figures that follow them.
-Json grid(const long long (&g)[7][24], long long first_day) {
-  Json days = Json::array();
-  long long hours[24] = {}, total = 0;
+// A grid of connections or forwards per day and hour, made up, for a week from first_day.
+vk::GridFigures made_grid(Random& rng, long long first_day, bool total, bool forwards) {
+  vk::GridFigures g;
   for (int d = 0; d < 7; ++d) {
     const std::string date = vk::date_of_day(first_day + d);
-    Json day;
-    day["day"] = date.substr(8, 2);
-    day["date"] = date.substr(8, 2) + "-" + date.substr(5, 2);
-    day["iso_date"] = date;
-    day["overflow"] = false;
-    Json row_hours = Json::array();
-    long long row = 0;
+    vk::DayFigures& day = g.days.emplace_back();
+    day.label = date.substr(8, 2);
+    day.date = date.substr(8, 2) + "-" + date.substr(5, 2);
+    day.iso_date = date;
     for (int h = 0; h < 24; ++h) {
-      row_hours.push_back(g[d][h]);
-      row += g[d][h];
-      hours[h] += g[d][h];
+      const std::uint64_t most = forwards ? 4 : (h >= 8 && h <= 22 ? 12 : 3);
+      const auto cell = static_cast<std::uint16_t>(rng.below(most) * (total ? 6 : 1));
+      day.hours[h] = cell;
+      day.total = static_cast<std::uint16_t>(day.total + cell);
+      g.hours[h] = static_cast<std::uint16_t>(g.hours[h] + cell);
+      g.total += cell;
     }
-    day["hours"] = std::move(row_hours);
-    day["total"] = row;
-    days.push_back(std::move(day));
-    total += row;
   }
-  Json out;
-  out["days"] = std::move(days);
-  out["hours"] = hours;
-  out["total"] = total;
-  return out;
+  return g;
 }
 
+// The stored weeks, each written as a run writes its LOG.json: through its writer, from
+// report models made up.
 int write_weeks(const WeekOptions& o) {
   if (o.dir.empty()) usage("weeks needs -o DIR");
   if (::mkdir(o.dir.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -530,96 +517,73 @@ int write_weeks(const WeekOptions& o) {
   while (static_cast<long long>(left_out.size()) < o.missing && o.weeks > 2) {
     left_out.insert(1 + static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.weeks - 2))));
   }
-  static const char* counters[] = {"X.B", "X.D", "X.T", "X.E", "X.I", "X.F", "M.E", "M.L",
-                                   "D.R", "D.E", "D.L", "Y.E", "Y.L", "Y.R", "Y.C"};
   for (long long w = 0; w < o.weeks; ++w) {
     if (left_out.count(w) != 0) continue;
     const long long first = o.first + 7 * w;
     const std::string first_date = vk::date_of_day(first), last_date = vk::date_of_day(first + 6);
-    Json j;
-    j["format"] = "varelko-logbook";
-    j["version"] = 2;
-    j["program"] = "VARELKO 2.06";
-    j["generated"] = vk::date_of_day(first + 7) + "T06:00:00Z";
-    j["bbs"] = "Q1BBS";
-    j["log"] = "TUKLOG." + first_date.substr(8, 2);
-    j["lines"] = 20000 + static_cast<long long>(rng.below(20000));
-    Json reports = Json::array();
+    vk::LogbookHeading heading;
+    heading.program = "VARELKO 2.06";
+    heading.bbs_call = "Q1BBS";
+    heading.log_name = "TUKLOG." + first_date.substr(8, 2);
+    heading.lines = 20000 + static_cast<std::int32_t>(rng.below(20000));
+    heading.generated = vk::date_of_day(first + 7) + "T06:00:00Z";
+    std::vector<vk::ReportModel> reports;
     std::string all_ports = o.ports + "T";
     for (char port : all_ports) {
       const bool total = port == 'T';
-      MadeReport m;
-      for (int d = 0; d < 7; ++d) {
-        for (int h = 0; h < 24; ++h) {
-          m.grid[d][h] = static_cast<long long>(rng.below(h >= 8 && h <= 22 ? 12 : 3)) * (total ? 6 : 1);
-          m.fwd[d][h] = static_cast<long long>(rng.below(4)) * (total ? 6 : 1);
-        }
+      vk::ReportModel& r = reports.emplace_back();
+      r.file = std::string("LOG.") + port;
+      r.port = port;
+      r.all_ports = total;
+      if (!total) {
+        r.name = std::string("Voie ") + port;
+        r.label = "144.650 MH";
       }
-      Json r;
-      r["file"] = std::string("LOG.") + port;
-      r["port"] = std::string(1, port);
-      if (total) {
-        r["name"] = nullptr;
-        r["label"] = nullptr;
-      } else {
-        r["name"] = std::string("Voie ") + port;
-        r["label"] = "144.650 MH";
+      r.bbs_call = heading.bbs_call;
+      r.first_day = first_date.substr(8, 2) + "-" + first_date.substr(5, 2);
+      r.last_day = last_date.substr(8, 2) + "-" + last_date.substr(5, 2);
+      r.first_date = first_date;
+      r.last_date = last_date;
+      r.connections = made_grid(rng, first, total, false);
+      r.minutes = static_cast<std::int32_t>(rng.below(20000));
+      r.minutes_per_connection = 1 + static_cast<std::int32_t>(rng.below(30));
+      r.minutes_per_user = 1 + static_cast<std::int32_t>(rng.below(90));
+      r.messages_killed = static_cast<std::uint16_t>(rng.below(200));
+      r.messages_read = static_cast<std::uint16_t>(rng.below(3000));
+      r.users = static_cast<std::int32_t>(rng.below(static_cast<std::uint64_t>(o.calls) + 1));
+      if (total) r.lines = 30000;
+      r.forwards = made_grid(rng, first, total, true);
+      r.forwarded = static_cast<std::uint16_t>(rng.below(2000));
+      r.fwd_received = static_cast<std::uint16_t>(rng.below(2000));
+      r.rev_received = static_cast<std::uint16_t>(rng.below(300));
+      r.refused = static_cast<std::uint16_t>(rng.below(100));
+      r.station_table = !stations.empty();
+      for (const std::string& st : stations) {
+        vk::StationFigures& row = r.stations.emplace_back();
+        row.call_sign = st;
+        row.received_messages = static_cast<std::uint16_t>(rng.below(100));
+        row.received_bytes = static_cast<std::int32_t>(rng.below(100000));
+        row.sent_messages = static_cast<std::uint16_t>(rng.below(100));
+        row.sent_bytes = static_cast<std::int32_t>(rng.below(100000));
       }
-      Json& period = r["period"];
-      period["from"] = first_date.substr(8, 2) + "-" + first_date.substr(5, 2);
-      period["to"] = last_date.substr(8, 2) + "-" + last_date.substr(5, 2);
-      period["first"] = first_date;
-      period["last"] = last_date;
-      Json& connections = r["connections"] = grid(m.grid, first);
-      connections["minutes"] = static_cast<long long>(rng.below(20000));
-      connections["minutes_per_connection"] = 1 + static_cast<long long>(rng.below(30));
-      connections["minutes_per_user"] = 1 + static_cast<long long>(rng.below(90));
-      connections["messages_killed"] = static_cast<long long>(rng.below(200));
-      connections["messages_read"] = static_cast<long long>(rng.below(3000));
-      connections["users"] = static_cast<long long>(rng.below(static_cast<std::uint64_t>(o.calls) + 1));
-      if (total) connections["lines"] = 30000;
-      Json& forwards = r["forwards"] = grid(m.fwd, first);
-      forwards["forwarded"] = static_cast<long long>(rng.below(2000));
-      forwards["received"] = static_cast<long long>(rng.below(2000));
-      forwards["reverse_received"] = static_cast<long long>(rng.below(300));
-      forwards["refused"] = static_cast<long long>(rng.below(100));
-      Json& station_rows = r["stations"] = Json::array();
-      for (const std::string& s : stations) {
-        Json row;
-        row["call_sign"] = s;
-        row["overflow"] = false;
-        row["received"]["messages"] = static_cast<long long>(rng.below(100));
-        row["received"]["bytes"] = static_cast<long long>(rng.below(100000));
-        row["sent"]["messages"] = static_cast<long long>(rng.below(100));
-        row["sent"]["bytes"] = static_cast<long long>(rng.below(100000));
-        row["bits_per_second"] = nullptr;
-        station_rows.push_back(std::move(row));
-      }
-      Json& user_rows = r["users"] = Json::array();
       std::vector<std::string> rows(users.begin(), users.end());
       rows.insert(rows.end(), stations.begin(), stations.end());
       for (const std::string& u : rows) {
         // Not every user comes every week, and most come by one or two ports.
         if (rng.chance(total ? 0.3 : 0.8)) continue;
-        Json row;
-        row["call_sign"] = u;
-        row["overflow"] = false;
-        row["minutes"] = static_cast<long long>(rng.below(600));
-        row["NbC"] = 1 + static_cast<long long>(rng.below(40));
-        for (const char* c : counters) row[c] = static_cast<long long>(rng.below(10));
-        user_rows.push_back(std::move(row));
+        vk::UserFigures& row = r.user_rows.emplace_back();
+        row.call_sign = u;
+        row.minutes = static_cast<std::int32_t>(rng.below(600));
+        row.counters[vk::nbc] = static_cast<std::uint16_t>(1 + rng.below(40));
+        for (int k = vk::first_counter; k <= vk::last_counter; ++k) {
+          if (k != vk::nbc) row.counters[k] = static_cast<std::uint16_t>(rng.below(10));
+        }
       }
-      r["user_totals"]["rows"] = 0;
-      Json& overflow = r["overflow"];
-      overflow["days"] = false;
-      overflow["users"] = false;
-      overflow["stations"] = false;
-      reports.push_back(std::move(r));
+      r.user_row_count = static_cast<std::int32_t>(r.user_rows.size());
     }
-    j["reports"] = std::move(reports);
     const std::string base = o.dir + "/" + first_date;
     Output json(base + ".json");
-    json.put(j.dump(1) + "\n");
+    json.put(vk::logbook_json(heading, reports));
     json.finish();
     Output page(base + ".html");
     page.put("<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\"><title>" + first_date +

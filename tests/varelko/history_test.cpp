@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <ctime>
@@ -18,7 +21,8 @@
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history/history.h"
-#include "report/json_reader.h"
+#include "report/logbook_reader.h"
+#include "report/outputs.h"
 #include "run/console.h"
 #include "run/run.h"
 #include "test_support.h"
@@ -29,344 +33,134 @@ using testing_support::TempDir;
 using Json = nlohmann::ordered_json;
 namespace history = vk::history;
 
-// ---- The reader against a reference parser ------------------------------------------
+// ---- Stored weeks, written by LOG.json's writer ------------------------------------------
 
-struct TextCase {
-  const char* name;
-  std::string text;
-};
-
-std::vector<TextCase> reader_cases() {
-  return {
-      {"object", R"({"a": [1, -2, 3.5e-2, true, false, null, "x"], "b": {}})"},
-      {"empty array", "[]"},
-      {"blanks around", " \t\r\n{ } \n"},
-      {"minus zero", "-0"},
-      {"exponent", "[1E+5, 2e-0]"},
-      {"leading zero", "01"},
-      {"bare point", "[1.]"},
-      {"point first", "[.5]"},
-      {"bare minus", "[-]"},
-      {"escapes", R"(["\" \\ \/ \b \f \n \r \t \u00e9 \ud83d\ude00"])"},
-      {"lone high surrogate", R"(["\ud800"])"},
-      {"lone low surrogate", R"(["\udc00"])"},
-      {"unknown escape", R"(["\x41"])"},
-      {"short unicode escape", R"(["\u12"])"},
-      {"raw control", "[\"a\x01" "b\"]"},
-      {"utf8 two and four bytes", "[\"\xC3\xA9\xF0\x9F\x98\x80\"]"},
-      {"overlong", "[\"\xC0\x80\"]"},
-      {"encoded surrogate", "[\"\xED\xA0\x80\"]"},
-      {"above U+10FFFF", "[\"\xF4\x90\x80\x80\"]"},
-      {"cut sequence", "[\"\xE2\x82\"]"},
-      {"lone continuation", "[\"\x80\"]"},
-      {"cut in a string", "{\"a\": \"abc"},
-      {"cut after a comma", "[1,"},
-      {"trailing comma", "[1,]"},
-      {"two documents", "{} {}"},
-      {"cut literal", "[tru"},
-      {"wrong literal", "[nul1]"},
-      {"empty", ""},
-      {"key not a string", "{1: 2}"},
-      {"missing colon", "{\"a\" 2}"},
-      {"single quotes", "['a']"},
-  };
-}
-
-class ReaderAgrees : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(ReaderAgrees, AcceptsExactlyWhatJsonAccepts) {
-  const TextCase& c = GetParam();
-  bool ours = true;
-  try {
-    vk::JsonReader r(c.text);
-    r.skip();
-    r.end();
-  } catch (const vk::JsonFault&) {
-    ours = false;
+// A report of a stored week: its period, its figures from seed, two users and a station.
+vk::ReportModel report_model(char port, const std::string& first, const std::string& last, int seed) {
+  vk::ReportModel m;
+  m.port = port;
+  m.all_ports = port == 'T';
+  m.file = std::string("LOG.") + port;
+  if (!m.all_ports) {
+    m.name = std::string("VHF") + port;
+    m.label = "144.650 MH";
   }
-  EXPECT_EQ(ours, nlohmann::json::accept(c.text)) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, ReaderAgrees, ::testing::ValuesIn(reader_cases()),
-                         testing_support::named_by([](const TextCase& c) { return std::string(c.name); }));
-
-TEST(JsonReader, NestingDeeperThanOursIsRefusedWithoutRecursingFurther) {
-  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-  vk::JsonReader r(deep);
-  try {
-    r.skip();
-    FAIL() << "a document nested 100000 deep was read";
-  } catch (const vk::JsonFault& f) {
-    EXPECT_EQ(f.cause, "imbrication trop profonde");
-    EXPECT_EQ(f.offset, static_cast<std::size_t>(vk::JsonReader::max_depth) + 1);
-  }
-}
-
-TEST(JsonReader, IntegersAreCheckedForForm) {
-  struct Case {
-    const char* text;
-    bool ok;
-    std::int64_t value;
-  };
-  for (const Case& c : {Case{"65535", true, 65535}, Case{"0", true, 0}, Case{"-0", true, 0}, Case{"65536", false, 0},
-                        Case{"-1", false, 0}, Case{"1.0", false, 0}, Case{"1e2", false, 0},
-                        Case{"123456789012345678901234567890", false, 0}, Case{"\"7\"", false, 0}}) {
-    vk::JsonReader r(c.text);
-    try {
-      EXPECT_EQ(r.integer(0, 65535), c.value) << c.text;
-      EXPECT_TRUE(c.ok) << c.text;
-    } catch (const vk::JsonFault&) {
-      EXPECT_FALSE(c.ok) << c.text;
-    }
-  }
-}
-
-// ---- Stored weeks, built by hand ------------------------------------------------------
-
-// A report of a stored week as LOG.json of version 2 writes it; the figures from seed.
-Json report_json(char port, const std::string& first, const std::string& last, int seed) {
-  Json hours = Json::array();
-  std::int64_t total = 0;
+  m.bbs_call = "Q1BBS";
+  m.first_day = first.substr(8, 2) + "-" + first.substr(5, 2);
+  m.last_day = last.substr(8, 2) + "-" + last.substr(5, 2);
+  m.first_date = first;
+  m.last_date = last;
+  vk::DayFigures& day = m.connections.days.emplace_back();
+  day.label = first.substr(8, 2);
+  day.date = m.first_day;
+  day.iso_date = first;
   for (int h = 0; h < 24; ++h) {
-    hours.push_back((h * 7 + seed) % 5);
-    total += (h * 7 + seed) % 5;
+    day.hours[h] = static_cast<std::uint16_t>((h * 7 + seed) % 5);
+    day.total = static_cast<std::uint16_t>(day.total + day.hours[h]);
+    m.connections.hours[h] = day.hours[h];
   }
-  Json day = {{"day", first.substr(8, 2)}, {"date", first.substr(8, 2) + "-" + first.substr(5, 2)},
-              {"iso_date", first}, {"overflow", false}, {"hours", hours}, {"total", total}};
-  const bool all = port == 'T';
-  Json r;
-  r["file"] = std::string("LOG.") + port;
-  r["port"] = std::string(1, port);
-  r["name"] = all ? Json() : Json(std::string("VHF") + port);
-  r["label"] = all ? Json() : Json("144.650 MH");
-  r["period"] = {{"from", first.substr(8, 2) + "-" + first.substr(5, 2)},
-                 {"to", last.substr(8, 2) + "-" + last.substr(5, 2)},
-                 {"first", first},
-                 {"last", last}};
-  r["connections"] = {{"days", Json::array({day})},
-                      {"hours", hours},
-                      {"total", total + seed},
-                      {"minutes", 100 * seed + 7},
-                      {"minutes_per_connection", 3},
-                      {"minutes_per_user", 9},
-                      {"messages_killed", seed},
-                      {"messages_read", 10 + seed},
-                      {"users", 4 + seed},
-                      {"lines", 300}};
-  r["forwards"] = {{"days", Json::array()}, {"hours", hours}, {"total", total},
-                   {"forwarded", 20 + seed}, {"received", 30 + seed}, {"reverse_received", 2}, {"refused", 1}};
-  r["stations"] = Json::array({{{"call_sign", "Q1BBX"}, {"overflow", false},
-                                {"received", {{"messages", 1}, {"bytes", 100}}},
-                                {"sent", {{"messages", 1}, {"bytes", 100}}},
-                                {"bits_per_second", nullptr}},
-                               {{"call_sign", "Autres"}, {"overflow", true},
-                                {"received", {{"messages", 1}, {"bytes", 100}}},
-                                {"sent", {{"messages", 1}, {"bytes", 100}}},
-                                {"bits_per_second", nullptr}}});
-  r["users"] = Json::array({{{"call_sign", "Q1ABC"}, {"overflow", false}, {"minutes", 50 + seed}, {"NbC", 5 + seed}},
-                            {{"call_sign", "Q1BBX"}, {"overflow", false}, {"minutes", 8}, {"NbC", 2}},
-                            {{"call_sign", "Autres"}, {"overflow", true}, {"minutes", 1}, {"NbC", 1}}});
-  r["user_totals"] = {{"rows", 2}};
-  r["overflow"] = {{"days", false}, {"users", false}, {"stations", false}};
-  return r;
+  m.connections.total = day.total + seed;
+  m.minutes = 100 * seed + 7;
+  m.minutes_per_connection = 3;
+  m.minutes_per_user = 9;
+  m.messages_killed = static_cast<std::uint16_t>(seed);
+  m.messages_read = static_cast<std::uint16_t>(10 + seed);
+  m.users = 4 + seed;
+  m.forwarded = static_cast<std::uint16_t>(20 + seed);
+  m.fwd_received = static_cast<std::uint16_t>(30 + seed);
+  m.rev_received = 2;
+  m.refused = 1;
+  m.station_table = true;
+  vk::StationFigures& station = m.stations.emplace_back();
+  station.call_sign = "Q1BBX";
+  vk::UserFigures u;
+  u.call_sign = "Q1ABC";
+  u.minutes = 50 + seed;
+  u.counters[vk::nbc] = static_cast<std::uint16_t>(5 + seed);
+  m.user_rows.push_back(u);
+  u.call_sign = "Q1BBX";
+  u.minutes = 8;
+  u.counters[vk::nbc] = 2;
+  m.user_rows.push_back(u);
+  m.user_row_count = 2;
+  return m;
 }
 
-Json week_json(const std::string& first, const std::string& last, const std::string& generated, int seed = 1,
-               const std::string& ports = "@A") {
-  Json doc;
-  doc["format"] = "varelko-logbook";
-  doc["version"] = 2;
-  doc["program"] = "VARELKO 2.06";
-  doc["generated"] = generated;
-  doc["bbs"] = "Q1BBS";
-  doc["log"] = "TUKLOG.51";
-  doc["lines"] = 362;
-  Json reports = Json::array();
-  for (char p : ports) reports.push_back(report_json(p, first, last, seed));
-  reports.push_back(report_json('T', first, last, seed + 1));
-  doc["reports"] = reports;
-  return doc;
+// A stored week as a run writes its LOG.json, of the BBS given.
+std::string stored(const std::string& first, const std::string& last, const std::string& generated,
+                   const std::string& bbs = "Q1BBS", int seed = 1,
+                   const std::function<void(std::vector<vk::ReportModel>&)>& change = nullptr) {
+  vk::LogbookHeading h;
+  h.program = "VARELKO 2.06";
+  h.bbs_call = bbs;
+  h.log_name = "TUKLOG.51";
+  h.lines = 362;
+  h.generated = generated;
+  std::vector<vk::ReportModel> reports;
+  for (char p : std::string("@AT")) reports.push_back(report_model(p, first, last, p == 'T' ? seed + 1 : seed));
+  for (vk::ReportModel& r : reports) r.bbs_call = bbs;
+  if (change) change(reports);
+  return vk::logbook_json(h, reports);
 }
 
-std::string text_of(const Json& j) { return j.dump(1) + "\n"; }
+std::string good() { return stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z"); }
 
-TEST(StoredWeek, FiguresAreTheDocumentsAndTheOverflowRowsAreLeftOut) {
-  const Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 3);
-  const history::Week w = history::read_week(text_of(doc));
+// The admitted week's figures, as the archive folds them in.
+history::Archive archive_of(const std::vector<std::string>& documents) {
+  history::Archive a;
+  for (const std::string& d : documents) {
+    const vk::Logbook book = vk::read_logbook(d);
+    a.fold(book, book.reports.back().first_date + ".json", "");
+  }
+  return a;
+}
+
+TEST(Archive, AWeeksModelsAreFoldedInWithoutTheirOverflowRows) {
+  const std::string doc = stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS", 3,
+                                 [](std::vector<vk::ReportModel>& r) {
+                                   vk::UserFigures others;
+                                   others.call_sign = "Autres";
+                                   others.overflow = true;
+                                   others.counters[vk::nbc] = 99;
+                                   r.back().user_rows.push_back(others);
+                                   r.back().users_overflowed = true;
+                                 });
+  history::Archive a = archive_of({doc, stored("2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z")});
+  ASSERT_EQ(a.weeks.size(), 2u);
+  const history::ArchivedWeek& w = a.weeks[0];
   EXPECT_EQ(w.first_day, "2026-12-14");
   EXPECT_EQ(w.last_day, "2026-12-20");
   EXPECT_EQ(w.generated, "2026-12-21T06:00:00Z");
+  EXPECT_EQ(w.bbs, "Q1BBS");
   ASSERT_EQ(w.reports.size(), 3u);
-  EXPECT_EQ(w.all_ports, 2u);
-  const Json& t = doc["reports"][2];
-  EXPECT_EQ(w.total().connections, t["connections"]["total"].get<std::int64_t>());
-  EXPECT_EQ(w.total().minutes, t["connections"]["minutes"].get<std::int64_t>());
-  EXPECT_EQ(w.total().fwd_received, t["forwards"]["received"].get<std::int64_t>());
-  for (int h = 0; h < 24; ++h) EXPECT_EQ(w.total().hours[h], t["connections"]["hours"][h].get<std::int64_t>());
-  EXPECT_EQ(w.reports[1].name, "VHFA");
-  ASSERT_EQ(w.users.size(), 2u);
-  EXPECT_EQ(w.users[0].call_sign, "Q1ABC");
-  EXPECT_EQ(w.users[0].connections, t["users"][0]["NbC"].get<std::int64_t>());
-  EXPECT_EQ(w.stations, std::vector<std::string>{"Q1BBX"});
-}
-
-TEST(StoredWeek, MembersInAnotherOrderReadTheSame) {
-  const Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z");
-  Json turned;
-  turned["reports"] = doc["reports"];
-  for (auto it = doc.begin(); it != doc.end(); ++it) {
-    if (it.key() != "reports") turned[it.key()] = it.value();
-  }
-  const history::Week a = history::read_week(text_of(doc)), b = history::read_week(text_of(turned));
-  EXPECT_EQ(a.first_day, b.first_day);
-  EXPECT_EQ(a.total().connections, b.total().connections);
-  EXPECT_EQ(a.users.size(), b.users.size());
-}
-
-// JSON lets a member be named twice: a second list of reports adds its ports to the week,
-// whose days stay those of its all-ports report.
-TEST(StoredWeek, ReportsNamedTwiceAddThePortsOfTheSecondList) {
-  Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1, "@A");
-  std::string text = text_of(doc);
-  text.insert(text.rfind('}'), ",\"reports\": [" + report_json('B', "2026-12-07", "2026-12-13", 1).dump() + "]");
-  const history::Week w = history::read_week(text);
-  ASSERT_EQ(w.reports.size(), 4u);
-  EXPECT_EQ(w.reports[3].port, 'B');
   EXPECT_EQ(w.total().port, 'T');
-  EXPECT_EQ(w.first_day, "2026-12-14");
-  EXPECT_EQ(w.last_day, "2026-12-20");
+  EXPECT_EQ(w.total().connections, report_model('T', "2026-12-14", "2026-12-20", 4).connections.total);
+  EXPECT_EQ(w.total().minutes, 407);
+  EXPECT_EQ(w.total().fwd_received, 34);
+  EXPECT_EQ(w.total().rev_received, 2);
+  EXPECT_EQ(w.reports[1].name, "VHFA");
+  // Q1ABC: 5 + 4 connections the first week, 5 + 2 the second; "Autres" is no user.
+  ASSERT_EQ(a.users.size(), 2u);
+  EXPECT_EQ(a.users.at("Q1ABC").connections, 9 + 7);
+  EXPECT_EQ(a.users.at("Q1ABC").weeks, 2);
+  EXPECT_EQ(a.users.count("Autres"), 0u);
+  EXPECT_EQ(a.stations, std::set<std::string>{"Q1BBX"});
 }
 
-// A stored document that is not a week of ours, and why it is refused.
-struct Hostile {
-  const char* name;
-  std::function<std::string()> text;
-  std::string cause;
-};
-
-std::string good() { return text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z")); }
-std::string with(const std::function<void(Json&)>& change) {
-  Json doc = week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z");
-  change(doc);
-  return text_of(doc);
-}
-Json& total_of(Json& doc) { return doc["reports"][doc["reports"].size() - 1]; }
-
-std::vector<Hostile> hostile_documents() {
-  return {
-      {"another format", [] { return with([](Json& d) { d["format"] = "geojson"; }); },
-       "ce n'est pas un fichier de donn\x82" "es de VARELKO"},
-      {"no format", [] { return std::string(R"({"version": 2, "reports": []})"); },
-       "ce n'est pas un fichier de donn\x82" "es de VARELKO"},
-      {"a JSON array", [] { return std::string("[1, 2]"); }, "JSON mal form\x82"},
-      {"version 1", [] { return with([](Json& d) { d["version"] = 1; }); }, "version 1 non lue par ce programme"},
-      {"version 3", [] { return with([](Json& d) { d["version"] = 3; }); }, "version 3 non lue par ce programme"},
-      {"version as text", [] { return with([](Json& d) { d["version"] = "2"; }); }, "version ? non lue par ce programme"},
-      {"cut in half", [] { const std::string t = good(); return t.substr(0, t.size() / 2); }, "document coup\x82"},
-      {"cut at its last brace", [] { const std::string t = good(); return t.substr(0, t.rfind('}')); },
-       "document coup\x82"},
-      {"huge integer", [] { return with([](Json& d) { total_of(d)["connections"]["total"] = 99999999999LL; }); },
-       "nombre hors limites"},
-      {"thirty digits", [] {
-         std::string t = with([](Json& d) { total_of(d)["connections"]["minutes"] = 424242; });
-         return t.replace(t.find("424242"), 6, "123456789012345678901234567890");
-       }, "nombre hors limites"},
-      {"float", [] { return with([](Json& d) { total_of(d)["connections"]["messages_read"] = 1.5; }); },
-       "nombre non entier"},
-      {"counter above 16 bits", [] { return with([](Json& d) { total_of(d)["forwards"]["refused"] = 65536; }); },
-       "nombre hors limites"},
-      {"negative hour", [] { return with([](Json& d) { total_of(d)["connections"]["hours"][3] = -1; }); },
-       "nombre hors limites"},
-      {"25 hours", [] { return with([](Json& d) { total_of(d)["connections"]["hours"].push_back(1); }); },
-       "il faut 24 heures"},
-      {"ten megabyte name", [] { return with([](Json& d) { d["bbs"] = std::string(10u << 20, 'A'); }); },
-       "texte trop long"},
-      {"long call sign", [] { return with([](Json& d) { total_of(d)["users"][0]["call_sign"] = "Q1ABCDE"; }); },
-       "texte trop long"},
-      {"no all-ports report", [] { return with([](Json& d) { d["reports"].erase(d["reports"].size() - 1); }); },
-       "pas de rapport LOG.T"},
-      // The user table holds 299 rows and "Autres": a 301st row is no week of ours.
-      {"301 user rows", [] {
-         return with([](Json& d) {
-           Json& users = total_of(d)["users"];
-           while (users.size() < 301) users.push_back({{"call_sign", "Q" + std::to_string(users.size())},
-                                                       {"overflow", false}, {"minutes", 1}, {"NbC", 1}});
-         });
-       }, "trop de lignes"},
-      {"port twice", [] { return with([](Json& d) { d["reports"][1] = d["reports"][0]; }); }, "port invalide"},
-      {"unknown port", [] { return with([](Json& d) { d["reports"][0]["port"] = "Z"; d["reports"][0]["file"] = "LOG.Z"; }); },
-       "port invalide"},
-      {"no such day", [] { return with([](Json& d) { total_of(d)["period"]["first"] = "2026-02-30"; }); },
-       "date invalide"},
-      {"period backwards", [] { return with([](Json& d) { total_of(d)["period"]["last"] = "2026-12-01"; }); },
-       "p\x82riode invalide"},
-      {"no generation time", [] { return with([](Json& d) { d.erase("generated"); }); }, "champ absent : generated"},
-      {"no connections' total", [] { return with([](Json& d) { total_of(d)["connections"].erase("total"); }); },
-       "champ absent : total"},
-      {"deep nesting", [] {
-         std::string t = good();
-         return t.insert(1, "\"x\": " + std::string(5000, '[') + std::string(5000, ']') + ",");
-       }, "imbrication trop profonde"},
-      {"ill-formed UTF-8", [] {
-         std::string t = with([](Json& d) { d["reports"][0]["name"] = "VHFQ"; });
-         return t.replace(t.find("VHFQ"), 4, "VH\xC3(");
-       }, "UTF-8 mal form\x82"},
-      {"bytes after the document", [] { return good() + "<script>"; }, "donn\x82" "es apr\x8As le document"},
-  };
-}
-
-TEST(StoredWeek, ThreeHundredUserRowsAreRead) {
-  const history::Week w = history::read_week(with([](Json& d) {
-    Json& users = total_of(d)["users"];
-    while (users.size() < 300) {
-      users.push_back({{"call_sign", "Q" + std::to_string(users.size())}, {"overflow", false}, {"minutes", 1}, {"NbC", 1}});
-    }
-  }));
-  EXPECT_EQ(w.users.size(), 299u);  // the "Autres" row left out
-}
-
-class HostileDocument : public ::testing::TestWithParam<Hostile> {};
-
-TEST_P(HostileDocument, IsRefusedWithItsCause) {
-  const std::string text = GetParam().text();
-  try {
-    history::read_week(text);
-    FAIL() << "read";
-  } catch (const vk::JsonFault& f) {
-    EXPECT_EQ(f.cause, GetParam().cause);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Documents, HostileDocument, ::testing::ValuesIn(hostile_documents()),
-                         testing_support::named_by([](const Hostile& h) { return std::string(h.name); }));
-
-TEST(StoredWeek, MarkupInNamesIsReadAsTheTextItIs) {
-  const std::string t = with([](Json& d) {
-    d["bbs"] = "<script>alert(1)</script>";
-    d["reports"][0]["name"] = "</td>&amp;";
-    total_of(d)["users"][0]["call_sign"] = "<a&b>";
-  });
-  const history::Week w = history::read_week(t);
-  EXPECT_EQ(w.bbs, "<script>alert(1)</script>");
-  EXPECT_EQ(w.reports[0].name, "</td>&amp;");
-  EXPECT_EQ(w.users[0].call_sign, "<a&b>");
-  history::Archive a;
-  a.weeks.push_back(w);
-  const std::string page = history::index_html(a);
-  EXPECT_EQ(page.find("<script>"), std::string::npos);
+TEST(Archive, MarkupInNamesIsShownAsTheTextItIs) {
+  const std::string t = stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "<b>&", 1,
+                               [](std::vector<vk::ReportModel>& r) {
+                                 r[1].name = "</td>&amp;";
+                                 r.back().user_rows[0].call_sign = "<a&b>";
+                               });
+  const std::string page = history::index_html(archive_of({t}));
   EXPECT_EQ(page.find("<a&b>"), std::string::npos);
+  EXPECT_EQ(page.find("</td>&amp;"), std::string::npos);
   EXPECT_NE(page.find("&lt;a&amp;b&gt;"), std::string::npos);
+  EXPECT_NE(page.find("&lt;/td&gt;&amp;amp;"), std::string::npos);
 }
 
 // ---- The folder ---------------------------------------------------------------------
-
-// A stored week of the BBS given, its first and last days and when it was made.
-std::string stored(const std::string& first, const std::string& last, const std::string& generated,
-                   const std::string& bbs = "Q1BBS") {
-  Json doc = week_json(first, last, generated);
-  doc["bbs"] = bbs;
-  return text_of(doc);
-}
 
 // Each kind of file that is not a sound week of this archive is left out with its cause,
 // decided over all of them before any is taken in; nothing of the folder is touched.
@@ -388,7 +182,9 @@ TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
   dir.write("2026-11-03.json", stored("2026-11-03", "2026-11-09", "2026-11-10T06:00:00Z"));
   // What the reader refuses, and what is no regular file.
   dir.write("2026-10-05.json", good().substr(0, 1000));
-  dir.write("2026-10-12.json", with([](Json& d) { d["version"] = 3; }));
+  std::string v3 = good();
+  v3.replace(v3.find("\"version\": 2"), 12, "\"version\": 3");
+  dir.write("2026-10-12.json", v3);
   dir.write("2026-10-19.json", std::string(history::max_document_bytes + 1, ' '));
   ASSERT_EQ(::mkdir(dir.file("2026-10-26.json").c_str(), 0777), 0);
   ASSERT_EQ(::mkfifo(dir.file("2026-09-28.json").c_str(), 0666), 0);
@@ -481,8 +277,8 @@ history::NewWeek new_week(std::string_view json, std::string_view html, const st
 
 TEST(Archive, TheRunsWeekIsStoredUnderItsFirstDayAndReplacesAnEarlierCopy) {
   TempDir dir;
-  const std::string first = text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", 1));
-  const std::string again = text_of(week_json("2026-12-14", "2026-12-20", "2026-12-21T07:00:00Z", 2));
+  const std::string first = stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS", 1);
+  const std::string again = stored("2026-12-14", "2026-12-20", "2026-12-21T07:00:00Z", "Q1BBS", 2);
   const history::NewWeek w1 = new_week(first, "<html><body><p>one</p></body></html>", "2026-12-14", "2026-12-20");
   history::update_history(dir.path(), &w1);
   const history::NewWeek w2 = new_week(again, "<html><body><p>two</p></body></html>", "2026-12-14", "2026-12-20");
@@ -497,13 +293,13 @@ TEST(Archive, TheRunsWeekIsStoredUnderItsFirstDayAndReplacesAnEarlierCopy) {
 
 // Why a run's week is not stored beside the weeks admitted, dates as DD/MM/YYYY.
 TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
-  history::Week stored_week;
+  history::ArchivedWeek stored_week;
   stored_week.first_day = "2026-11-02";
   stored_week.last_day = "2026-11-08";
-  history::Week december;
+  history::ArchivedWeek december;
   december.first_day = "2026-12-14";
   december.last_day = "2026-12-20";
-  const std::vector<history::Week> admitted{stored_week, december};
+  const std::vector<history::ArchivedWeek> admitted{stored_week, december};
   struct Case {
     const char* first_date;
     const char* last_date;
@@ -548,13 +344,13 @@ TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
 // ---- semaines.csv ---------------------------------------------------------------------
 
 TEST(WeeksCsv, OneRowPerWeekAndReportQuotedAsRfc4180) {
-  history::Week w;
+  history::ArchivedWeek w;
   w.source = "2026-12-14.json";
   w.first_day = "2026-12-14";
   w.last_day = "2026-12-20";
   w.bbs = "Q1BBS";
   w.log = "TUKLOG.51";
-  history::ReportWeek a;
+  history::ReportFigures a;
   a.file = "LOG.A";
   a.port = 'A';
   a.name = "VHF, \"haut\"";
@@ -570,15 +366,14 @@ TEST(WeeksCsv, OneRowPerWeekAndReportQuotedAsRfc4180) {
   a.fwd_received = 4;
   a.rev_received = 5;
   a.refused = 6;
-  history::ReportWeek t = a;
+  history::ReportFigures t = a;
   t.file = "LOG.T";
   t.port = 'T';
   t.name = t.label = "";
   t.connections = 70000;
   w.reports = {a, t};
-  w.all_ports = 1;
   history::Archive archive;
-  archive.weeks.push_back(w);
+  archive.fold(w);
   EXPECT_EQ(history::weeks_csv(archive),
             "premier_jour,dernier_jour,rapport,port,nom,libelle,connexions,minutes,minutes_par_connexion,"
             "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
@@ -601,13 +396,13 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
                         Case{std::string("V\0H\x1B" "F", 5), "V?H?F"}, Case{"\t=1", "?=1"}, Case{"a\rb\n", "a?b?"},
                         Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"}}) {
     SCOPED_TRACE(c.text);
-    history::Week w;
+    history::ArchivedWeek w;
     w.source = "2026-12-14.json";
     w.first_day = "2026-12-14";
     w.last_day = "2026-12-20";
     w.bbs = c.text;
     w.log = c.text;
-    history::ReportWeek r;
+    history::ReportFigures r;
     r.file = "LOG.@";
     r.port = '@';
     r.name = c.text;
@@ -616,7 +411,7 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
     r.minutes = 7;
     w.reports = {r};
     history::Archive archive;
-    archive.weeks.push_back(w);
+    archive.fold(w);
     const std::string csv = history::weeks_csv(archive);
     const std::string row = csv.substr(csv.find("\r\n") + 2);
     EXPECT_EQ(row, "2026-12-14,2026-12-20,LOG.@,@," + c.cell + "," + c.cell + ",-5,7,0,0,0,0,0,0,0,0,0," + c.cell + "," +
@@ -629,7 +424,7 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
 TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
   history::Archive a;
   for (const char* first : {"2026-11-16", "2026-12-07", "2026-12-14"}) {
-    a.weeks.push_back(history::read_week(text_of(week_json(first, first, "2026-12-21T06:00:00Z"))));
+    a.fold(vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
   }
   const std::string page = history::index_html(a);
   // 16 November to 7 December: the weeks of 23 and 30 November are missing.
@@ -677,7 +472,7 @@ TEST(IndexPage, TheChartsBeginAtTheOldestStoredWeek) {
        }) {
     history::Archive a;
     for (const char* first : c.firsts) {
-      a.weeks.push_back(history::read_week(text_of(week_json(first, first, "2026-12-21T06:00:00Z"))));
+      a.fold(vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
     }
     const std::string page = history::index_html(a);
     EXPECT_EQ(per_week_rows(page), c.rows) << c.firsts.size();
@@ -692,13 +487,13 @@ TEST(IndexPage, TheChartsBeginAtTheOldestStoredWeek) {
 TEST(IndexPage, TheLatestWeeksAreTheChartsThirteenNewestSlots) {
   history::Archive a;
   for (const char* first : {"2026-09-14", "2026-09-21", "2026-12-14"}) {
-    a.weeks.push_back(history::read_week(stored(first, first, "2026-12-21T06:00:00Z")));
+    a.fold(vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
   }
   ASSERT_EQ(vk::day_number("2026-12-14") - vk::day_number("2026-09-14"), 91);
   const std::string page = history::index_html(a);
   EXPECT_NE(page.find("Connexions par heure, les 13 derni\xC3\xA8res semaines (2 stock\xC3\xA9" "es)"),
             std::string::npos);
-  // Hour 0 holds seed + 1 = 2 connections each week (week_json): two weeks of three.
+  // Hour 0 of LOG.T holds seed + 1 = 2 connections each week (report_model): two weeks of three.
   const std::size_t row = page.find("<th scope=\"row\">0 h</th>");
   ASSERT_NE(row, std::string::npos);
   EXPECT_EQ(page.substr(row, page.find("</tr>", row) - row),
@@ -711,11 +506,10 @@ TEST(IndexPage, TheLatestWeeksAreTheChartsThirteenNewestSlots) {
 TEST(IndexPage, AxisYearsConsoleAndStationsAreShownForWhatTheyAre) {
   history::Archive a;
   for (const char* first : {"2026-12-21", "2027-01-04"}) {
-    history::Week w = history::read_week(stored(first, first, "2027-01-11T06:00:00Z"));
-    w.users.push_back(history::UserWeek{"SYSOP", 900, 900});
+    a.fold(vk::read_logbook(stored(first, first, "2027-01-11T06:00:00Z")), std::string(first) + ".json", "");
+    a.add_user("SYSOP", 900, 900);
     // 39 stations of its own each, and the fixture's Q1BBX in both: 79.
-    for (int i = 0; i < 39; ++i) w.stations.push_back(std::string(first).substr(2, 2) + "BB" + std::to_string(i));
-    a.weeks.push_back(std::move(w));
+    for (int i = 0; i < 39; ++i) a.add_station(std::string(first).substr(2, 2) + "BB" + std::to_string(i));
   }
   const std::string page = history::index_html(a);
   for (const char* label : {">21/12/2026</text>", ">28/12</text>", ">04/01/2027</text>"}) {
@@ -760,7 +554,7 @@ TEST(HistoryRun, TheRebuildAloneShowsItsOneLineAndNamesTheFilesLeftOut) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.screen, "Historique mis \x85 jour (hist/index.html).\n");
   EXPECT_EQ(o.diagnostic, "");
-  EXPECT_EQ(o.notes, "varelko : hist/2026-12-07.json : JSON mal form\x82\n");
+  EXPECT_EQ(o.notes, "varelko : hist/2026-12-07.json : ce n'est pas un fichier de donn\x82" "es de VARELKO\n");
 }
 
 TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
@@ -949,6 +743,54 @@ TEST(HistoryRun, ALinkAtTheFolderOfAnotherUserIsNotFollowed) {
   EXPECT_TRUE(dir.exists("roots/index.html"));
 }
 
+// SIGINT, SIGTERM or SIGHUP while each file of the folder is being replaced (its first
+// write, and its rename), in a child process: the child ends by the signal and no
+// temporary file is left in the folder.
+TEST(HistoryRun, ASignalAtEachWriteIntoTheFolderLeavesNoTemporaryFile) {
+  TempDir trial;
+  const std::string trial_bbs = bbs_with_log(trial, "bbs", "TUKLOG.51", {});
+  const std::string trial_hist = trial.file("hist");
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::reset_calls();
+  platform::record_calls(&trace);
+  ASSERT_EQ(run_in(trial_bbs, {"--history", trial_hist.c_str(), "TUKLOG.51"}).status, 0);
+  platform::record_calls(nullptr);
+  const std::vector<std::string> whole = names_in(trial_hist);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  int walked = 0;
+  std::vector<long> calls;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].path.rfind(trial_hist + "/", 0) != 0) continue;
+    if (trace[i].kind == platform::CallKind::create) calls.push_back(static_cast<long>(i) + 2);
+    if (trace[i].kind == platform::CallKind::rename) calls.push_back(static_cast<long>(i) + 1);
+  }
+  for (const long at : calls) {
+    const int sig = signals[walked++ % 3];
+    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+    TempDir dir;
+    const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+    const std::string hist = dir.file("hist");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::sync_directories();
+      platform::reset_calls();
+      platform::at_call(at, [sig] { ::raise(sig); });
+      run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"});
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    for (const std::string& n : names_in(hist)) {
+      EXPECT_TRUE(std::binary_search(whole.begin(), whole.end(), n)) << "left in the folder: " << n;
+    }
+  }
+  EXPECT_GE(walked, 8);
+}
+
 // Two runs from two BBS directories on one folder, the first held up just before it puts
 // its index in place: the second leaves the folder alone and says why; the first's index
 // and table show the same weeks.
@@ -1018,7 +860,7 @@ namespace {
 TEST(HistoryRun, EveryFileCallOfARebuildFailingLeavesTheFolderSound) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
-  dir.write("hist/2026-12-07.json", text_of(week_json("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", 2)));
+  dir.write("hist/2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", "Q1BBS", 2));
   dir.write("hist/2026-12-14.json", good());
   dir.write("hist/index.html", "last time's index");
   dir.write("hist/semaines.csv", "last time's table");

@@ -48,29 +48,31 @@ def shown(iso):
     return f"{d.day:02d}/{d.month:02d}/{d.year}"
 
 
-def week_doc(first, bbs="Q1BBS", port_name="VHF", call="Q1ZZZ", connections=5):
-    """A small stored week of ours, made here."""
-    last = (day(first) + datetime.timedelta(days=6)).isoformat()
-    hours = [(h % 3) for h in range(24)]
+LOGGEN = None
 
-    def report(port):
-        all_ports = port == "T"
-        return {
-            "file": "LOG." + port, "port": port,
-            "name": None if all_ports else port_name, "label": None if all_ports else "<i>x</i>",
-            "period": {"from": first[8:] + "-" + first[5:7], "to": last[8:] + "-" + last[5:7],
-                       "first": first, "last": last},
-            "connections": {"days": [], "hours": hours, "total": connections, "minutes": 77,
-                            "minutes_per_connection": 15, "minutes_per_user": 38, "messages_killed": 1,
-                            "messages_read": 2, "users": 2},
-            "forwards": {"days": [], "hours": [0] * 24, "total": 0, "forwarded": 3, "received": 4,
-                         "reverse_received": 5, "refused": 6},
-            "stations": [],
-            "users": [{"call_sign": call, "overflow": False, "minutes": 70, "NbC": connections}],
-        }
-    return {"format": "varelko-logbook", "version": 2, "program": "VARELKO 2.06",
-            "generated": last + "T23:00:00Z", "bbs": bbs, "log": "TUKLOG.01", "lines": 10,
-            "reports": [report("A"), report("T")]}
+
+def week_doc(first, bbs="Q1BBS", port_name="VHF", call="Q1ZZZ", connections=5):
+    """A small stored week of ours: one of loggen's, written by LOG.json's own writer, with
+    its BBS, port name, one user and its connections set here."""
+    out = tempfile.mkdtemp(prefix="varelko-week-")
+    try:
+        subprocess.run([LOGGEN, "weeks", "--weeks", "1", "--first", first, "--calls", "20", "--stations", "0",
+                        "--ports", "A", "-o", os.path.join(out, "w")], check=True)
+        with open(os.path.join(out, "w", first + ".json"), encoding="utf-8") as f:
+            doc = json.load(f)
+    finally:
+        shutil.rmtree(out)
+    last = (day(first) + datetime.timedelta(days=6)).isoformat()
+    doc["bbs"] = bbs
+    doc["generated"] = last + "T23:00:00Z"
+    for r in doc["reports"]:
+        if r["port"] != "T":
+            r["name"], r["label"] = port_name, "<i>x</i>"
+        r["connections"]["total"] = connections
+        row = dict(r["users"][0], call_sign=call, NbC=connections)
+        r["users"] = [row]
+        r["user_totals"]["rows"] = 1
+    return doc
 
 
 def make_archive(varelko, examples, loggen, base):
@@ -288,7 +290,9 @@ def check_csv(data, weeks):
 
 
 def main():
+    global LOGGEN
     varelko, examples, loggen = sys.argv[1], sys.argv[2], sys.argv[3]
+    LOGGEN = loggen
     base = tempfile.mkdtemp(prefix="varelko-history-")
     try:
         bbs, hist, left_out = make_archive(varelko, examples, loggen, base)

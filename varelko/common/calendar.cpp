@@ -34,6 +34,68 @@ bool on_or_before(int month, int day, const CivilDay& limit) {
 
 }  // namespace
 
+namespace {
+
+bool digits(std::string_view s, std::size_t from, std::size_t n) {
+  for (std::size_t i = from; i < from + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+int two_digits(std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
+
+}  // namespace
+
+std::optional<CivilDay> parse_iso_date(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits(s, 0, 4) || !digits(s, 5, 2) || !digits(s, 8, 2)) {
+    return std::nullopt;
+  }
+  const CivilDay d{two_digits(s, 0) * 100 + two_digits(s, 2), two_digits(s, 5), two_digits(s, 8)};
+  if (d.year < 1 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > days_in_month(d.year, d.month)) {
+    return std::nullopt;
+  }
+  return d;
+}
+
+std::string iso_date(const CivilDay& d) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return s;
+}
+
+// Days from the civil date and back, by eras of 400 years (146097 days each), the year
+// taken to begin on 1 March so that the leap day ends it.
+std::int64_t day_number(const CivilDay& day) {
+  std::int64_t y = day.year;
+  const std::int64_t m = day.month, d = day.day;
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilDay civil_day(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
+  const std::int64_t y = yoe + era * 400 + (m <= 2);
+  return CivilDay{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
+}
+
+bool is_utc_stamp(std::string_view s) {
+  return s.size() == 20 && parse_iso_date(s.substr(0, 10)) && s[10] == 'T' && digits(s, 11, 2) && s[13] == ':' &&
+         digits(s, 14, 2) && s[16] == ':' && digits(s, 17, 2) && s[19] == 'Z' && two_digits(s, 11) < 24 &&
+         two_digits(s, 14) < 60 && two_digits(s, 17) < 61;
+}
+
 std::optional<CivilDay> local_day(std::int64_t seconds) {
   const auto t = static_cast<std::time_t>(seconds);
   std::tm tm{};
@@ -63,61 +125,14 @@ std::string iso_date_of(std::string_view key, std::string_view last_key, const Y
   return s;
 }
 
-namespace {
-
-bool digits_at(std::string_view s, std::size_t from, std::size_t n) {
-  for (std::size_t i = from; i < from + n; ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-  }
-  return true;
-}
-
-int two(std::string_view s, std::size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); }
-
-}  // namespace
-
-bool is_iso_date(std::string_view s) {
-  if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !digits_at(s, 0, 4) || !digits_at(s, 5, 2) ||
-      !digits_at(s, 8, 2)) {
-    return false;
-  }
-  const int y = two(s, 0) * 100 + two(s, 2), m = two(s, 5), d = two(s, 8);
-  return y >= 1 && m >= 1 && m <= 12 && d >= 1 && d <= days_in_month(y, m);
-}
-
-bool is_utc_stamp(std::string_view s) {
-  return s.size() == 20 && is_iso_date(s.substr(0, 10)) && s[10] == 'T' && digits_at(s, 11, 2) && s[13] == ':' &&
-         digits_at(s, 14, 2) && s[16] == ':' && digits_at(s, 17, 2) && s[19] == 'Z' && two(s, 11) < 24 &&
-         two(s, 14) < 60 && two(s, 17) < 61;
-}
+bool is_iso_date(std::string_view s) { return parse_iso_date(s).has_value(); }
 
 std::int64_t day_number(std::string_view date) {
-  // Days from civil, for the proleptic Gregorian calendar.
-  std::int64_t y = two(date, 0) * 100 + two(date, 2);
-  const std::int64_t m = two(date, 5), d = two(date, 8);
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
+  const std::optional<CivilDay> d = parse_iso_date(date);
+  return d ? day_number(*d) : 0;
 }
 
-std::string date_of_day(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp + (mp < 10 ? 3 : -9);
-  y += m <= 2;
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
-  return buf;
-}
+std::string date_of_day(std::int64_t day) { return iso_date(civil_day(day)); }
 
 std::string shown_date(std::string_view iso) {
   if (iso.size() != 10) return std::string(iso);
@@ -130,7 +145,8 @@ std::string shown_date(std::string_view iso) {
 std::string local_date_of_stamp(std::string_view stamp) {
   if (!is_utc_stamp(stamp)) return "";
   const std::int64_t seconds =
-      day_number(stamp.substr(0, 10)) * 86400 + two(stamp, 11) * 3600 + two(stamp, 14) * 60 + two(stamp, 17);
+      day_number(stamp.substr(0, 10)) * 86400 + two_digits(stamp, 11) * 3600 + two_digits(stamp, 14) * 60 +
+      two_digits(stamp, 17);
   const std::optional<CivilDay> day = local_day(seconds);
   if (!day || day->year < 1 || day->year > 9999) return "";
   char s[40];

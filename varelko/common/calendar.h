@@ -20,6 +20,22 @@ struct CivilDay {
 // The days of a month (1 to 12) of a year of the Gregorian calendar.
 int days_in_month(int year, int month);
 
+// A date written "YYYY-MM-DD" (years 0001 to 9999) that is a day of its month; none for
+// any other text.
+std::optional<CivilDay> parse_iso_date(std::string_view text);
+
+// A day as "YYYY-MM-DD".
+std::string iso_date(const CivilDay& day);
+
+// Days since 1970-01-01 (negative before), of the proleptic Gregorian calendar: the gap
+// between two days is the difference of their numbers.
+std::int64_t day_number(const CivilDay& day);
+CivilDay civil_day(std::int64_t day_number);
+
+// Whether a text is a time as utc_stamp writes it, "YYYY-MM-DDTHH:MM:SSZ", of a real day
+// (a leap second allowed).
+bool is_utc_stamp(std::string_view text);
+
 // The local calendar day of a time (seconds since 1970); none when the time cannot be
 // turned into one.
 std::optional<CivilDay> local_day(std::int64_t seconds);
@@ -46,8 +62,8 @@ struct YearRule {
 // year).
 std::string iso_date_of(std::string_view key, std::string_view last_key, const YearRule& rule);
 
-// Days since 1970-01-01 of a date "YYYY-MM-DD" that is_iso_date accepts, for the lengths of
-// periods and the gaps between weeks (proleptic Gregorian calendar).
+// The same for a date "YYYY-MM-DD" that is_iso_date accepts (0 for any other text), for
+// the lengths of periods and the gaps between weeks.
 std::int64_t day_number(std::string_view iso_date);
 // The "YYYY-MM-DD" of a day number.
 std::string date_of_day(std::int64_t day);
@@ -55,8 +71,6 @@ std::string date_of_day(std::int64_t day);
 bool is_iso_date(std::string_view s);
 // A date "YYYY-MM-DD" as the pages and the messages show it, "DD/MM/YYYY".
 std::string shown_date(std::string_view iso_date);
-// Whether a text is a time written "YYYY-MM-DDTHH:MM:SSZ".
-bool is_utc_stamp(std::string_view s);
 // The local calendar day, "YYYY-MM-DD", of such a time; empty when it has none.
 std::string local_date_of_stamp(std::string_view stamp);
 

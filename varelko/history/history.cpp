@@ -14,292 +14,82 @@
 #include "platform/files.h"
 #include "platform/folder.h"
 #include "history_texts.h"
-#include "report/json_reader.h"
+#include "report/logbook_reader.h"
 #include "report/outputs.h"
 
 namespace vk::history {
 namespace {
 
-constexpr std::int64_t u16_max = 65535;
-constexpr std::int64_t i32_min = std::numeric_limits<std::int32_t>::min();
-constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
-
-// The widths of the texts the tables hold: what a document of ours can carry.
-constexpr std::size_t call_sign_chars = 6;
-constexpr std::size_t port_text_chars = 10;
-constexpr std::size_t heading_chars = 255;
-constexpr std::size_t max_reports = 10;   // ports @ to H and LOG.T
-constexpr std::size_t max_users = 300;    // 299 rows and "Autres"
-constexpr std::size_t max_stations = 40;  // 39 rows and "Autres"
-
-// The format and version of the documents read here: those LOG.json is written in.
-constexpr std::string_view our_format = logbook_format;
-constexpr std::int64_t our_version = logbook_version;
-
-// The fields a part of the document must hold, noted as they are read.
-class Required {
- public:
-  Required(JsonReader& r, std::initializer_list<std::string_view> names) : r_(r) {
-    for (std::string_view n : names) {
-      if (count_ < max_names) names_[count_++] = n;
-    }
-  }
-  void saw(std::string_view key) {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if (names_[i] == key) seen_ |= 1u << i;
-    }
-  }
-  void check() const {
-    for (std::size_t i = 0; i < count_; ++i) {
-      if ((seen_ & (1u << i)) == 0) r_.fail(std::string(text::missing_field) + std::string(names_[i]));
-    }
-  }
-
- private:
-  static constexpr std::size_t max_names = 8;
-  JsonReader& r_;
-  std::string_view names_[max_names];
-  std::size_t count_ = 0;
-  std::uint32_t seen_ = 0;
+// What a week brings to the archive: its figures, and its users and stations to be added
+// to the archive's once it is admitted.
+struct Candidate {
+  ArchivedWeek week;
+  std::vector<Standing> users;
+  std::vector<std::string> stations;
+  bool out = false;
 };
 
-void read_hours(JsonReader& r, std::int64_t (&hours)[24]) {
-  std::size_t n = 0;
-  r.array([&](std::size_t i) {
-    if (i >= 24) r.fail(text::not_24_hours);
-    hours[i] = r.integer(0, u16_max);
-    n = i + 1;
-  });
-  if (n != 24) r.fail(text::not_24_hours);
+ReportFigures figures_of(const ReportModel& m) {
+  ReportFigures f;
+  f.file = m.file;
+  f.port = m.port;
+  f.name = m.name;
+  f.label = m.label;
+  f.connections = m.connections.total;
+  f.minutes = m.minutes;
+  f.minutes_per_connection = m.minutes_per_connection;
+  f.minutes_per_user = m.minutes_per_user;
+  f.users = m.users;
+  f.messages_read = m.messages_read;
+  f.messages_killed = m.messages_killed;
+  f.forwarded = m.forwarded;
+  f.fwd_received = m.fwd_received;
+  f.rev_received = m.rev_received;
+  f.refused = m.refused;
+  for (int h = 0; h < 24; ++h) f.hours[h] = m.connections.hours[h];
+  return f;
 }
 
-std::string nullable_text(JsonReader& r, std::size_t chars) {
-  if (r.null_here()) return std::string();
-  return r.string(chars);
-}
-
-void read_connections(JsonReader& r, ReportWeek& w) {
-  Required req(r, {"hours", "total", "minutes", "minutes_per_connection", "minutes_per_user", "messages_killed",
-             "messages_read", "users"});
-  r.object([&](std::string_view key) {
-    req.saw(key);
-    if (key == "hours") {
-      read_hours(r, w.hours);
-    } else if (key == "total") {
-      w.connections = r.integer(i32_min, i32_max);
-    } else if (key == "minutes") {
-      w.minutes = r.integer(i32_min, i32_max);
-    } else if (key == "minutes_per_connection") {
-      w.minutes_per_connection = r.integer(i32_min, i32_max);
-    } else if (key == "minutes_per_user") {
-      w.minutes_per_user = r.integer(i32_min, i32_max);
-    } else if (key == "messages_killed") {
-      w.messages_killed = r.integer(0, u16_max);
-    } else if (key == "messages_read") {
-      w.messages_read = r.integer(0, u16_max);
-    } else if (key == "users") {
-      w.users = r.integer(i32_min, i32_max);
-    } else {
-      r.skip();
-    }
-  });
-  req.check();
-}
-
-void read_forwards(JsonReader& r, ReportWeek& w) {
-  Required req(r, {"forwarded", "received", "reverse_received", "refused"});
-  r.object([&](std::string_view key) {
-    req.saw(key);
-    if (key == "forwarded") {
-      w.forwarded = r.integer(0, u16_max);
-    } else if (key == "received") {
-      w.fwd_received = r.integer(0, u16_max);
-    } else if (key == "reverse_received") {
-      w.rev_received = r.integer(0, u16_max);
-    } else if (key == "refused") {
-      w.refused = r.integer(0, u16_max);
-    } else {
-      r.skip();
-    }
-  });
-  req.check();
-}
-
-// A row of the users or the stations: its call sign, and whether it is the "Autres" row.
-struct Row {
-  std::string call_sign;
-  bool overflow = false;
-  std::int64_t minutes = 0;
-  std::int64_t connections = 0;
-};
-
-Row read_row(JsonReader& r, bool user) {
-  Row row;
-  Required req = user ? Required(r, {"call_sign", "overflow", "minutes", "NbC"}) : Required(r, {"call_sign", "overflow"});
-  r.object([&](std::string_view key) {
-    req.saw(key);
-    if (key == "call_sign") {
-      row.call_sign = r.string(call_sign_chars);
-    } else if (key == "overflow") {
-      row.overflow = r.boolean();
-    } else if (user && key == "minutes") {
-      row.minutes = r.integer(i32_min, i32_max);
-    } else if (user && key == "NbC") {
-      row.connections = r.integer(0, u16_max);
-    } else {
-      r.skip();
-    }
-  });
-  req.check();
-  return row;
-}
-
-void read_report(JsonReader& r, Week& week) {
-  ReportWeek w;
-  std::string first, last;
-  std::string port;
-  std::vector<Row> users, stations;
-  Required req(r, {"file", "port", "period", "connections", "forwards", "users", "stations"});
-  r.object([&](std::string_view key) {
-    req.saw(key);
-    if (key == "file") {
-      w.file = r.string(8);
-    } else if (key == "port") {
-      port = r.string(1);
-    } else if (key == "name") {
-      w.name = nullable_text(r, port_text_chars);
-    } else if (key == "label") {
-      w.label = nullable_text(r, port_text_chars);
-    } else if (key == "period") {
-      Required p(r, {"first", "last"});
-      r.object([&](std::string_view k) {
-        p.saw(k);
-        if (k == "first") {
-          first = r.string(10);
-          if (!is_iso_date(first)) r.fail(text::bad_date);
-        } else if (k == "last") {
-          last = r.string(10);
-          if (!is_iso_date(last)) r.fail(text::bad_date);
-        } else {
-          r.skip();
-        }
-      });
-      p.check();
-      if (last < first) r.fail(text::bad_period);
-    } else if (key == "connections") {
-      read_connections(r, w);
-    } else if (key == "forwards") {
-      read_forwards(r, w);
-    } else if (key == "users" && port.size() == 1 && port != "T") {
-      // Only the all-ports report's users are shown; a port's are checked and passed over.
-      r.skip();
-    } else if (key == "users") {
-      r.array([&](std::size_t i) {
-        if (i >= max_users) r.fail(text::too_many_rows);
-        users.push_back(read_row(r, true));
-      });
-    } else if (key == "stations") {
-      r.array([&](std::size_t i) {
-        if (i >= max_stations) r.fail(text::too_many_rows);
-        stations.push_back(read_row(r, false));
-      });
-    } else {
-      r.skip();
-    }
-  });
-  req.check();
-  static constexpr std::string_view ports = "@ABCDEFGHT";
-  if (port.size() != 1 || ports.find(port[0]) == std::string_view::npos) r.fail(text::bad_port);
-  w.port = port[0];
-  if (w.file != "LOG." + port) r.fail(text::bad_port);
-  for (const ReportWeek& other : week.reports) {
-    if (other.port == w.port) r.fail(text::bad_port);
+// The reader gives LOG.T last, always there.
+Candidate candidate_of(const Logbook& book, std::string source, std::string page) {
+  Candidate c;
+  const ReportModel& all = book.reports.back();
+  c.week.source = std::move(source);
+  c.week.page = std::move(page);
+  c.week.first_day = all.first_date;
+  c.week.last_day = all.last_date;
+  c.week.generated = book.heading.generated;
+  c.week.bbs = book.heading.bbs_call;
+  c.week.log = book.heading.log_name;
+  c.week.reports.reserve(book.reports.size());
+  for (const ReportModel& m : book.reports) c.week.reports.push_back(figures_of(m));
+  for (const UserFigures& u : all.user_rows) {
+    if (!u.overflow) c.users.push_back(Standing{u.call_sign, u.counters[nbc], u.minutes, 1});
   }
-  if (week.reports.size() >= max_reports) r.fail(text::too_many_rows);
-  if (w.port == 'T') {
-    week.all_ports = week.reports.size();
-    week.first_day = std::move(first);
-    week.last_day = std::move(last);
-    // Kept for every stored week, so no more room than its rows.
-    week.users.clear();
-    week.users.reserve(users.size());
-    week.stations.reserve(stations.size());
-    for (const Row& u : users) {
-      if (!u.overflow) week.users.push_back(UserWeek{u.call_sign, u.connections, u.minutes});
-    }
-    for (const Row& s : stations) {
-      if (!s.overflow) week.stations.push_back(s.call_sign);
-    }
+  for (const StationFigures& st : all.stations) {
+    if (!st.overflow) c.stations.push_back(st.call_sign);
   }
-  week.reports.push_back(std::move(w));
+  return c;
 }
 
-// The week's days are those of its all-ports report, read with it.
-void read_reports(JsonReader& r, Week& week) {
-  r.array([&](std::size_t) { read_report(r, week); });
-  if (week.first_day.empty()) r.fail(text::no_all_ports);
+void fold_candidate(Archive& a, Candidate&& c) {
+  for (const Standing& u : c.users) a.add_user(u.call_sign, u.connections, u.minutes);
+  for (const std::string& st : c.stations) a.add_station(st);
+  a.weeks.push_back(std::move(c.week));
 }
 
 }  // namespace
 
-Week read_week(std::string_view document) {
-  JsonReader r(document);
-  Week week;
-  std::string format;
-  std::int64_t version = 0;
-  bool has_version = false, has_reports = false, has_generated = false;
-  // The reports are read once the format and version are known; a document that names
-  // them after its reports has them read again from where they start.
-  std::size_t reports_at = 0;
-  bool reports_later = false;
-  auto ours = [&]() { return format == our_format && has_version && version == our_version; };
-  r.object([&](std::string_view key) {
-    if (key == "format") {
-      format = r.next_kind() == 's' ? r.string(heading_chars) : (r.skip(), std::string());
-    } else if (key == "version") {
-      if (r.next_kind() == 'n') {
-        version = r.integer(std::numeric_limits<std::int64_t>::min() / 10, std::numeric_limits<std::int64_t>::max() / 10);
-        has_version = true;
-      } else {
-        r.skip();
-      }
-    } else if (key == "reports") {
-      has_reports = true;
-      if (ours()) {
-        read_reports(r, week);
-      } else {
-        reports_at = r.offset();
-        reports_later = true;
-        r.skip();
-      }
-    } else if (key == "generated") {
-      week.generated = r.string(20);
-      if (!is_utc_stamp(week.generated)) r.fail(text::bad_stamp);
-      has_generated = true;
-    } else if (key == "bbs") {
-      week.bbs = r.string(heading_chars);
-    } else if (key == "log") {
-      week.log = r.string(heading_chars);
-    } else if (key == "lines") {
-      week.lines = r.integer(i32_min, i32_max);
-    } else {
-      r.skip();
-    }
-  });
-  r.end();
-  if (format != our_format) throw JsonFault{std::string(text::not_ours), 0};
-  if (!has_version || version != our_version) {
-    throw JsonFault{std::string(text::version_start) + (has_version ? std::to_string(version) : "?") +
-                        std::string(text::version_end),
-                    0};
-  }
-  if (!has_reports) throw JsonFault{std::string(text::missing_field) + "reports", 0};
-  if (!has_generated) throw JsonFault{std::string(text::missing_field) + "generated", 0};
-  if (reports_later) {
-    JsonReader again(document, reports_at);
-    read_reports(again, week);
-  }
-  return week;
+void Archive::add_user(const std::string& call_sign, std::int64_t connections, std::int64_t minutes) {
+  Standing& s = users[call_sign];
+  s.call_sign = call_sign;
+  s.connections += connections;
+  s.minutes += minutes;
+  s.weeks += 1;
+}
+
+void Archive::fold(const Logbook& week, std::string source, std::string page) {
+  fold_candidate(*this, candidate_of(week, std::move(source), std::move(page)));
 }
 
 namespace {
@@ -372,16 +162,16 @@ std::string period_refusal(const NewWeek& w) {
   return "";
 }
 
-std::string storing_refusal(const NewWeek& w, const std::vector<Week>& admitted) {
+std::string storing_refusal(const NewWeek& w, const std::vector<ArchivedWeek>& admitted) {
   if (std::string cause = period_refusal(w); !cause.empty()) return cause;
   const std::string self = std::string(text::week_start) + week_of(w.first_date, w.last_date);
-  for (const Week& a : admitted) {
+  for (const ArchivedWeek& a : admitted) {
     if (a.first_day != w.first_date && overlap(a.first_day, a.last_day, w.first_date, w.last_date)) {
       return self + std::string(text::overlaps_stored) + week_of(a.first_day, a.last_day) +
              std::string(text::already_stored);
     }
   }
-  for (const Week& a : admitted) {
+  for (const ArchivedWeek& a : admitted) {
     if (a.first_day == w.first_date && a.last_day > w.last_date) {
       return self + std::string(text::ends_before_stored) + week_of(a.first_day, a.last_day) +
              std::string(text::already_stored);
@@ -421,7 +211,7 @@ std::string read_document(const HistoryFolder& folder, const std::string& name, 
       cause = platform::french_cause(errno);
       break;
     }
-    if (bytes.size() + static_cast<std::size_t>(got) > max_document_bytes) {
+    if (bytes.size() + static_cast<std::size_t>(got) > max_logbook_bytes) {
       cause = text::too_big;
       break;
     }
@@ -431,17 +221,12 @@ std::string read_document(const HistoryFolder& folder, const std::string& name, 
   return cause;
 }
 
-// A stored week that passed the checks of its own file, before those against the others.
-struct Candidate {
-  Week week;
-  bool out = false;
-};
-
 Archive admitted_weeks(HistoryFolder& folder) {
   std::vector<std::string> entries;
   folder.list(entries);
   Archive archive;
   std::vector<Candidate> candidates;
+  LogbookReader reader;
   std::string bytes;
   for (const std::string& name : entries) {
     // As the shell's *.json: a name that begins with a full stop is not one of them.
@@ -460,27 +245,26 @@ Archive admitted_weeks(HistoryFolder& folder) {
       aside(std::move(cause));
       continue;
     }
-    Week week;
+    const std::string page = name.substr(0, name.size() - 5) + ".html";
+    Candidate c;
     try {
-      week = read_week(bytes);
-    } catch (const JsonFault& fault) {
+      // The entries come in byte order.
+      c = candidate_of(reader.read_in_place(bytes), name,
+                       std::binary_search(entries.begin(), entries.end(), page) ? page : std::string());
+    } catch (const LogbookFault& fault) {
       aside(fault.cause);
       continue;
     }
-    if (week.first_day != name.substr(0, 10)) {
+    if (c.week.first_day != name.substr(0, 10)) {
       aside(std::string(text::name_not_first_day));
       continue;
     }
-    const std::string made_on = local_date_of_stamp(week.generated);
-    if (made_on.empty() || week.last_day > made_on) {
+    const std::string made_on = local_date_of_stamp(c.week.generated);
+    if (made_on.empty() || c.week.last_day > made_on) {
       aside(std::string(text::ends_after_made));
       continue;
     }
-    week.source = name;
-    const std::string page = name.substr(0, name.size() - 5) + ".html";
-    // The entries come in byte order.
-    if (std::binary_search(entries.begin(), entries.end(), page)) week.page = page;
-    candidates.push_back(Candidate{std::move(week)});
+    candidates.push_back(std::move(c));
   }
   // The names are the first days, in byte order: the candidates are oldest first, and the
   // newest one's BBS is the archive's.
@@ -495,10 +279,10 @@ Archive admitted_weeks(HistoryFolder& folder) {
     }
   }
   // Of weeks that overlap, none stands: which of them holds the true figures nobody can say.
-  std::vector<const Week*> overlapped(candidates.size(), nullptr);
+  std::vector<const ArchivedWeek*> overlapped(candidates.size(), nullptr);
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     for (std::size_t j = 0; j < candidates.size() && !candidates[i].out && overlapped[i] == nullptr; ++j) {
-      const Week &a = candidates[i].week, &b = candidates[j].week;
+      const ArchivedWeek &a = candidates[i].week, &b = candidates[j].week;
       if (j != i && !candidates[j].out && overlap(a.first_day, a.last_day, b.first_day, b.last_day)) {
         overlapped[i] = &b;
       }
@@ -511,7 +295,7 @@ Archive admitted_weeks(HistoryFolder& folder) {
     }
   }
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (!candidates[i].out && overlapped[i] == nullptr) archive.weeks.push_back(std::move(candidates[i].week));
+    if (!candidates[i].out && overlapped[i] == nullptr) fold_candidate(archive, std::move(candidates[i]));
   }
   std::sort(archive.set_aside.begin(), archive.set_aside.end(),
             [](const SetAside& a, const SetAside& b) { return a.file < b.file; });

@@ -5,22 +5,27 @@
 // source: the index of a folder is the same bytes whether it was made by the week's run
 // or by a rebuild later on, on this machine or another.
 //
-// A stored document may have been put there by anyone: it is read with limits on its
-// size, its nesting, its texts and its numbers, and one that is not a week of ours in a
-// version read here is set aside with its cause, never read in part.
+// A stored document may have been put there by anyone: it is read back into the report
+// models by LOG.json's one reader, which refuses whole, with its cause, any document
+// that is not a week of ours in a version read here.
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/logbook_reader.h"
+
 namespace vk::history {
 
-// The figures of one report of a stored week that the history shows.
-struct ReportWeek {
+// What the index and semaines.csv show of one report of a stored week, from its model.
+// Texts in code page 437, as the model holds them.
+struct ReportFigures {
   std::string file;   // LOG.@ .. LOG.H, LOG.T
   char port = 'T';    // '@' .. 'H', 'T' for all ports
-  std::string name;   // the port's name and label (UTF-8; empty for LOG.T)
+  std::string name;   // the port's name and label (empty for LOG.T)
   std::string label;
   std::int64_t connections = 0;
   std::int64_t minutes = 0;
@@ -36,15 +41,9 @@ struct ReportWeek {
   std::int64_t hours[24] = {};        // connections per hour
 };
 
-// One user row of the all-ports report.
-struct UserWeek {
-  std::string call_sign;
-  std::int64_t connections = 0;
-  std::int64_t minutes = 0;
-};
-
-// One stored week.
-struct Week {
+// What the archive keeps of one admitted week: its period, its file and page, and the
+// figures of its reports; its users and stations are folded into the archive's own.
+struct ArchivedWeek {
   std::string source;     // the name of its .json in the folder
   std::string page;       // the name of its .html when the folder has it, else empty
   std::string first_day;  // "YYYY-MM-DD"
@@ -52,12 +51,16 @@ struct Week {
   std::string generated;  // "YYYY-MM-DDTHH:MM:SSZ"
   std::string bbs;
   std::string log;
-  std::int64_t lines = 0;
-  std::vector<ReportWeek> reports;  // in the order of the document, LOG.T among them
-  std::size_t all_ports = 0;        // the index of LOG.T in reports
-  std::vector<UserWeek> users;      // LOG.T's rows, the "Autres" row left out
-  std::vector<std::string> stations;  // LOG.T's neighbouring BBSs, "Autres" left out
-  const ReportWeek& total() const { return reports[all_ports]; }
+  std::vector<ReportFigures> reports;  // in the order of the document, LOG.T last
+  const ReportFigures& total() const { return reports.back(); }
+};
+
+// A user's figures over the archive.
+struct Standing {
+  std::string call_sign;
+  std::int64_t connections = 0;
+  std::int64_t minutes = 0;
+  std::int64_t weeks = 0;
 };
 
 // A file of the folder that was left out, and why (code page 437).
@@ -66,17 +69,26 @@ struct SetAside {
   std::string cause;
 };
 
-struct Archive {
-  std::vector<Week> weeks;  // oldest first, no two sharing a day, all of one BBS
+// The archive holder: every admitted week folded in, oldest first. The index and
+// semaines.csv are rendered from it alone.
+class Archive {
+ public:
+  // A week's models folded in: what the pages show of each report, its users' and
+  // stations' figures added to the archive's. Weeks come oldest first.
+  void fold(const Logbook& week, std::string source, std::string page);
+  // A week's figures taken as they are, for tests of the renderers.
+  void fold(ArchivedWeek week) { weeks.push_back(std::move(week)); }
+  void add_user(const std::string& call_sign, std::int64_t connections, std::int64_t minutes);
+  void add_station(const std::string& call_sign) { stations.insert(call_sign); }
+
+  std::vector<ArchivedWeek> weeks;  // oldest first, no two sharing a day, all of one BBS
+  std::map<std::string, Standing> users;  // LOG.T's rows of every week, "Autres" left out
+  std::set<std::string> stations;         // LOG.T's neighbouring BBSs, "Autres" left out
   std::vector<SetAside> set_aside;  // in the order of their names
 };
 
-// The largest stored document read; a week of ours is well under a megabyte.
-constexpr std::size_t max_document_bytes = 8u << 20;
-
-// Reads one stored document. Throws JsonFault when it is not a week of ours in a
-// version read here.
-Week read_week(std::string_view document);
+// The largest stored document read.
+constexpr std::size_t max_document_bytes = max_logbook_bytes;
 
 // The weeks of dir admitted, decided over every *.json before any is taken in: a regular
 // file, never read through a link, named after its first day, a week of ours, ending no
@@ -120,7 +132,7 @@ struct HistoryRefused {
 // Why the week's period cannot be stored whatever the folder holds; empty when it can.
 std::string period_refusal(const NewWeek& week);
 // Why the week cannot be stored beside the weeks admitted; empty when it can.
-std::string storing_refusal(const NewWeek& week, const std::vector<Week>& admitted);
+std::string storing_refusal(const NewWeek& week, const std::vector<ArchivedWeek>& admitted);
 
 // The week's page as it is stored: LOG.html with a link back to the index.
 std::string stored_page(std::string_view page);

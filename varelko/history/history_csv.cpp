@@ -7,6 +7,7 @@
 #include <string>
 
 #include "history.h"
+#include "report/html_writer.h"
 
 namespace vk::history {
 namespace {
@@ -19,14 +20,17 @@ constexpr std::string_view header =
 // A text cell that a spreadsheet takes as it is: a control byte (tab and carriage return
 // too, which a spreadsheet splits or runs on) becomes "?", and a cell that would begin a
 // formula (=, +, - or @) is kept a text by a leading apostrophe.
+// The texts are the models' code page 437, written in UTF-8.
 void field(std::string& out, std::string_view text) {
-  std::string safe;
-  safe.reserve(text.size() + 1);
-  if (!text.empty() && (text[0] == '=' || text[0] == '+' || text[0] == '-' || text[0] == '@')) safe += '\'';
+  std::string plain;
+  plain.reserve(text.size());
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    safe += b < 0x20 || b == 0x7F ? '?' : c;
+    plain += b < 0x20 || b == 0x7F ? '?' : c;
   }
+  std::string safe;
+  if (!plain.empty() && (plain[0] == '=' || plain[0] == '+' || plain[0] == '-' || plain[0] == '@')) safe += '\'';
+  safe += html::from_cp437(plain);
   if (safe.find_first_of(",\"") == std::string::npos) {
     out += safe;
     return;
@@ -46,8 +50,8 @@ void number(std::string& out, std::int64_t v) { out += std::to_string(v); }
 std::string weeks_csv(const Archive& archive) {
   std::string out(header);
   out += "\r\n";
-  for (const Week& w : archive.weeks) {
-    for (const ReportWeek& r : w.reports) {
+  for (const ArchivedWeek& w : archive.weeks) {
+    for (const ReportFigures& r : w.reports) {
       out += w.first_day;
       out += ',';
       out += w.last_day;

@@ -10,10 +10,10 @@
 #include <set>
 
 #include "common/calendar.h"
-#include "platform/cp437.h"
 #include "history.h"
 #include "report/html_writer.h"
 #include "report/model.h"
+#include "report/page_texts.h"
 
 namespace vk::history {
 
@@ -22,46 +22,9 @@ extern const std::string_view index_css;
 
 namespace {
 
-// A text of a stored document for the page: well-formed UTF-8 (an ill-formed byte, as a
-// file name may hold, shows as U+FFFD), a control character shown as its code page 437
-// glyph as on the BBS's screen, the characters that HTML forbids in a page as U+FFFD.
-// The page's writer escapes it.
-std::string clean(std::string_view s) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      if (c < 0x20 || c == 0x7F) {
-        out += platform::cp437_glyph(c);
-      } else {
-        out += static_cast<char>(c);
-      }
-      ++i;
-      continue;
-    }
-    // The character of the bytes from i, or none when they are no whole, well-formed one.
-    platform::Utf8Decoder decoder;
-    int cp = platform::Utf8Decoder::more;
-    std::size_t n = 0;
-    while (cp == platform::Utf8Decoder::more && i + n < s.size()) {
-      cp = decoder.feed(static_cast<unsigned char>(s[i + n++]));
-    }
-    if (cp < 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    const bool forbidden = (cp >= 0x80 && cp <= 0x9F) || (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
-    if (forbidden) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(s.data() + i, n);
-    }
-    i += n;
-  }
-  return out;
-}
+// A text of a stored week for the page: the model's code page 437 as UTF-8, a control
+// character shown as its glyph as on the BBS's screen. The page's writer escapes it.
+std::string clean(std::string_view s) { return html::from_cp437(s); }
 
 // A link to a file of the folder: every byte but the unreserved ones percent-encoded, so
 // that no name can leave the folder or become a scheme.
@@ -107,10 +70,8 @@ std::string stored_weeks(std::int64_t n) {
   return number(n) + (n > 1 ? " semaines stock\xC3\xA9" "es" : " semaine stock\xC3\xA9" "e");
 }
 
-std::string port_name(const ReportWeek& r) {
-  std::string t = "Port " + clean(r.name);
-  if (label_shown(r.label)) t += " \xE2\x80\x93 " + clean(r.label);
-  return t;
+std::string port_name(const ReportFigures& r) {
+  return html::port_title(r.name, r.label);
 }
 
 // The ports the archive knows, in the alphabet's order, each named as its newest week
@@ -122,10 +83,11 @@ struct Port {
 };
 
 std::vector<Port> ports_of(const Archive& a) {
-  static constexpr std::string_view alphabet = "@ABCDEFGH";
+  // The ports a report has, @ to H, in the order of the alphabet of ports.
+  const std::string_view alphabet = port_alphabet.substr(0, 9);
   std::map<char, std::string> names;
-  for (const Week& w : a.weeks) {
-    for (const ReportWeek& r : w.reports) {
+  for (const ArchivedWeek& w : a.weeks) {
+    for (const ReportFigures& r : w.reports) {
       if (r.port != 'T') names[r.port] = port_name(r);
     }
   }
@@ -137,20 +99,12 @@ std::vector<Port> ports_of(const Archive& a) {
   return out;
 }
 
-std::int64_t port_connections(const Week& w, char port) {
-  for (const ReportWeek& r : w.reports) {
+std::int64_t port_connections(const ArchivedWeek& w, char port) {
+  for (const ReportFigures& r : w.reports) {
     if (r.port == port) return r.connections;
   }
   return 0;
 }
-
-// A user's figures over the archive.
-struct Standing {
-  std::string call_sign;
-  std::int64_t connections = 0;
-  std::int64_t minutes = 0;
-  std::int64_t weeks = 0;
-};
 
 // A cell that holds a note and keeps it in view as a wide table scrolls.
 Cell held_cell(std::string_view text, int colspan, std::string css_class = "") {
@@ -178,7 +132,7 @@ class IndexPage {
     }
     // The week slots of the charts: slot 0 is the newest stored week, slot k the week k
     // weeks before it; a stored week takes the slot nearest its first day.
-    for (const Week& w : a.weeks) {
+    for (const ArchivedWeek& w : a.weeks) {
       const std::int64_t slot = slot_of(w);
       if (slot >= 0 && slot < 2 * chart_weeks) slots_[static_cast<std::size_t>(slot)] = &w;
     }
@@ -208,7 +162,7 @@ class IndexPage {
   }
 
  private:
-  std::int64_t slot_of(const Week& w) const { return (newest_day_ - day_number(w.first_day) + 3) / 7; }
+  std::int64_t slot_of(const ArchivedWeek& w) const { return (newest_day_ - day_number(w.first_day) + 3) / 7; }
 
   std::string bbs() const { return a_.weeks.empty() ? std::string() : clean(a_.weeks.back().bbs); }
 
@@ -264,8 +218,8 @@ class IndexPage {
     constexpr int figure_count = 8;
     std::int64_t sums[figure_count] = {};
     for (std::size_t i = a_.weeks.size(); i-- > 0;) {
-      const Week& w = a_.weeks[i];
-      const ReportWeek& total = w.total();
+      const ArchivedWeek& w = a_.weeks[i];
+      const ReportFigures& total = w.total();
       const std::int64_t figures[figure_count] = {total.connections,   total.minutes,         total.users,
                                                   total.messages_read, total.messages_killed, total.fwd_received,
                                                   total.rev_received,  total.forwarded};
@@ -302,7 +256,7 @@ class IndexPage {
   }
 
   // The weeks missing between an older and a newer stored week.
-  static void gap_row(Table& t, const Week& older, const Week& newer) {
+  static void gap_row(Table& t, const ArchivedWeek& older, const ArchivedWeek& newer) {
     const std::int64_t a = day_number(older.first_day), b = day_number(newer.first_day);
     const std::int64_t missing = (b - a + 3) / 7 - 1;
     if (missing < 1) return;
@@ -314,7 +268,7 @@ class IndexPage {
     t.body.push_back(std::move(r));
   }
 
-  const Week* slot(int k) const { return k < 2 * chart_weeks ? slots_[static_cast<std::size_t>(k)] : nullptr; }
+  const ArchivedWeek* slot(int k) const { return k < 2 * chart_weeks ? slots_[static_cast<std::size_t>(k)] : nullptr; }
 
   std::string slot_date(int k) const { return date_of_day(newest_day_ - 7 * k); }
 
@@ -325,7 +279,7 @@ class IndexPage {
     std::int64_t most = 0;
     int stored = 0, before = 0;
     for (int k = 0; k < chart_slots_; ++k) {
-      for (const Week* w : {slot(k), slot(k + chart_weeks)}) {
+      for (const ArchivedWeek* w : {slot(k), slot(k + chart_weeks)}) {
         if (w != nullptr) most = std::max(most, w->total().connections);
       }
       stored += slot(k) != nullptr;
@@ -349,13 +303,13 @@ class IndexPage {
     bool gaps = false;
     // The newest week on the right.
     for (int k = chart_slots_ - 1; k >= 0; --k) {
-      const Week* w = slot(k);
+      const ArchivedWeek* w = slot(k);
       c.present.push_back(w != nullptr);
       gaps = gaps || w == nullptr;
       for (std::size_t p = 0; p < ports_.size(); ++p) {
         c.series[p].values.push_back(w ? port_connections(*w, ports_[p].letter) : 0);
       }
-      const Week* b = slot(k + chart_weeks);
+      const ArchivedWeek* b = slot(k + chart_weeks);
       c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
       c.labels.push_back(axis_date(slot_date(k), k == chart_slots_ - 1 ? std::string() : slot_date(k + 1)));
     }
@@ -382,12 +336,12 @@ class IndexPage {
     Row head;
     head.cells.push_back(html::column_heading("Semaine du"));
     for (const Port& p : ports_) head.cells.push_back(html::column_heading(p.shown));
-    head.cells.push_back(html::column_heading("Tous les ports"));
+    head.cells.push_back(html::column_heading(page::all_ports));
     head.cells.push_back(html::column_heading("Un an avant"));
     t.head.push_back(std::move(head));
     for (int k = 0; k < chart_slots_; ++k) {
-      const Week* w = slot(k);
-      const Week* b = slot(k + chart_weeks);
+      const ArchivedWeek* w = slot(k);
+      const ArchivedWeek* b = slot(k + chart_weeks);
       Row r;
       r.cells.push_back(html::row_heading(shown_date(w ? w->first_day : slot_date(k))));
       if (w == nullptr) {
@@ -425,7 +379,7 @@ class IndexPage {
   void hours() {
     std::int64_t all[24] = {}, recent[24] = {};
     std::int64_t recent_count = 0;
-    for (const Week& w : a_.weeks) {
+    for (const ArchivedWeek& w : a_.weeks) {
       // The latest weeks are the chart's newest slots, the newest week's and the 12 before.
       const bool is_recent = slot_of(w) < recent_slots_;
       recent_count += is_recent;
@@ -464,18 +418,8 @@ class IndexPage {
   }
 
   void users() {
-    std::set<std::string> stations;
-    for (const Week& w : a_.weeks) stations.insert(w.stations.begin(), w.stations.end());
-    std::map<std::string, Standing> all;
-    for (const Week& w : a_.weeks) {
-      for (const UserWeek& u : w.users) {
-        Standing& s = all[u.call_sign];
-        s.call_sign = u.call_sign;
-        s.connections += u.connections;
-        s.minutes += u.minutes;
-        s.weeks += 1;
-      }
-    }
+    const std::set<std::string>& stations = a_.stations;
+    const std::map<std::string, Standing>& all = a_.users;
     // The BBS stations and the console (the SYSOP at the keyboard) are set apart from the
     // users who call in; a station is a station even when it also came by the console.
     std::vector<Standing> people, bbs, keyboard;
@@ -483,7 +427,7 @@ class IndexPage {
       auto it = all.find(s);
       bbs.push_back(it != all.end() ? it->second : Standing{s, 0, 0, 0});
     }
-    for (auto& [call, s] : all) {
+    for (const auto& [call, s] : all) {
       if (stations.count(call) != 0) continue;
       (call == console_user ? keyboard : people).push_back(s);
     }
@@ -540,7 +484,7 @@ class IndexPage {
   const Archive& a_;
   std::int64_t newest_day_ = 0;
   int chart_slots_ = 0, recent_slots_ = 0;
-  const Week* slots_[2 * chart_weeks] = {};
+  const ArchivedWeek* slots_[2 * chart_weeks] = {};
   std::vector<Port> ports_;
   Writer w_;
 };

@@ -8,19 +8,7 @@
 namespace vk::history::text {
 
 // Why a file is left out.
-inline constexpr std::string_view not_ours = "ce n'est pas un fichier de donn\x82" "es de VARELKO";
-inline constexpr std::string_view version_start = "version ";
-inline constexpr std::string_view version_end = " non lue par ce programme";
-inline constexpr std::string_view unreadable = "fichier illisible (erreur ";
 inline constexpr std::string_view too_big = "fichier trop grand";
-inline constexpr std::string_view missing_field = "champ absent : ";
-inline constexpr std::string_view not_24_hours = "il faut 24 heures";
-inline constexpr std::string_view bad_date = "date invalide";
-inline constexpr std::string_view bad_period = "p\x82riode invalide";
-inline constexpr std::string_view bad_stamp = "heure de g\x82n\x82ration invalide";
-inline constexpr std::string_view bad_port = "port invalide";
-inline constexpr std::string_view too_many_rows = "trop de lignes";
-inline constexpr std::string_view no_all_ports = "pas de rapport LOG.T";
 inline constexpr std::string_view symbolic_link = "lien symbolique";
 inline constexpr std::string_view name_not_first_day = "nom qui n'est pas le premier jour de la semaine";
 inline constexpr std::string_view other_bbs_start = "semaine d'un autre BBS (";

@@ -31,17 +31,12 @@ std::string section_id(const ReportModel& r) {
   return "port-" + std::to_string(port_alphabet.find(r.port));
 }
 
-// A port's name and label as one text, the label when it is shown.
-std::string name_and_label(std::string_view name, std::string_view label) {
-  std::string t = html::from_cp437(name);
-  if (label_shown(label)) t += " \xE2\x80\x93 " + html::from_cp437(label);
-  return t;
-}
+using html::name_and_label;
 
 // The heading of a port: its name and its label, as the report's title shows them.
 std::string port_title(const ReportModel& r) {
   if (r.all_ports) return std::string(page::all_ports);
-  return std::string(page::port_word) + name_and_label(r.name, r.label);
+  return html::port_title(r.name, r.label);
 }
 
 // A day as the reports write it ("14-12"), followed by its year when it is known

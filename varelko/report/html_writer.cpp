@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model.h"
+#include "page_texts.h"
 #include "platform/cp437.h"
 
 namespace vk::html {
@@ -22,6 +24,16 @@ std::string escape(std::string_view utf8) {
     }
   }
   return out;
+}
+
+std::string name_and_label(std::string_view name, std::string_view label) {
+  std::string t = from_cp437(name);
+  if (label_shown(label)) t += " \xE2\x80\x93 " + from_cp437(label);
+  return t;
+}
+
+std::string port_title(std::string_view name, std::string_view label) {
+  return std::string(page::port_word) + name_and_label(name, label);
 }
 
 std::string from_cp437(std::string_view bytes) {

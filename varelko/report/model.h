@@ -34,12 +34,14 @@ struct DayFigures {
   bool overflow = false;
   std::uint16_t hours[24] = {};
   std::uint16_t total = 0;  // the row's total, 16 bits as the text adds it
+  friend bool operator==(const DayFigures&, const DayFigures&) = default;
 };
 
 struct GridFigures {
   std::vector<DayFigures> days;
   std::uint16_t hours[24] = {};  // day 0: every day of the log
   std::int32_t total = 0;
+  friend bool operator==(const GridFigures&, const GridFigures&) = default;
 };
 
 struct PortMinutes {
@@ -47,6 +49,7 @@ struct PortMinutes {
   std::string name;
   std::string label;
   std::int32_t minutes = 0;
+  friend bool operator==(const PortMinutes&, const PortMinutes&) = default;
 };
 
 struct StationFigures {
@@ -57,6 +60,7 @@ struct StationFigures {
   std::uint16_t sent_messages = 0;
   std::int32_t sent_bytes = 0;
   std::optional<std::int32_t> bits_per_second;  // none where the text shows " nc"
+  friend bool operator==(const StationFigures&, const StationFigures&) = default;
 };
 
 struct UserFigures {
@@ -64,6 +68,7 @@ struct UserFigures {
   bool overflow = false;
   std::int32_t minutes = 0;
   std::uint16_t counters[last_counter + 1] = {};  // counters 2..17 of the function table
+  friend bool operator==(const UserFigures&, const UserFigures&) = default;
 };
 
 struct ReportModel {
@@ -109,6 +114,8 @@ struct ReportModel {
   bool user_warning() const { return !all_ports && users_overflowed; }
   // More users connected than the user table holds: LOG.T shows ">" before their count.
   bool users_marked() const { return all_ports && users == vk::user_rows && users_overflowed; }
+  // Field by field: a model read back from LOG.json against the one it was written from.
+  friend bool operator==(const ReportModel&, const ReportModel&) = default;
 };
 
 ReportModel report_model(const ReportInput& in);

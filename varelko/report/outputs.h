@@ -23,6 +23,7 @@ struct LogbookHeading {
   std::string log_name;  // as the messages show it
   std::int32_t lines = 0;
   std::string generated;  // when the outputs were made, "YYYY-MM-DDTHH:MM:SSZ" (UTC)
+  friend bool operator==(const LogbookHeading&, const LogbookHeading&) = default;
 };
 
 // The reports in the order their files were written, LOG.T last.
