@@ -200,12 +200,20 @@ TEST(HtmlWriter, TablePatternWritesHeadBodyAndFootWithScopes) {
   Writer w;
   vk::html::write_table(w, t);
   EXPECT_EQ(w.str(),
-            "<div class=\"scroll\">\n<table class=\"data\">\n<caption>A &amp; B</caption>\n"
+            // The box that scrolls is a stop of the keyboard, named by the caption.
+            "<div class=\"scroll\" tabindex=\"0\" role=\"region\" aria-label=\"A &amp; B\">\n"
+            "<table class=\"data\">\n<caption>A &amp; B</caption>\n"
             "<thead>\n<tr><th scope=\"col\">Jour</th><th scope=\"col\">N</th></tr>\n</thead>\n"
             "<tbody>\n<tr class=\"overflow\"><th scope=\"row\">&lt;x&gt;</th><td><span class=\"z\">0</span></td></tr>\n"
             "</tbody>\n"
             "<tfoot>\n<tr><th scope=\"row\">Total</th><td>1\xE2\x80\xAF" "234</td></tr>\n</tfoot>\n"
             "</table>\n</div>\n");
+  // A name given to the box is its name, escaped too.
+  t.label = "A & B \"<2>\"";
+  Writer named;
+  vk::html::write_table(named, t);
+  EXPECT_EQ(named.str().substr(0, named.str().find('\n')),
+            "<div class=\"scroll\" tabindex=\"0\" role=\"region\" aria-label=\"A &amp; B &quot;&lt;2&gt;&quot;\">");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from webcheck import find_all, parse_page, run_varelko, sample_week, text_of
+from webcheck import find_all, local_name, parse_page, run_varelko, sample_week, text_of
 
 
 def chromium():
@@ -50,9 +50,70 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
+# What both pages must give a phone: every column of every table in reach (on the screen,
+# or brought in by scrolling the table's box, which a keyboard reaches and a reader names),
+# the rows' names held in view as a box scrolls to its end, and every date on one line.
+# Adds its findings to out.
+REACH = """
+function reach(out) {
+  out.unreachable = []; out.names_lost = []; out.dates_wrapped = [];
+  document.querySelectorAll('table').forEach(function (t, n) {
+    var name = (t.getAttribute('class') || 'table') + ' #' + n;
+    var box = t.closest('.scroll');
+    var scrolls = box && box.scrollWidth > box.clientWidth + 1;
+    if (scrolls && (box.tabIndex !== 0 || !box.getAttribute('aria-label') || box.getAttribute('role') !== 'region'))
+      out.unreachable.push(name + ': a box that scrolls, that no keyboard reaches or that has no name');
+    if (box) box.scrollLeft = box.scrollWidth;
+    var b = box ? box.getBoundingClientRect() : {left: 0, right: window.innerWidth};
+    var left = Math.max(0, b.left), right = Math.min(window.innerWidth, b.right);
+    Array.prototype.forEach.call(t.rows, function (row) {
+      var cells = row.cells;
+      if (!cells.length) return;
+      var last = cells[cells.length - 1].getBoundingClientRect();
+      if (last.width > 0 && last.right > right + 1)
+        out.unreachable.push(name + ': a column ends at ' + Math.round(last.right) + ' px, the box at ' + Math.round(right));
+      var first = cells[0];
+      if (scrolls && first.tagName === 'TH' && first.colSpan === 1 && cells.length > 1 && first.textContent.trim()) {
+        var f = first.getBoundingClientRect();
+        if (f.left < left - 1) out.names_lost.push(name + ': ' + first.textContent.trim().slice(0, 30));
+      }
+    });
+    if (box) box.scrollLeft = 0;
+  });
+  // A date, with or without its year, split over two lines.
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT), node, date = /\\d\\d[-\\/]\\d\\d(?:[-\\/]\\d{4})?/g, m;
+  while ((node = walker.nextNode())) {
+    if (node.parentElement.closest('svg, script, pre, .sr')) continue;
+    date.lastIndex = 0;
+    while ((m = date.exec(node.nodeValue))) {
+      var r = document.createRange(); r.setStart(node, m.index); r.setEnd(node, m.index + m[0].length);
+      var tops = {};
+      Array.prototype.forEach.call(r.getClientRects(), function (q) { if (q.width > 0) tops[Math.round(q.top)] = 1; });
+      if (Object.keys(tops).length > 1) out.dates_wrapped.push(m[0]);
+    }
+  }
+  // A cell that holds nothing but dates (a week, "14/12/2026 – 20/12/2026") on one line.
+  document.querySelectorAll('th, td').forEach(function (c) {
+    var text = c.textContent.trim();
+    if (!/^[-\\d\\/\\s\u2013]+$/.test(text) || !/\\d\\d[-\\/]\\d\\d/.test(text)) return;
+    var r = document.createRange(); r.selectNodeContents(c);
+    var tops = {};
+    Array.prototype.forEach.call(r.getClientRects(), function (q) { if (q.width > 0) tops[Math.round(q.top)] = 1; });
+    if (Object.keys(tops).length > 1) out.dates_wrapped.push(text);
+  });
+}
+"""
+
+
+def check_reach(m, where):
+    assert not m["unreachable"], f"{where}: table columns out of reach: {m['unreachable'][:5]}"
+    assert not m["names_lost"], f"{where}: rows' names scrolled out of view: {m['names_lost'][:5]}"
+    assert not m["dates_wrapped"], f"{where}: dates over two lines: {m['dates_wrapped'][:5]}"
+
+
 # Measures the page as the browser laid it out, and writes what it found into the page,
 # for --dump-dom to carry out. Only the test's copy of the page gets it.
-PROBE = """<script>
+PROBE = """<script>""" + REACH + """
 (function () {
   var out = {viewport: window.innerWidth, width: document.documentElement.scrollWidth,
              wrapped: [], cut: [], overlaps: [], smallest: 1e9, sticky: []};
@@ -90,6 +151,20 @@ PROBE = """<script>
     var first = t.querySelector('tbody th');
     if (first) out.sticky.push(getComputedStyle(first).position);
   });
+  // The function table's first column as wide as the widest of its names, with the
+  // cell's padding, and no wider.
+  out.names_column = [];
+  document.querySelectorAll('table.functions').forEach(function (t) {
+    var widest = 0, column = 0;
+    Array.prototype.forEach.call(t.rows, function (row) {
+      var c = row.cells[0], r = document.createRange(), s = getComputedStyle(c);
+      r.selectNodeContents(c);
+      widest = Math.max(widest, r.getBoundingClientRect().width + parseFloat(s.paddingLeft) + parseFloat(s.paddingRight));
+      column = Math.max(column, c.getBoundingClientRect().width);
+    });
+    if (column > widest + 2) out.names_column.push(Math.round(column) + ' px for names of ' + Math.round(widest) + ' px');
+  });
+  reach(out);
   var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = JSON.stringify(out);
   document.body.appendChild(pre);
 })();
@@ -140,12 +215,51 @@ def check_layout(browser, profile, page, label):
         assert not m["overlaps"], f"{where}: chart labels over each other: {m['overlaps'][:5]}"
         assert m["smallest"] >= 9.5, f"{where}: a chart label of {m['smallest']:.1f} px"
         assert m["sticky"] and all(p == "sticky" for p in m["sticky"]), f"{where}: {m['sticky']}"
+        assert not m["names_column"], f"{where}: the function table's first column wider than its names: {m['names_column']}"
+        check_reach(m, where)
 
 
 def pdf_pages(pdf):
     """The text of each page of a PDF."""
     done = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE, check=True)
-    return done.stdout.decode("utf-8").split("\f")
+    pages = done.stdout.decode("utf-8").split("\f")
+    return pages[:-1] if pages and not pages[-1].strip() else pages
+
+
+def pages_filled(pdf):
+    """How far down each page of a PDF its lowest text reaches, as a share of its height."""
+    done = subprocess.run(["pdftotext", "-bbox", pdf, "-"], stdout=subprocess.PIPE, check=True)
+    filled = []
+    for page in re.findall(r'<page width="[0-9.]+" height="([0-9.]+)">(.*?)</page>', done.stdout.decode("utf-8"), re.S):
+        lowest = max((float(y) for y in re.findall(r'yMax="([0-9.]+)"', page[1])), default=0.0)
+        filled.append(lowest / float(page[0]))
+    return filled
+
+
+def squeezed(text):
+    return re.sub(r"[\s,]+", "", text)
+
+
+def check_page_breaks(page, pdf, where):
+    """The printed page: no heading or caption at a page's foot, apart from what it heads;
+    no page but the last less than half filled; each total of a table printed once, at its
+    end, not at the foot of every page the table runs over."""
+    with open(page, "rb") as f:
+        tree = parse_page(f.read())
+    headings = {squeezed(text_of(e)) for e in tree.iter() if local_name(e) in ("h1", "h2", "h3", "h4", "caption")}
+    pages = pdf_pages(pdf)
+    for number, text in enumerate(pages[:-1], 1):
+        lines = [line.strip() for line in text.splitlines() if line.strip()]
+        last = squeezed(lines[-1]) if lines else ""
+        alone = last in headings or (len(last) >= 8 and any(h.endswith(last) for h in headings))
+        assert not alone, f"{where}: page {number} ends with the heading {lines[-1]!r}"
+    filled = pages_filled(pdf)
+    assert len(filled) == len(pages), (len(filled), len(pages))
+    for number, share in enumerate(filled[:-1], 1):
+        assert share >= 0.5, f"{where}: page {number} of {len(filled)} filled to {share:.0%} only"
+    totals = sum(1 for row in tree.iter() if local_name(row) == "tr" and text_of(row).strip().startswith("Total"))
+    printed = sum(1 for p in pages for line in p.splitlines() if line.strip().startswith("Total"))
+    assert printed == totals, f"{where}: {printed} total rows printed for {totals} tables' totals"
 
 
 def print_on_a4(browser, profile, page, output_pdf):
@@ -159,6 +273,7 @@ def print_on_a4(browser, profile, page, output_pdf):
 
 def check_print(browser, profile, page, days, output_pdf):
     print_on_a4(browser, profile, page, output_pdf)
+    check_page_breaks(page, output_pdf, os.path.basename(output_pdf))
     pages = pdf_pages(output_pdf)
     legends = sum(1 for p in pages for line in p.splitlines() if line.strip() == "Légende")
     assert legends == 1, f"the legend printed {legends} times"
@@ -193,10 +308,16 @@ def main():
         links = [a.get("href") for a in find_all(find_all(tree, "nav")[0], "a")]
         assert links == ["#" + i for i in ids], links
         titles = [text_of(find_all(s, "h2")[0]) for s in sections]
-        assert titles[0].startswith("Tous les ports") and titles[1].startswith("Port Console"), titles
+        # Read as words: the file name apart from the port's label by a comma that a screen
+        # reader speaks and the screen does not show.
+        assert titles[:2] == ["Tous les ports, LOG.T", "Port Console \u2013 Clavier, LOG.@"], titles
+        assert all(text_of(e) == ", " for s in sections for e in find_all(s, "span", "sr")), "a separator other than the comma"
         for s in sections:
+            # The headings in order: under the report's h2, its topics, each an h3; the
+            # time by port is one of them where there is more than one port (LOG.T).
             headings = [text_of(h) for h in find_all(s, "h3")]
-            assert headings == ["Connexions par heure", "Messages forwardés", "Trafic avec les BBS voisins",
+            by_port = ["Temps de connexion par voie"] if s.get("id") == "tous-les-ports" else []
+            assert headings == by_port + ["Connexions par heure", "Messages forwardés", "Trafic avec les BBS voisins",
                                 "Utilisateurs les plus actifs", "Principales fonctions utilisées"], headings
             bars = find_all(s, "svg", "chart")
             assert bars and all(len(find_all(b, "rect", "bar")) == 24 for b in bars), s.get("id")

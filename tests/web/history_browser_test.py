@@ -10,10 +10,10 @@ import subprocess
 import sys
 import tempfile
 
-from browser_test import chromium, measure, png_size, print_on_a4, run_chromium
+from browser_test import REACH, check_page_breaks, check_reach, chromium, measure, png_size, print_on_a4, run_chromium
 from webcheck import copy_examples, run_varelko
 
-PROBE = """<script>
+PROBE = """<script>""" + REACH + """
 (function () {
   var out = {viewport: window.innerWidth, width: document.documentElement.scrollWidth, smallest: 1e9,
              overlaps: []};
@@ -32,6 +32,7 @@ PROBE = """<script>
         out.overlaps.push(svg.className.baseVal + ' ' + i + '/' + j);
     }
   });
+  reach(out);
   var pre = document.createElement('pre'); pre.id = 'probe'; pre.textContent = JSON.stringify(out);
   document.body.appendChild(pre);
 })();
@@ -61,6 +62,7 @@ def main():
             assert m["width"] <= width, f"{where}: the page is {m['width']} px wide"
             assert not m["overlaps"], f"{where}: chart labels over each other: {m['overlaps'][:5]}"
             assert m["smallest"] >= 9.5, f"{where}: a chart label of {m['smallest']:.1f} px"
+            check_reach(m, where)
         for label, width in (("desktop", 1280), ("phone", 390)):
             path = os.path.join(output, f"index-{label}.png")
             run_chromium(browser, profile, f"--screenshot={path}", f"--window-size={width},3000", "file://" + page)
@@ -68,6 +70,7 @@ def main():
             print(f"screenshot ({label}): {path}")
         pdf = os.path.join(output, "index.pdf")
         print_on_a4(browser, profile, page, pdf)
+        check_page_breaks(page, pdf, "the printed index")
         print(f"printed: {pdf}")
     finally:
         shutil.rmtree(base)

@@ -100,17 +100,17 @@ class Page {
                           html::from_cp437(heading_.program), html::logbook_css});
     w_.open("header", {{"class", "page"}}).newline().open("div", {{"class", "wrap"}}).newline();
     w_.element("h1", std::string(page::title) + bbs).newline();
-    std::string meta = std::string(page::log_word) + log;
+    w_.open("p", {{"class", "meta"}}).text(std::string(page::log_word) + log);
     if (!reports_.empty()) {
-      meta += " \xC2\xB7 ";
-      meta += period(reports_.front());
+      w_.text(" \xC2\xB7 ");
+      write_period(reports_.front());
     }
-    meta += " \xC2\xB7 " + html::number(heading_.lines);
+    std::string meta = " \xC2\xB7 " + html::number(heading_.lines);
     meta += page::lines_read;
     const std::size_t ports = order.empty() ? 0 : order.size() - 1;
     meta += " \xC2\xB7 " + html::number(static_cast<std::int64_t>(ports));
     meta += ports == 1 ? page::one_port : page::ports_word;
-    w_.element("p", {{"class", "meta"}}, meta).newline();
+    w_.text(meta).close("p").newline();
     w_.open("nav", {{"aria-label", std::string(page::sections_nav)}}).open("ul").newline();
     for (const ReportModel* r : order) {
       w_.open("li").element("a", {{"href", "#" + section_id(*r)}}, port_title(*r)).close("li").newline();
@@ -122,8 +122,11 @@ class Page {
     w_.close("main").newline();
     w_.open("footer", {{"class", "wrap"}});
     std::string made = std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) + log;
-    if (!stamp_day(heading_.generated).empty()) made += std::string(page::made_on) + stamp_day(heading_.generated);
-    w_.element("p", made + ".");
+    w_.open("p").text(made);
+    if (!stamp_day(heading_.generated).empty()) {
+      w_.text(page::made_on).element("span", {{"class", "date"}}, stamp_day(heading_.generated));
+    }
+    w_.text(".").close("p");
     w_.close("footer").newline();
     html::end_page(w_);
     return w_.take_string();
@@ -132,12 +135,21 @@ class Page {
  private:
   std::string id(std::string_view what) const { return section_ + "-" + std::string(what); }
 
-  static std::string period(const ReportModel& r) {
-    return std::string(page::period_from) + day_with_year(r.first_day, r.first_date) + std::string(page::period_to) +
-           day_with_year(r.last_day, r.last_date);
+  // A scrolling box's name: what it holds, then whose report it is, unique on the page.
+  std::string box_label(std::string_view what) const { return std::string(what) + " \xE2\x80\x93 " + title_; }
+
+  // "du A au B", each date kept on one line (a browser would break it at a hyphen).
+  void write_period(const ReportModel& r) {
+    w_.text(page::period_from).element("span", {{"class", "date"}}, day_with_year(r.first_day, r.first_date));
+    w_.text(page::period_to).element("span", {{"class", "date"}}, day_with_year(r.last_day, r.last_date));
   }
 
   void heading(std::string_view tag, std::string_view text) { w_.element(tag, text).newline(); }
+
+  // A heading and what it heads printed on one page: a group that a page break does not
+  // cut unless it is longer than a page.
+  void keep() { w_.open("div", {{"class", "keep"}}).newline(); }
+  void end_keep() { w_.close("div").newline(); }
 
   void note(std::string_view css_class, std::string_view text) {
     w_.element("p", {{"class", std::string(css_class)}}, text).newline();
@@ -145,13 +157,24 @@ class Page {
 
   void report(const ReportModel& r) {
     section_ = section_id(r);
+    title_ = port_title(r);
     w_.open("section", {{"class", "report"}, {"id", section_}, {"aria-labelledby", id("titre")}}).newline();
-    w_.open("h2", {{"id", id("titre")}}).text(port_title(r)).element("span", {{"class", "file"}}, r.file).close("h2");
+    keep();
+    // The report's file name set apart: on screen by a space of its own, for a screen
+    // reader by a comma it speaks as a pause, so that the heading is read as words.
+    w_.open("h2", {{"id", id("titre")}}).text(title_).open("span", {{"class", "file"}});
+    w_.element("span", {{"class", "sr"}}, ", ").text(r.file).close("span").close("h2");
     w_.newline();
-    note("period", period(r));
+    w_.open("p", {{"class", "period"}});
+    write_period(r);
+    w_.close("p").newline();
     summary(r);
+    end_keep();
+    port_time(r);
+    keep();
     heading("h3", page::conn_per_hour);
     hour_chart(r.connections, page::conn_per_hour, "conn", "hours");
+    end_keep();
     heat_grid(r.connections, page::conn_grid, "heat");
     forwards(r);
     stations(r);
@@ -172,10 +195,16 @@ class Page {
     html::write_card(w_, page::messages_killed, html::number(r.messages_killed));
     if (r.all_ports) html::write_card(w_, page::log_lines, html::number(r.lines));
     w_.close("div").newline();
+  }
+
+  // LOG.T's minutes of each port, under its cards.
+  void port_time(const ReportModel& r) {
     if (!r.port_minutes.empty()) {
+      keep();
       std::int32_t most = 1;
       for (const PortMinutes& p : r.port_minutes) most = std::max(most, p.minutes);
-      heading("h4", page::by_port);
+      // A topic of the report like the others that follow, set smaller under the cards.
+      w_.element("h3", {{"class", "sub"}}, page::by_port).newline();
       Table t;
       t.css_class = "rank";
       t.head.push_back({{html::column_heading(page::port_column, "name"), html::column_heading(page::minutes_column),
@@ -185,6 +214,7 @@ class Page {
                            html::bar_cell(p.minutes, most)}, ""});
       }
       html::write_table(w_, t);
+      end_keep();
     }
   }
 
@@ -219,6 +249,7 @@ class Page {
     }
     Table t;
     t.caption = std::string(caption);
+    t.label = box_label(caption);
     t.css_class = std::string(classes);
     t.scrolls = true;
     Row head{{html::column_heading(page::day_column)}, ""};
@@ -242,6 +273,7 @@ class Page {
   }
 
   void forwards(const ReportModel& r) {
+    keep();
     heading("h3", page::forwards);
     w_.open("div", {{"class", "cards"}}).newline();
     html::write_card(w_, page::forwarded, html::number(r.forwarded));
@@ -251,14 +283,24 @@ class Page {
     w_.close("div").newline();
     if (r.forwards.total == 0) {
       note("note", page::no_forward);
+      end_keep();
       return;
     }
+    end_keep();
+    keep();
     heading("h4", page::fwd_per_hour);
     hour_chart(r.forwards, page::fwd_per_hour, "fwd", "hours fwd");
+    end_keep();
     heat_grid(r.forwards, page::fwd_grid, "heat fwdgrid");
   }
 
   void stations(const ReportModel& r) {
+    keep();
+    stations_block(r);
+    end_keep();
+  }
+
+  void stations_block(const ReportModel& r) {
     heading("h3", page::stations);
     if (r.station_warning()) note("warn", page::station_overflow);
     if (r.stations.empty()) {
@@ -272,6 +314,7 @@ class Page {
     Table t;
     t.css_class = "data stations";
     t.scrolls = true;
+    t.label = box_label(page::stations);
     Cell received = html::column_heading(page::received);
     received.colgroup = true;
     received.colspan = 2;
@@ -319,6 +362,12 @@ class Page {
   // The ten users with the most connections, and the ten with the most time, with a
   // bar each; the overflow row gathers many users and takes no part.
   void most_active(const ReportModel& r) {
+    keep();
+    most_active_block(r);
+    end_keep();
+  }
+
+  void most_active_block(const ReportModel& r) {
     heading("h3", page::most_active);
     // The console and the neighbouring BBSs are set apart from the users who call in: the
     // console's own report and the stations' table show them.
@@ -375,11 +424,14 @@ class Page {
   }
 
   void function_table(const ReportModel& r) {
+    // Not kept whole: a table of many users, longer than a page, would be moved past the
+    // rest of the page it could begin on. Its heading stays with its first rows.
     heading("h3", page::functions);
     if (r.user_warning()) note("warn", page::user_overflow);
     Table t;
     t.css_class = "data functions";
     t.scrolls = true;
+    t.label = box_label(page::functions);
     Row head{{html::column_heading(page::call_column, "name"), abbreviated_heading(page::time_column, page::legend_time)},
              ""};
     for (int k = first_counter; k <= last_counter; ++k) {
@@ -394,10 +446,10 @@ class Page {
       for (int k = first_counter; k <= last_counter; ++k) row.cells.push_back(html::faint_zero_cell(u.counters[k]));
       t.body.push_back(std::move(row));
     }
-    std::string total = std::string(page::total_column) + " (" + html::number(r.user_row_count);
-    total += r.user_row_count == 1 ? page::one_row_word : page::rows_word;
-    total += ")";
-    Row foot{{html::row_heading(total), html::number_cell(r.user_totals.minutes)}, ""};
+    // How many rows the table has is said above it, not in its foot: the first column is
+    // then as wide as the call signs, and a phone shows more of the figures beside it.
+    t.caption = html::number(r.user_row_count) + std::string(r.user_row_count == 1 ? page::one_row_word : page::rows_word);
+    Row foot{{html::row_heading(page::total_column), html::number_cell(r.user_totals.minutes)}, ""};
     for (int k = first_counter; k <= last_counter; ++k) foot.cells.push_back(html::number_cell(r.user_totals.counters[k]));
     t.foot.push_back(std::move(foot));
     html::write_table(w_, t);
@@ -442,6 +494,7 @@ class Page {
   const LogbookHeading& heading_;
   const std::vector<ReportModel>& reports_;
   std::string section_;
+  std::string title_;  // the report's, as its heading shows it
   Writer w_;
 };
 

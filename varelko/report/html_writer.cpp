@@ -222,7 +222,13 @@ void write_rows(Writer& w, std::string_view tag, const std::vector<Row>& rows) {
 }  // namespace
 
 void write_table(Writer& w, const Table& t) {
-  if (t.scrolls) w.open("div", {{"class", "scroll"}}).newline();
+  // A box that scrolls is reached by the keyboard too, so that its columns out of view can
+  // be brought in without a mouse; a named region, so that a reader says what it holds.
+  if (t.scrolls) {
+    w.open("div", {{"class", "scroll"}, {"tabindex", "0"}, {"role", "region"},
+                   {"aria-label", t.label.empty() ? t.caption : t.label}})
+        .newline();
+  }
   open_classed(w, "table", t.css_class);
   w.newline();
   if (!t.caption.empty()) w.element("caption", t.caption).newline();

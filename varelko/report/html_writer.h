@@ -128,6 +128,9 @@ struct Table {
   std::string caption;      // empty: none
   std::string css_class;
   bool scrolls = false;     // wider than a phone: wrapped in a box that scrolls sideways
+  // The scrolling box's name, unique on the page (a keyboard reaches the box, and a screen
+  // reader names it): the caption when empty.
+  std::string label;
   std::vector<Row> head, body, foot;
 };
 
