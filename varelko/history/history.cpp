@@ -112,7 +112,7 @@ class HistoryFolder {
     struct stat st;
     return folder_.status(name, st) == 0 && S_ISLNK(st.st_mode);
   }
-  int open_read(const std::string& name) const { return folder_.open_read(name); }
+  int open_read(const std::string& name, struct stat* st) const { return folder_.open_read(name, st); }
   void replace(const std::string& name, std::string_view bytes) const {
     if (const int e = folder_.replace_file(name, bytes)) throw IoFailure{folder_.shown(name), e};
   }
@@ -198,26 +198,35 @@ std::string stored_page(std::string_view page) {
 namespace {
 
 // Reads a stored document into bytes; the cause that keeps it out, empty when it is read.
+// The bytes go straight into the document, whose room is kept from one document to the
+// next: the files of an archive are read once, and copied nowhere. One byte more than the
+// size the file had at its open is asked for, so a file that grew meanwhile is read on to
+// its end.
 std::string read_document(const HistoryFolder& folder, const std::string& name, std::string& bytes) {
-  const int fd = folder.open_read(name);
+  struct stat st;
+  const int fd = folder.open_read(name, &st);
   if (fd < 0) return std::string(platform::open_read_cause(errno));
-  bytes.clear();
-  char buf[65536];
   std::string cause;
+  std::size_t have = 0;
+  std::size_t want = st.st_size < 0 ? 1 : static_cast<std::size_t>(st.st_size) + 1;
   for (;;) {
-    const ssize_t got = platform::read(fd, buf, sizeof buf);
-    if (got == 0) break;
+    if (want > max_logbook_bytes + 1) want = max_logbook_bytes + 1;
+    if (bytes.size() < have + want) bytes.resize(have + want);
+    const ssize_t got = platform::read_full(fd, bytes.data() + have, want);
     if (got < 0) {
       cause = platform::french_cause(errno);
       break;
     }
-    if (bytes.size() + static_cast<std::size_t>(got) > max_logbook_bytes) {
+    have += static_cast<std::size_t>(got);
+    if (have > max_logbook_bytes) {
       cause = text::too_big;
       break;
     }
-    bytes.append(buf, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < want) break;
+    want = 65536;
   }
   platform::close(fd);
+  bytes.resize(have);
   return cause;
 }
 
