@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -233,6 +234,48 @@ TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
   const std::string csv = dir.read("semaines.csv");
   EXPECT_EQ(csv.find("2026-11-"), std::string::npos);
   EXPECT_EQ(csv.find("2027-"), std::string::npos);
+}
+
+// The stored weeks are taken apart on as many threads as the run's processors allow, or
+// on none: on one processor or on all of them, a folder of many weeks, some left out, gives
+// the same files and the same list of files left out.
+TEST(Archive, OneProcessorOrManyTheFolderGivesTheSameFiles) {
+  TempDir dir;
+  const std::int64_t first = vk::day_number("2026-09-07");
+  for (int w = 0; w < 16; ++w) {
+    const std::string from = vk::date_of_day(first + 7 * w), to = vk::date_of_day(first + 7 * w + 6);
+    dir.write(from + ".json", stored(from, to, vk::date_of_day(first + 7 * w + 7) + "T06:00:00Z", "Q1BBS", w + 1));
+  }
+  dir.write("2026-09-14.json", good().substr(0, 900));
+  dir.write("2026-10-12.json", stored("2026-10-05", "2026-10-11", "2026-10-12T06:00:00Z"));
+  dir.write("2026-11-09.json", "{}");
+  auto rebuild = [&dir] {
+    std::vector<std::string> out;
+    for (const history::SetAside& s : history::update_history(dir.path(), nullptr)) out.push_back(s.file + ": " + s.cause);
+    out.push_back(dir.read("index.html"));
+    out.push_back(dir.read("semaines.csv"));
+    return out;
+  };
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  const std::vector<std::string> many = rebuild();
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const std::vector<std::string> single = rebuild();
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  ASSERT_EQ(many.size(), 5u);
+  EXPECT_EQ(many[0], "2026-09-14.json: document coup\x82");
+  EXPECT_EQ(many[1], "2026-10-12.json: nom qui n'est pas le premier jour de la semaine");
+  EXPECT_EQ(many[2], "2026-11-09.json: ce n'est pas un fichier de donn\x82" "es de VARELKO");
+  EXPECT_EQ(single, many);
+  EXPECT_EQ(history::load_archive(dir.path()).weeks.size(), 13u);
 }
 
 // The BBS of the archive is that of its newest week: an older week of another BBS is left

@@ -3,10 +3,19 @@
 #include "history.h"
 
 #include <cerrno>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "common/calendar.h"
 #include "common/failure.h"
@@ -230,51 +239,8 @@ std::string read_document(const HistoryFolder& folder, const std::string& name, 
   return cause;
 }
 
-Archive admitted_weeks(HistoryFolder& folder) {
-  std::vector<std::string> entries;
-  folder.list(entries);
-  Archive archive;
-  std::vector<Candidate> candidates;
-  LogbookReader reader;
-  std::string bytes;
-  for (const std::string& name : entries) {
-    // As the shell's *.json: a name that begins with a full stop is not one of them.
-    if (name[0] == '.' || !ends_with(name, ".json")) continue;
-    auto aside = [&](std::string cause) { archive.set_aside.push_back(SetAside{name, std::move(cause)}); };
-    if (folder.is_link(name)) {
-      aside(std::string(text::symbolic_link));
-      continue;
-    }
-    if (!dated_name(name)) {
-      aside(std::string(text::name_not_first_day));
-      continue;
-    }
-    std::string cause = read_document(folder, name, bytes);
-    if (!cause.empty()) {
-      aside(std::move(cause));
-      continue;
-    }
-    const std::string page = name.substr(0, name.size() - 5) + ".html";
-    Candidate c;
-    try {
-      // The entries come in byte order.
-      c = candidate_of(reader.read_in_place(bytes), name,
-                       std::binary_search(entries.begin(), entries.end(), page) ? page : std::string());
-    } catch (const LogbookFault& fault) {
-      aside(fault.cause);
-      continue;
-    }
-    if (c.week.first_day != name.substr(0, 10)) {
-      aside(std::string(text::name_not_first_day));
-      continue;
-    }
-    const std::string made_on = local_date_of_stamp(c.week.generated);
-    if (made_on.empty() || c.week.last_day > made_on) {
-      aside(std::string(text::ends_after_made));
-      continue;
-    }
-    candidates.push_back(std::move(c));
-  }
+// Admission over all candidates, oldest first: the BBS of the newest, no overlap.
+Archive admitted_of(Archive archive, std::vector<Candidate> candidates) {
   // The names are the first days, in byte order: the candidates are oldest first, and the
   // newest one's BBS is the archive's.
   if (!candidates.empty()) {
@@ -309,6 +275,231 @@ Archive admitted_weeks(HistoryFolder& folder) {
   std::sort(archive.set_aside.begin(), archive.set_aside.end(),
             [](const SetAside& a, const SetAside& b) { return a.file < b.file; });
   return archive;
+}
+
+
+// What one stored document gave: its candidate, or the cause that keeps it out, or the
+// failure (memory running out) that ends the run.
+struct Outcome {
+  std::optional<Candidate> candidate;
+  std::string cause;
+  std::exception_ptr failure;
+};
+
+Outcome take_apart(LogbookReader& reader, std::string& bytes, std::string source, std::string page) {
+  Outcome out;
+  try {
+    out.candidate = candidate_of(reader.read_in_place(bytes), std::move(source), std::move(page));
+  } catch (const LogbookFault& fault) {
+    out.cause = fault.cause;
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  return out;
+}
+
+// The stored documents are read from the folder in one thread, one after the other in the
+// folder's order, and taken apart by a few workers beside it, each with a parser of its
+// own: parsing is most of a rebuild's time, and every file call stays where it was, in
+// the same order. A process that cannot start a worker (its memory or its threads
+// limited) takes each document apart itself. The workers hold every signal back, so a
+// signal finds the thread whose handler removes the temporary files.
+class DocumentWorkers {
+ public:
+  static constexpr unsigned most_workers = 4;
+
+  DocumentWorkers(std::size_t slots, std::size_t documents) : outcomes_(slots) {
+    const std::size_t cores = cores_of_this_thread();
+    const std::size_t wanted = std::min<std::size_t>({most_workers, cores > 1 ? cores - 1 : 0, documents});
+    if (wanted == 0) return;
+    sigset_t all, before;
+    sigfillset(&all);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, s);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    try {
+      readers_.reserve(wanted);
+      threads_.reserve(wanted);
+      for (std::size_t k = 0; k < wanted; ++k) {
+        readers_.push_back(std::make_unique<LogbookReader>());
+        threads_.emplace_back([this, r = readers_.back().get()] { work(*r); });
+      }
+    } catch (const std::exception&) {
+      // No room for one more: those started serve.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    for (std::size_t k = 0; k < 2 * threads_.size(); ++k) free_.emplace_back();
+  }
+
+  ~DocumentWorkers() { stop(); }
+
+  // The processors the run may use, as taskset or a service's CPUAffinity leaves them.
+  static std::size_t cores_of_this_thread() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  DocumentWorkers(const DocumentWorkers&) = delete;
+  DocumentWorkers& operator=(const DocumentWorkers&) = delete;
+
+  // The room to read the next document into: waits while every room is being taken apart.
+  std::string room() {
+    if (threads_.empty()) return std::move(own_room_);
+    std::unique_lock<std::mutex> hold(mutex_);
+    freed_.wait(hold, [this] { return !free_.empty(); });
+    std::string bytes = std::move(free_.back());
+    free_.pop_back();
+    return bytes;
+  }
+
+  // The document read into bytes (a room) taken apart, into the outcome of its slot.
+  void take(std::size_t slot, std::string bytes, std::string source, std::string page) {
+    if (threads_.empty()) {
+      outcomes_[slot] = take_apart(own_reader(), bytes, std::move(source), std::move(page));
+      own_room_ = std::move(bytes);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      jobs_.push_back(Job{slot, std::move(bytes), std::move(source), std::move(page)});
+    }
+    queued_.notify_one();
+  }
+
+  // The room of a document that was not taken apart, given back.
+  void give_back(std::string bytes) {
+    if (threads_.empty()) {
+      own_room_ = std::move(bytes);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      free_.push_back(std::move(bytes));
+    }
+    freed_.notify_one();
+  }
+
+  // Every document taken apart: the outcomes, by slot (empty where nothing was taken).
+  std::vector<Outcome>& outcomes() {
+    stop();
+    return outcomes_;
+  }
+
+ private:
+  struct Job {
+    std::size_t slot;
+    std::string bytes, source, page;
+  };
+
+  LogbookReader& own_reader() {
+    if (!own_reader_) own_reader_ = std::make_unique<LogbookReader>();
+    return *own_reader_;
+  }
+
+  void work(LogbookReader& reader) {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        queued_.wait(hold, [this] { return !jobs_.empty() || closing_; });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.back());
+        jobs_.pop_back();
+      }
+      Outcome out = take_apart(reader, job.bytes, std::move(job.source), std::move(job.page));
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        outcomes_[job.slot] = std::move(out);
+        free_.push_back(std::move(job.bytes));
+      }
+      freed_.notify_one();
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      closing_ = true;
+    }
+    queued_.notify_all();
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+
+  std::vector<Outcome> outcomes_;
+  std::vector<std::unique_ptr<LogbookReader>> readers_;
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable queued_, freed_;
+  std::vector<Job> jobs_;
+  std::vector<std::string> free_;
+  bool closing_ = false;
+  std::unique_ptr<LogbookReader> own_reader_;
+  std::string own_room_;
+};
+
+Archive admitted_weeks(HistoryFolder& folder) {
+  std::vector<std::string> entries;
+  folder.list(entries);
+  Archive archive;
+  // As the shell's *.json: a name that begins with a full stop is not one of them.
+  auto stored = [](const std::string& name) { return name[0] != '.' && ends_with(name, ".json"); };
+  // The causes by slot, so the files left out keep the folder's order whoever found them.
+  std::vector<std::string> causes(entries.size());
+  {
+    std::size_t documents = 0;
+    for (const std::string& name : entries) documents += stored(name) && dated_name(name) ? 1 : 0;
+    DocumentWorkers workers(entries.size(), documents);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string& name = entries[i];
+      if (!stored(name)) continue;
+      if (folder.is_link(name)) {
+        causes[i] = text::symbolic_link;
+        continue;
+      }
+      if (!dated_name(name)) {
+        causes[i] = text::name_not_first_day;
+        continue;
+      }
+      std::string bytes = workers.room();
+      std::string cause = read_document(folder, name, bytes);
+      if (!cause.empty()) {
+        causes[i] = std::move(cause);
+        workers.give_back(std::move(bytes));
+        continue;
+      }
+      const std::string page = name.substr(0, name.size() - 5) + ".html";
+      // The entries come in byte order.
+      workers.take(i, std::move(bytes), name,
+                   std::binary_search(entries.begin(), entries.end(), page) ? page : std::string());
+    }
+    std::vector<Outcome>& outcomes = workers.outcomes();
+    // The first failure in the folder's order ends the run, as it would have one by one.
+    for (Outcome& out : outcomes) {
+      if (out.failure) std::rethrow_exception(out.failure);
+    }
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      Outcome& out = outcomes[i];
+      if (!out.candidate) {
+        if (!out.cause.empty()) causes[i] = std::move(out.cause);
+        if (!causes[i].empty()) archive.set_aside.push_back(SetAside{entries[i], std::move(causes[i])});
+        continue;
+      }
+      Candidate& c = *out.candidate;
+      if (c.week.first_day != entries[i].substr(0, 10)) {
+        archive.set_aside.push_back(SetAside{entries[i], std::string(text::name_not_first_day)});
+        continue;
+      }
+      const std::string made_on = local_date_of_stamp(c.week.generated);
+      if (made_on.empty() || c.week.last_day > made_on) {
+        archive.set_aside.push_back(SetAside{entries[i], std::string(text::ends_after_made)});
+        continue;
+      }
+      candidates.push_back(std::move(c));
+    }
+    return admitted_of(std::move(archive), std::move(candidates));
+  }
 }
 
 }  // namespace
