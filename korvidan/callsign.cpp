@@ -41,29 +41,45 @@ std::uint64_t key_of(std::string_view c) {
 }
 std::uint64_t key_of(const call_node& n) { return key_of(std::string_view(n.call_sign, ::strnlen(n.call_sign, 6))); }
 
-// The index of the call signs filed: a table of node numbers, each at the place its call
-// sign's hash gives or the next free one after, never more than half full. A look-up costs
-// a step or two whatever the number of call signs. The hash is keyed by random bits from
-// the kernel, taken once, so that no file can be made to pile its call signs in one place.
+// A call sign as find leaves it (1 to 6 upper-case letters and digits) as one number, in
+// base 37 with 0 for no character: below 37^6 (so within 32 bits), never 0, and two call
+// signs have the same number only when they are the same.
+std::uint32_t code_of(std::string_view c) {
+  std::uint32_t code = 0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    std::uint32_t digit = 0;
+    if (i < c.size()) {
+      const auto ch = static_cast<unsigned char>(c[i]);
+      digit = ch <= '9' ? ch - '0' + 1U : ch - 'A' + 11U;
+    }
+    code = code * 37U + digit;
+  }
+  return code;
+}
+
+// The index of the call signs filed: a table of their numbers, each at the place its hash
+// gives or the next free one after, never more than half full. A look-up costs a step or
+// two whatever the number of call signs, and never reaches the nodes, which lie anywhere
+// in memory. The hash is keyed by random bits from the kernel, taken once, so that no file
+// can be made to pile its call signs in one place.
 std::vector<std::uint32_t> table;
 std::uint64_t hash_key = 0;
 
-std::size_t place_of(std::uint64_t key) {
+std::size_t place_of(std::uint32_t code) {
   while (hash_key == 0) {
     std::random_device kernel;
     hash_key = (static_cast<std::uint64_t>(kernel()) << 32) | kernel();
   }
-  std::uint64_t x = key ^ hash_key;
+  std::uint64_t x = code ^ hash_key;
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
   x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
   return static_cast<std::size_t>(x ^ (x >> 31)) & (table.size() - 1);
 }
 
-// The place of key in the table: the one that holds its node, or the free one where it
-// goes.
-std::size_t find_place(std::uint64_t key) {
-  std::size_t p = place_of(key);
-  while (table[p] != 0 && key_of(at(table[p])) != key) p = (p + 1) & (table.size() - 1);
+// The place of code in the table: the one that holds it, or the free one where it goes.
+std::size_t find_place(std::uint32_t code) {
+  std::size_t p = place_of(code);
+  while (table[p] != 0 && table[p] != code) p = (p + 1) & (table.size() - 1);
   return p;
 }
 
@@ -79,7 +95,7 @@ void make_room(std::size_t filed) {
     err_alloc();
   }
   for (const std::uint32_t k : old) {
-    if (k != 0) table[find_place(key_of(at(k)))] = k;
+    if (k != 0) table[find_place(k)] = k;
   }
 }
 
@@ -131,8 +147,8 @@ void err_alloc() { throw OutOfMemory{}; }
 void insere(Console& out, std::string_view c, std::int32_t r, bool shown) {
   // find has made c 3 to 6 characters long; a longer text could not be stored.
   if (c.size() > 6) c = c.substr(0, 6);
-  const std::uint64_t key = key_of(c);
-  if (!table.empty() && table[find_place(key)] != 0) {
+  const std::uint32_t code = code_of(c);
+  if (!table.empty() && table[find_place(code)] != 0) {
     out.text(msg::reject_open);
     out.data(c);
     out.text(msg::duplicate);
@@ -150,8 +166,7 @@ void insere(Console& out, std::string_view c, std::int32_t r, bool shown) {
   node->record_number = r;
   std::memcpy(node->call_sign, c.data(), c.size());
   node->call_sign[c.size()] = '\0';
-  // The node is the one new_node took last.
-  table[find_place(key)] = slots_used;
+  table[find_place(code)] = code;
   ++filed_count;
 }
 

@@ -156,7 +156,7 @@ bool scanned_file_unchanged() {
 // letters upper-cased as find does).
 bool holds_call_sign(const inf_record& buffer, const call_node& node) {
   const std::string_view text = call_sign_text(buffer);
-  const std::size_t length = std::strlen(node.call_sign);
+  const std::size_t length = ::strnlen(node.call_sign, sizeof node.call_sign);
   if (text.size() != length) return false;
   for (std::size_t i = 0; i < length; ++i) {
     char c = text[i];
@@ -202,6 +202,9 @@ bool rewrite(Console& out, const std::string& dir, inf_record& buffer) {
     gathered = 0;
   };
   for (const call_node* node = tete->link; ok && node != nullptr; node = node->link) {
+    // The nodes in call-sign order lie anywhere in memory: the next one is fetched while
+    // this record is read, rather than waited for after it.
+    __builtin_prefetch(node->link);
     // In 64 bits: a 32-bit product would wrap past 2 GB and read another record.
     const off_t offset = static_cast<off_t>(node->record_number) * static_cast<off_t>(record_size);
     const ssize_t got = platform::read_at(fichi, buffer.data(), buffer.size(), offset);
