@@ -555,8 +555,28 @@ TEST(IndexPage, AxisYearsConsoleAndStationsAreShownForWhatTheyAre) {
     for (int i = 0; i < 39; ++i) a.add_station(std::string(first).substr(2, 2) + "BB" + std::to_string(i));
   }
   const std::string page = history::index_html(a);
-  for (const char* label : {">21/12/2026</text>", ">28/12</text>", ">04/01/2027</text>"}) {
-    EXPECT_NE(page.find(label), std::string::npos) << label;
+  // The axis's texts in their order: each label shown, and below it its year, if said.
+  auto axis_texts = [](const std::string& html) {
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; (at = html.find("<text ", at)) != std::string::npos; ++at) {
+      const std::size_t close = html.find('>', at);
+      const std::string tag = html.substr(at, close - at);
+      if (tag.find(" y=\"240\"") == std::string::npos && tag.find(" y=\"262\"") == std::string::npos) continue;
+      texts.push_back(html.substr(close + 1, html.find('<', close) - close - 1));
+    }
+    return texts;
+  };
+  EXPECT_EQ(axis_texts(page), (std::vector<std::string>{"21/12", "2026", "28/12", "04/01", "2027"}));
+  {
+    // 52 slots, from 3 March 2025 to 23 February 2026, show every thirteenth label counted
+    // from the newest: the year is under the first shown and where it changes from one
+    // shown label to the next, whatever the slots between them.
+    history::Archive year;
+    for (const char* first : {"2025-03-03", "2026-02-23"}) {
+      year.fold(vk::read_logbook(stored(first, first, "2026-03-02T06:00:00Z")), std::string(first) + ".json", "");
+    }
+    EXPECT_EQ(axis_texts(history::index_html(year)),
+              (std::vector<std::string>{"26/05", "2025", "25/08", "24/11", "23/02", "2026"}));
   }
   const std::size_t users = page.find("class=\"users\""), console = page.find("class=\"console\"");
   ASSERT_NE(users, std::string::npos);

@@ -61,12 +61,10 @@ constexpr int recent_weeks = 13;
 
 using html::number;
 
-// A slot's label on the chart's axis: "DD/MM", with its year where the year changes along
-// the axis (and on its first label), so that no week is read in the wrong year.
-std::string axis_date(std::string_view iso, std::string_view before) {
-  if (before.empty() || before.substr(0, 4) != iso.substr(0, 4)) return shown_date(iso);
-  return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2));
-}
+// A slot's label on the chart's axis, "DD/MM", and its year, which the chart writes where
+// the year changes from one label shown to the next (and on the first), so that no week is
+// read in the wrong year.
+std::string axis_day(std::string_view iso) { return std::string(iso.substr(8, 2)) + "/" + std::string(iso.substr(5, 2)); }
 
 // "1 semaine stockée", "3 semaines stockées".
 std::string stored_weeks(std::int64_t n) {
@@ -314,7 +312,9 @@ class IndexPage {
       }
       const ArchivedWeek* b = slot(k + chart_weeks);
       c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
-      c.labels.push_back(axis_date(slot_date(k), k == chart_slots_ - 1 ? std::string() : slot_date(k + 1)));
+      const std::string day = slot_date(k);
+      c.labels.push_back(axis_day(day));
+      c.label_years.push_back(day.substr(0, 4));
     }
     Writer keys;
     keys.open("ul", {{"class", "keys"}});

@@ -397,6 +397,7 @@ void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
   // thirteenth (a quarter of a year of weeks), the first that keeps them apart.
   double widest_label = 0;
   for (const std::string& l : c.labels) widest_label = std::max(widest_label, text_width(l, stacked::font));
+  for (const std::string& l : c.label_years) widest_label = std::max(widest_label, text_width(l, stacked::font));
   std::size_t every = 13;
   for (std::size_t k : {1, 2, 4}) {
     if (column * static_cast<double>(k) >= widest_label * 1.25) {
@@ -408,7 +409,8 @@ void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
     return top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
   };
 
-  open_chart(w, c.id, c.css_class, stacked::width, stacked::height, c.title, c.description);
+  open_chart(w, c.id, c.css_class, stacked::width, c.label_years.empty() ? stacked::height : stacked::years_height,
+             c.title, c.description);
   const std::string x1 = tenths(left), x2 = tenths(right_edge);
   int line = 0;
   for (std::int64_t v = 0; v <= top_value; v += step, ++line) {
@@ -419,6 +421,7 @@ void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
     w.open("text", attrs).number(v).close("text").newline();
   }
   const std::string gap_y = std::to_string(stacked::top), gap_h = tenths(plot);
+  const std::string* shown_year = nullptr;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = left + column * static_cast<double>(i);
     const double bar_x = x + (column - bar) / 2;
@@ -446,10 +449,21 @@ void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
     if (i < c.labels.size() && !c.labels[i].empty() && (n - 1 - i) % every == 0) {
       const double middle = x + column / 2;
       const bool past = middle + text_width(c.labels[i], stacked::font) / 2 > right_edge;
-      w.element("text", {{"x", tenths(past ? right_edge : middle)}, {"y", std::to_string(stacked::base + 18)},
-                         {"text-anchor", past ? "end" : "middle"}},
+      const std::string label_x = tenths(past ? right_edge : middle);
+      const char* anchor = past ? "end" : "middle";
+      w.element("text", {{"x", label_x}, {"y", std::to_string(stacked::base + stacked::label_line)}, {"text-anchor", anchor}},
                 c.labels[i])
           .newline();
+      // The year below, where it is not that of the label shown before.
+      if (i < c.label_years.size()) {
+        if (shown_year == nullptr || *shown_year != c.label_years[i]) {
+          w.element("text", {{"class", "year"}, {"x", label_x}, {"y", std::to_string(stacked::base + stacked::label_line + stacked::year_line)},
+                             {"text-anchor", anchor}},
+                    c.label_years[i])
+              .newline();
+        }
+        shown_year = &c.label_years[i];
+      }
     }
   }
   w.close("svg").newline();

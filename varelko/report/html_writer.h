@@ -188,6 +188,9 @@ struct StackedBarChart {
   std::string title;
   std::string description;  // its text alternative
   std::vector<std::string> labels;  // one per slot, empty for none
+  // One per slot, or none: a label shown has its year on a line below it where that year
+  // is not the one of the label shown before it, and on the first label shown.
+  std::vector<std::string> label_years;
   std::vector<bool> present;        // one per slot: false draws the slot as a gap
   std::vector<StackedSeries> series;
   std::vector<std::optional<std::int64_t>> marks;  // one per slot, or none
@@ -196,6 +199,9 @@ struct StackedBarChart {
 
 namespace stacked {
 inline constexpr int width = 480, height = 260, right = 8, top = 12, base = 222;
+inline constexpr int label_line = 18;  // from the axis to the labels' line
+inline constexpr int year_line = 22;   // from the labels' line to the years', a line of the labels' font apart
+inline constexpr int years_height = 284;  // the chart's height with a line of years
 // The labels' size the widths are reckoned at: the largest a narrow screen gives them.
 inline constexpr double font = 18.0;
 inline constexpr double widest_column = 48.0;
