@@ -4,7 +4,7 @@
 // rewrite reads the records again from INF.SYS by their numbers.
 //
 // The list is never walked to file a call sign: an index beside it (a hash table of the
-// nodes) finds a duplicate in a step or two, and once the scan has filed every call sign
+// call signs, each held as a number) finds a duplicate in a step or two, and once the scan has filed every call sign
 // the nodes are sorted once and linked in call-sign order, so a scan costs n log n. The
 // nodes are taken from blocks of many, so a kept record costs its node and a few bytes
 // of the index.
