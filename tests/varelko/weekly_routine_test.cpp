@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -480,6 +481,43 @@ TEST(WeeklyRoutine, MemoryRunningOutIsAFailureOfTheFileThenAndLeavesEachReportWh
   // From the first file read to the reports written: no part of the run ends otherwise.
   EXPECT_EQ(named.count("LOGTUK.CNF"), 1u);
   EXPECT_GE(named.size(), 2u);
+}
+
+// The history's stored weeks are taken apart on a few threads, each of which reserves
+// address space of its own. Under a limit of address space the rebuild needs no more than
+// on one processor: from the lowest limit that lets it through there, every limit up to
+// 2 GiB lets it through on all of them, and below that limit it fails on the folder,
+// error 12.
+TEST(WeeklyRoutine, UnderALimitOfMemoryTheHistoryNeedsNoMoreThanOnOneProcessor) {
+  if (under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  TempDir dir;
+  const ProgramResult made = run_program(LOGGEN_BIN, {"weeks", "--weeks", "40", "--seed", "2", "-o", "hist"}, dir.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  int first_cpu = 0;
+  while (!CPU_ISSET(first_cpu, &all)) ++first_cpu;
+  auto rebuild = [&](long kib, bool one_processor) {
+    const std::string pin = one_processor ? "taskset -c " + std::to_string(first_cpu) + " " : "";
+    return run_program("/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec " + pin + "\"$0\" --history hist",
+                                   VARELKO_BIN},
+                       dir.path());
+  };
+  long fails = 1024, passes = 1L << 21;
+  ASSERT_EQ(rebuild(passes, true).status, 0) << "2 GiB of address space let the rebuild through";
+  while (passes - fails > 64) {
+    const long mid = (fails + passes) / 2;
+    (rebuild(mid, true).status == 0 ? passes : fails) = mid;
+  }
+  for (long kib = passes; kib <= (1L << 21); kib *= 2) {
+    const ProgramResult r = rebuild(kib, false);
+    EXPECT_EQ(r.status, 0) << "limit " << kib << " KiB: " << r.err;
+  }
+  const ProgramResult below = rebuild(fails, false);
+  if (below.status != 127 && below.status != 128 + SIGABRT) {
+    EXPECT_EQ(below.status, 12) << below.err;
+    EXPECT_EQ(below.err, "varelko : hist : m\x82moire insuffisante\n");
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -284,6 +285,8 @@ struct Outcome {
   std::optional<Candidate> candidate;
   std::string cause;
   std::exception_ptr failure;
+  // Of a document a worker could not take apart: its bytes and names, for another try.
+  std::string bytes, source, page;
 };
 
 Outcome take_apart(LogbookReader& reader, std::string& bytes, std::string source, std::string page) {
@@ -302,15 +305,18 @@ Outcome take_apart(LogbookReader& reader, std::string& bytes, std::string source
 // folder's order, and taken apart by a few workers beside it, each with a parser of its
 // own: parsing is most of a rebuild's time, and every file call stays where it was, in
 // the same order. A process that cannot start a worker (its memory or its threads
-// limited) takes each document apart itself. The workers hold every signal back, so a
-// signal finds the thread whose handler removes the temporary files.
+// limited) takes each document apart itself, and a document that a worker found no memory
+// for is taken apart again in the main thread once the workers and their parsers are gone,
+// so that the run needs no more memory than it would alone. The workers hold every signal
+// back, so a signal finds the thread whose handler removes the temporary files.
 class DocumentWorkers {
  public:
   static constexpr unsigned most_workers = 4;
 
   DocumentWorkers(std::size_t slots, std::size_t documents) : outcomes_(slots) {
     const std::size_t cores = cores_of_this_thread();
-    const std::size_t wanted = std::min<std::size_t>({most_workers, cores > 1 ? cores - 1 : 0, documents});
+    const std::size_t wanted =
+        std::min<std::size_t>({most_workers, cores > 1 ? cores - 1 : 0, documents, workers_the_limits_allow()});
     if (wanted == 0) return;
     sigset_t all, before;
     sigfillset(&all);
@@ -331,6 +337,20 @@ class DocumentWorkers {
   }
 
   ~DocumentWorkers() { stop(); }
+
+  // Under a limit of address space or data (ulimit -v, -d), the workers that leave the run
+  // the room it has alone: each reserves a stack and a memory arena of its own, some 72 MiB
+  // of address space before its parser's buffers.
+  static std::size_t workers_the_limits_allow() {
+    constexpr rlim_t alone = rlim_t{256} << 20, per_worker = rlim_t{128} << 20;
+    rlim_t room = RLIM_INFINITY;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+      struct rlimit limit {};
+      if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) room = std::min(room, limit.rlim_cur);
+    }
+    if (room == RLIM_INFINITY) return most_workers;
+    return room <= alone ? 0 : static_cast<std::size_t>(std::min<rlim_t>(most_workers, (room - alone) / per_worker));
+  }
 
   // The processors the run may use, as taskset or a service's CPUAffinity leaves them.
   static std::size_t cores_of_this_thread() {
@@ -354,7 +374,9 @@ class DocumentWorkers {
   // The document read into bytes (a room) taken apart, into the outcome of its slot.
   void take(std::size_t slot, std::string bytes, std::string source, std::string page) {
     if (threads_.empty()) {
-      outcomes_[slot] = take_apart(own_reader(), bytes, std::move(source), std::move(page));
+      Outcome out = take_apart(own_reader(), bytes, std::move(source), std::move(page));
+      if (out.failure) std::rethrow_exception(out.failure);
+      outcomes_[slot] = std::move(out);
       own_room_ = std::move(bytes);
       return;
     }
@@ -379,8 +401,22 @@ class DocumentWorkers {
   }
 
   // Every document taken apart: the outcomes, by slot (empty where nothing was taken).
+  // Memory running out on a document of its own ends the run, as the first such document
+  // in the folder's order.
   std::vector<Outcome>& outcomes() {
     stop();
+    const bool again = std::any_of(outcomes_.begin(), outcomes_.end(), [](const Outcome& o) { return bool(o.failure); });
+    if (again) {
+      readers_.clear();
+      std::vector<std::string>().swap(free_);
+      for (Outcome& o : outcomes_) {
+        if (!o.failure) continue;
+        std::string bytes = std::move(o.bytes);
+        Outcome out = take_apart(own_reader(), bytes, std::move(o.source), std::move(o.page));
+        if (out.failure) std::rethrow_exception(out.failure);
+        o = std::move(out);
+      }
+    }
     return outcomes_;
   }
 
@@ -405,9 +441,17 @@ class DocumentWorkers {
         job = std::move(jobs_.back());
         jobs_.pop_back();
       }
-      Outcome out = take_apart(reader, job.bytes, std::move(job.source), std::move(job.page));
+      Outcome out = take_apart(reader, job.bytes, job.source, job.page);
       {
         std::lock_guard<std::mutex> hold(mutex_);
+        if (out.failure) {
+          // Kept for the main thread; a new room in its place (empty: it takes no memory
+          // until it is read into).
+          out.bytes = std::move(job.bytes);
+          out.source = std::move(job.source);
+          out.page = std::move(job.page);
+          job.bytes = std::string();
+        }
         outcomes_[job.slot] = std::move(out);
         free_.push_back(std::move(job.bytes));
       }
@@ -474,10 +518,6 @@ Archive admitted_weeks(HistoryFolder& folder) {
                    std::binary_search(entries.begin(), entries.end(), page) ? page : std::string());
     }
     std::vector<Outcome>& outcomes = workers.outcomes();
-    // The first failure in the folder's order ends the run, as it would have one by one.
-    for (Outcome& out : outcomes) {
-      if (out.failure) std::rethrow_exception(out.failure);
-    }
     std::vector<Candidate> candidates;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       Outcome& out = outcomes[i];
