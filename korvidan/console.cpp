@@ -1,5 +1,8 @@
 #include "console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/files.h"
 
 namespace kv {
@@ -9,18 +12,26 @@ void Console::append(char c) {
   buffer_[used_++] = c;
 }
 
-void Console::put(std::string_view bytes, bool own) {
-  if (mode_ == Output::bytes) {
-    for (char c : bytes) append(c);
-    return;
+void Console::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == sizeof buffer_) flush();
+    const std::size_t n = std::min(bytes.size(), sizeof buffer_ - used_);
+    std::memcpy(buffer_ + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
   }
+}
+
+void Console::put(std::string_view bytes, bool own) {
+  // The bytes as they are, or in the output's form.
+  if (mode_ == Output::bytes) return append(bytes);
   shown_.clear();
   if (own) {
     platform::append_text(shown_, bytes, mode_);
   } else {
     platform::append_cells(shown_, bytes, mode_);
   }
-  for (char c : shown_) append(c);
+  append(shown_);
 }
 
 void Console::text(std::string_view own) { put(own, true); }

@@ -42,6 +42,7 @@ class Console {
  private:
   void put(std::string_view bytes, bool own);
   void append(char c);
+  void append(std::string_view bytes);
 
   int fd_;
   Output mode_;

@@ -80,16 +80,8 @@ Options parse_options(int argc, const char* const* argv) {
       if (a.id == version_option) o.version = true;
       continue;
     }
-    o.usage_error = msg::diag_start;
-    if (a.kind == Kind::needless_argument) {
-      o.usage_error += msg::usage_needless_start;
-      o.usage_error += a.text;
-      o.usage_error += msg::usage_needless_end;
-    } else {
-      o.usage_error += a.kind == Kind::ambiguous ? msg::usage_ambiguous : msg::usage_unknown;
-      o.usage_error += a.text;
-      o.usage_error += msg::usage_quote_end;
-    }
+    // A command line that cannot be run: "korvidan : " and what is wrong, then the usage.
+    o.usage_error = std::string(msg::diag_start) + platform::misuse_text(a);
   }
   return o;
 }

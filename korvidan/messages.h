@@ -65,14 +65,6 @@ inline constexpr std::string_view usage =
     "                  code de sortie 3 si un enregistrement serait rejet\x82\n"
     "  -h, --help, /?  cette aide\n"
     "  --version       la version du programme\n";
-// A command line that cannot be run: "korvidan : " and one of "option inconnue « -x »",
-// "option ambiguë « --x »", "l'option « --check » ne prend pas d'argument" (0xAE and
-// 0xAF the guillemets, 0x89 e diaeresis), then the usage text.
-inline constexpr std::string_view usage_unknown = "option inconnue \xAE" " ";
-inline constexpr std::string_view usage_ambiguous = "option ambigu\x89" " \xAE" " ";
-inline constexpr std::string_view usage_needless_start = "l'option \xAE" " ";
-inline constexpr std::string_view usage_needless_end = " \xAF" " ne prend pas d'argument";
-inline constexpr std::string_view usage_quote_end = " \xAF";
 inline constexpr std::string_view version = "KORVIDAN 1.2\n";
 
 }  // namespace kv::msg

@@ -101,14 +101,6 @@ int open_regular_file(int dir_fd, const std::string& name, struct stat* status, 
   return fd;
 }
 
-int sync_fd(int fd) {
-  int r;
-  do {
-    r = ::fsync(fd);
-  } while (r != 0 && errno == EINTR);
-  return r;
-}
-
 int lock_fd(int fd) {
   int r;
   do {
@@ -123,7 +115,14 @@ namespace {
 
 using layer::injected_failure;
 using layer::note_descriptor;
-using layer::sync_fd;
+
+int sync_fd(int fd) {
+  int r;
+  do {
+    r = ::fsync(fd);
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
 
 bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -302,42 +301,6 @@ int close(int fd) {
     return -1;
   }
   return ::close(fd);
-}
-
-int list_directory(const std::string& dir, std::vector<std::string>& names) {
-  names.clear();
-  if (injected_failure(CallKind::list_directory, -1, dir)) return -1;
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return -1;
-  return layer::list_entries(d, names);
-}
-
-namespace layer {
-
-int list_entries(DIR* d, std::vector<std::string>& names) {
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-    errno = 0;
-  }
-  const int e = errno;
-  ::closedir(d);
-  if (e != 0) {
-    names.clear();
-    errno = e;
-    return -1;
-  }
-  // Byte order: std::string compares its characters as unsigned bytes.
-  std::sort(names.begin(), names.end());
-  return 0;
-}
-
-}  // namespace layer
-
-int make_directory(const std::string& dir) {
-  if (injected_failure(CallKind::make_directory, -1, dir)) return -1;
-  return ::mkdir(dir.c_str(), 0777);
 }
 
 int status(const std::string& path, struct stat& st) {
@@ -545,8 +508,6 @@ int sync_directories(std::string* file) {
   folders_renamed_into.clear();
   return result;
 }
-
-bool call_fails(CallKind kind, int fd) { return injected_failure(kind, fd); }
 
 long calls() { return call_count; }
 void reset_calls() { call_count = 0; }

@@ -74,11 +74,6 @@ std::string look_up(const std::string& name);
 std::string look_up(const std::string& dir, const std::string& name);
 std::string join(const std::string& dir, const std::string& name);
 
-// The names of the entries of directory dir, "." and ".." left out, in byte order.
-int list_directory(const std::string& dir, std::vector<std::string>& names);
-// Makes directory dir, with mode 0777 less the umask.
-int make_directory(const std::string& dir);
-
 // Takes the exclusive lock of a directory without waiting, held until unlock_directory
 // (or the end of the process). -1 with errno EWOULDBLOCK when another process holds it.
 int lock_directory(const std::string& dir);
@@ -155,8 +150,8 @@ int set_owner(int fd, uid_t owner, gid_t group);
 // create, write, sync, close and rename); their path is the folder's joined with the name.
 enum class CallKind {
   open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory,
-  list_directory, make_directory,
-  open_folder, list_folder, status_in_folder, open_read_in_folder, sync_folder, lock_folder,
+  make_directory,
+  open_folder, list_folder, status_in_folder, open_read_in_folder, lock_folder,
   // the terminal's calls (platform/terminal.h)
   is_terminal, window_size, discard_input, read_answer
 };

@@ -22,12 +22,6 @@ using layer::injected_failure;
 // The most links one walk follows, as the kernel's own walk allows.
 constexpr int most_links = 40;
 
-std::string joined(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
-  return folder + "/" + name;
-}
-
 // Closes fd and gives the error number of the call that failed before.
 int error_after_closing(int fd) {
   const int e = errno;
@@ -78,7 +72,7 @@ class Walked {
     // Above where the walk started: the real parent ("/" is its own).
     const int fd = open_path(top(), "..", O_DIRECTORY);
     if (fd < 0) return errno;
-    const std::string above = shown() == "/" ? std::string("/") : joined(shown(), "..");
+    const std::string above = shown() == "/" ? std::string("/") : join(shown(), "..");
     ::close(levels_.back().fd);
     levels_.back() = Level{fd, above};
     return 0;
@@ -109,6 +103,27 @@ void split_into(std::deque<Step>& steps, const std::string& path, bool last_made
   steps.insert(steps.begin(), parts.begin(), parts.end());
 }
 
+// The names of the entries of an open directory stream, "." and ".." left out, in byte
+// order; the stream is closed. -1 with errno (and no names) when a read of it failed.
+int list_entries(DIR* d, std::vector<std::string>& names) {
+  errno = 0;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  const int e = errno;
+  ::closedir(d);
+  if (e != 0) {
+    names.clear();
+    errno = e;
+    return -1;
+  }
+  // Byte order: std::string compares its characters as unsigned bytes.
+  std::sort(names.begin(), names.end());
+  return 0;
+}
+
 // A file name of the folder is one name: nothing that walks out of it.
 bool one_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
@@ -134,7 +149,7 @@ void Folder::close_folder() {
   fd_ = -1;
 }
 
-std::string Folder::shown(const std::string& name) const { return joined(path_, name); }
+std::string Folder::shown(const std::string& name) const { return join(path_, name); }
 
 int Folder::open(const std::string& path, bool make_last, std::string* foreign_link) {
   close_folder();
@@ -154,7 +169,7 @@ int Folder::open(const std::string& path, bool make_last, std::string* foreign_l
       if (const int e = walked.up()) return e;
       continue;
     }
-    const std::string here = joined(walked.shown(), step.name);
+    const std::string here = join(walked.shown(), step.name);
     int fd = open_path(walked.top(), step.name.c_str(), O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT && step.made) {
       if (injected_failure(CallKind::make_directory, -1, here)) return errno;
@@ -214,7 +229,7 @@ int Folder::list(std::vector<std::string>& names) const {
     error_after_closing(own);
     return -1;
   }
-  return layer::list_entries(d, names);
+  return list_entries(d, names);
 }
 
 int Folder::status(const std::string& name, struct stat& st) const {
@@ -237,21 +252,12 @@ int Folder::open_read(const std::string& name, struct stat* st) const {
   return fd;
 }
 
-int Folder::create_replacement(Replacement& replacement, const std::string& name) const {
-  if (!one_name(name)) return EINVAL;
-  return replacement.create_in(fd_, name, shown(name));
-}
-
 int Folder::replace_file(const std::string& name, std::string_view bytes) const {
+  if (!one_name(name)) return EINVAL;
   Replacement r;
-  if (const int e = create_replacement(r, name)) return e;
+  if (const int e = r.create_in(fd_, name, shown(name))) return e;
   if (const int e = r.write(bytes)) return e;
   return r.commit();
-}
-
-int Folder::sync() const {
-  if (injected_failure(CallKind::sync_folder, fd_, path_) || layer::sync_fd(fd_) != 0) return errno;
-  return 0;
 }
 
 int Folder::lock() {

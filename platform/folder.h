@@ -20,8 +20,6 @@
 
 namespace platform {
 
-class Replacement;
-
 class Folder {
  public:
   Folder() = default;
@@ -59,11 +57,6 @@ class Folder {
   // The whole-file replacement of its file name (see Replacement): a temporary file made in
   // the folder, synced, renamed onto name; the folder is synced by sync_directories.
   int replace_file(const std::string& name, std::string_view bytes) const;
-  // The same, as a Replacement the caller fills and commits (the Folder must stay open
-  // until then).
-  int create_replacement(Replacement& replacement, const std::string& name) const;
-  // fsync of the folder: 0, or the error number (errno set as well).
-  int sync() const;
   // The exclusive lock of the folder, without waiting: -1 with errno EWOULDBLOCK when
   // another process holds it (any other errno: it failed). Held until the Folder is
   // closed, or, when files were replaced in it, until sync_directories has synced it

@@ -1,8 +1,7 @@
 #pragma once
-// What the parts of the file layer share (files.cpp, folder.cpp): the call count and its
-// hooks, and the plain calls under them. Used by the file layer alone.
+// What the parts of the file layer share (files.cpp, folder.cpp, terminal.cpp): the call
+// count and its hooks, and the plain calls under them. Used by the file layer alone.
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -22,11 +21,6 @@ void note_descriptor_of(CallKind kind, int fd);
 // Opens the regular file name of the folder dir_fd (AT_FDCWD: a path) for reading, never
 // blocking, with extra open flags (O_NOFOLLOW); *status (when given) gets its status.
 int open_regular_file(int dir_fd, const std::string& name, struct stat* status, int extra_flags);
-// The names of the entries of an open directory stream, "." and ".." left out, in byte
-// order; the stream is closed. -1 with errno (and no names) when a read of it failed.
-int list_entries(DIR* d, std::vector<std::string>& names);
-// fsync, again after an interruption.
-int sync_fd(int fd);
 // The exclusive lock of an open descriptor, without waiting.
 int lock_fd(int fd);
 

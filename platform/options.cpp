@@ -35,6 +35,27 @@ bool prefix_of_several(const std::string& word, const std::vector<OptionSpec>& o
 
 }  // namespace
 
+std::string misuse_text(const Argument& misuse) {
+  // 0x89 e diaeresis.
+  std::string text;
+  switch (misuse.kind) {
+    case Argument::Kind::needless_argument:
+      text = "l'option ";
+      text += quote_start;
+      text += misuse.text;
+      text += quote_end;
+      text += " ne prend pas d'argument";
+      return text;
+    case Argument::Kind::ambiguous: text = "option ambigu\x89 "; break;
+    case Argument::Kind::missing_argument: text = "il manque l'argument de "; break;
+    default: text = "option inconnue "; break;
+  }
+  text += quote_start;
+  text += misuse.text;
+  text += quote_end;
+  return text;
+}
+
 std::vector<Argument> read_arguments(int argc, const char* const* argv, const std::vector<OptionSpec>& options) {
   // getopt_long reads a program name first, and may write into the words it is given:
   // it gets copies of them, taken less their blanks.

@@ -7,6 +7,7 @@
 // one that holds nothing else is passed over.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -38,5 +39,14 @@ struct Argument {
 // The arguments (the program's name left out) in their order, up to the first misuse of
 // an option, which is then the last one given.
 std::vector<Argument> read_arguments(int argc, const char* const* argv, const std::vector<OptionSpec>& options);
+
+// What is wrong with a misused option, as both programs say it after their name (code
+// page 437): "option inconnue « -x »", "option ambiguë « --h »", "l'option « --html » ne
+// prend pas d'argument", "il manque l'argument de « --history »".
+std::string misuse_text(const Argument& misuse);
+
+// The guillemets around a word of the command line, as misuse_text writes them.
+inline constexpr std::string_view quote_start = "\xAE" " ";
+inline constexpr std::string_view quote_end = " \xAF";
 
 }  // namespace platform

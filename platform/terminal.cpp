@@ -8,30 +8,32 @@
 
 #include <cerrno>
 
-#include "platform/call_hooks.h"
+#include "platform/layer.h"
 #include "platform/cp437.h"
 
 namespace platform {
 
+using layer::injected_failure;
+
 bool is_terminal(int fd) {
-  if (call_fails(CallKind::is_terminal, fd)) return false;
+  if (injected_failure(CallKind::is_terminal, fd)) return false;
   return ::isatty(fd) != 0;
 }
 
 std::optional<WindowSize> window_size(int fd) {
-  if (call_fails(CallKind::window_size, fd)) return std::nullopt;
+  if (injected_failure(CallKind::window_size, fd)) return std::nullopt;
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return std::nullopt;
   return WindowSize{size.ws_col, size.ws_row};
 }
 
 void discard_typed_input(int fd) {
-  if (call_fails(CallKind::discard_input, fd)) return;
+  if (injected_failure(CallKind::discard_input, fd)) return;
   ::tcflush(fd, TCIFLUSH);
 }
 
 bool read_answer(int fd, char& c) {
-  if (call_fails(CallKind::read_answer, fd)) return false;
+  if (injected_failure(CallKind::read_answer, fd)) return false;
   for (;;) {
     const ssize_t got = ::read(fd, &c, 1);
     if (got == 1) return true;
@@ -99,14 +101,19 @@ std::string text_in(std::string_view text, TextForm form) {
   return out;
 }
 
-std::string error_line(std::string_view line) {
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+std::string without_controls(std::string_view text) {
   std::string out;
-  out.reserve(line.size() + 1);
-  for (char c : line) {
+  out.reserve(text.size() + 1);
+  for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
     out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
   }
+  return out;
+}
+
+std::string error_line(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  std::string out = without_controls(line);
   out.push_back('\n');
   return out;
 }

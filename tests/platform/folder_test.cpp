@@ -215,7 +215,7 @@ TEST(FolderFiles, EveryFailingCallLeavesTheOldFileAndNoTemporary) {
                         Call{"list", [&] { return f.list(names); }},
                         Call{"status", [&] { return f.status("semaines.csv", st); }},
                         Call{"open_read", [&] { return f.open_read("semaines.csv"); }},
-                        Call{"sync", [&] { return f.sync() == EIO ? -1 : 0; }}, Call{"lock", [&] { return f.lock(); }}}) {
+                        Call{"lock", [&] { return f.lock(); }}}) {
     SCOPED_TRACE(c.what);
     platform::reset_calls();
     platform::fail_at(1, EIO);

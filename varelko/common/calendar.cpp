@@ -32,10 +32,6 @@ bool on_or_before(int month, int day, const CivilDay& limit) {
   return month < limit.month || (month == limit.month && day <= limit.day);
 }
 
-}  // namespace
-
-namespace {
-
 bool digits(std::string_view s, std::size_t from, std::size_t n) {
   for (std::size_t i = from; i < from + n; ++i) {
     if (s[i] < '0' || s[i] > '9') return false;
@@ -120,9 +116,7 @@ std::string iso_date_of(std::string_view key, std::string_view last_key, const Y
   }
   if (day->month > last->month) --year;
   if (day->day > days_in_month(year, day->month) || year < 1 || year > 9999) return "";
-  char s[16];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d", year, day->month, day->day);
-  return s;
+  return iso_date(CivilDay{year, day->month, day->day});
 }
 
 bool is_iso_date(std::string_view s) { return parse_iso_date(s).has_value(); }
@@ -149,9 +143,7 @@ std::string local_date_of_stamp(std::string_view stamp) {
       two_digits(stamp, 17);
   const std::optional<CivilDay> day = local_day(seconds);
   if (!day || day->year < 1 || day->year > 9999) return "";
-  char s[40];
-  std::snprintf(s, sizeof s, "%04d-%02d-%02d", day->year, day->month, day->day);
-  return s;
+  return iso_date(*day);
 }
 
 std::string utc_stamp(std::int64_t seconds) {

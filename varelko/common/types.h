@@ -17,6 +17,7 @@ inline constexpr std::string_view port_alphabet = "@ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 // The ports the tables hold: @ to H.
 inline constexpr int max_port = 8;
+inline constexpr std::string_view table_ports = port_alphabet.substr(0, max_port + 1);
 
 // The port slot that stands for all ports together, after the ports 0 to 8.
 inline constexpr int all_ports_slot = 9;

@@ -220,7 +220,7 @@ std::string read_document(const HistoryFolder& folder, const std::string& name, 
   std::size_t have = 0;
   std::size_t want = st.st_size < 0 ? 1 : static_cast<std::size_t>(st.st_size) + 1;
   for (;;) {
-    if (want > max_logbook_bytes + 1) want = max_logbook_bytes + 1;
+    want = std::min(want, max_logbook_bytes + 1 - have);
     if (bytes.size() < have + want) bytes.resize(have + want);
     const ssize_t got = platform::read_full(fd, bytes.data() + have, want);
     if (got < 0) {
@@ -228,10 +228,8 @@ std::string read_document(const HistoryFolder& folder, const std::string& name, 
       break;
     }
     have += static_cast<std::size_t>(got);
-    if (have > max_logbook_bytes) {
-      cause = text::too_big;
-      break;
-    }
+    // One byte past the largest document is enough for the reader to refuse it.
+    if (have > max_logbook_bytes) break;
     if (static_cast<std::size_t>(got) < want) break;
     want = 65536;
   }

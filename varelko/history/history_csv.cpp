@@ -8,23 +8,18 @@
 
 #include "history.h"
 #include "history_texts.h"
+#include "platform/terminal.h"
 #include "report/html_writer.h"
 
 namespace vk::history {
 namespace {
-
 
 // A text cell that a spreadsheet takes as it is: a control byte (tab and carriage return
 // too, which a spreadsheet splits or runs on) becomes "?", and a cell that would begin a
 // formula (=, +, - or @) is kept a text by a leading apostrophe.
 // The texts are the models' code page 437, written in UTF-8.
 void field(std::string& out, std::string_view text) {
-  std::string plain;
-  plain.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    plain += b < 0x20 || b == 0x7F ? '?' : c;
-  }
+  const std::string plain = platform::without_controls(text);
   std::string safe;
   if (!plain.empty() && (plain[0] == '=' || plain[0] == '+' || plain[0] == '-' || plain[0] == '@')) safe += '\'';
   safe += html::from_cp437(plain);

@@ -85,7 +85,7 @@ struct Port {
 
 std::vector<Port> ports_of(const Archive& a) {
   // The ports a report has, @ to H, in the order of the alphabet of ports.
-  const std::string_view alphabet = port_alphabet.substr(0, 9);
+  const std::string_view alphabet = table_ports;
   std::map<char, std::string> names;
   for (const ArchivedWeek& w : a.weeks) {
     for (const ReportFigures& r : w.reports) {

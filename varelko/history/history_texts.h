@@ -8,7 +8,6 @@
 namespace vk::history::text {
 
 // Why a file is left out.
-inline constexpr std::string_view too_big = "fichier trop grand";
 inline constexpr std::string_view symbolic_link = "lien symbolique";
 inline constexpr std::string_view name_not_first_day = "nom qui n'est pas le premier jour de la semaine";
 inline constexpr std::string_view other_bbs_start = "semaine d'un autre BBS (";

@@ -39,8 +39,6 @@ std::string port_title(const ReportModel& r) {
   return html::port_title(r.name, r.label);
 }
 
-// A day as the reports write it ("14-12"), followed by its year when it is known
-// ("14-12-2026"); iso is "YYYY-MM-DD" or empty.
 // A day of the period as both pages write a date, "14/12/2026" ("14/12" when its year is
 // unknown).
 std::string day_with_year(std::string day, std::string_view iso) {
@@ -177,8 +175,12 @@ class Page {
     end_keep();
     heat_grid(r.connections, page::conn_grid, "heat");
     forwards(r);
+    keep();
     stations(r);
+    end_keep();
+    keep();
     most_active(r);
+    end_keep();
     function_table(r);
     w_.close("section").newline();
   }
@@ -295,12 +297,6 @@ class Page {
   }
 
   void stations(const ReportModel& r) {
-    keep();
-    stations_block(r);
-    end_keep();
-  }
-
-  void stations_block(const ReportModel& r) {
     heading("h3", page::stations);
     if (r.station_warning()) note("warn", page::station_overflow);
     if (r.stations.empty()) {
@@ -362,12 +358,6 @@ class Page {
   // The ten users with the most connections, and the ten with the most time, with a
   // bar each; the overflow row gathers many users and takes no part.
   void most_active(const ReportModel& r) {
-    keep();
-    most_active_block(r);
-    end_keep();
-  }
-
-  void most_active_block(const ReportModel& r) {
     heading("h3", page::most_active);
     // The console and the neighbouring BBSs are set apart from the users who call in: the
     // console's own report and the stations' table show them.

@@ -36,7 +36,8 @@ constexpr std::size_t max_reports = 10;          // ports @ to H and LOG.T
 constexpr std::size_t max_user_rows = user_overflow;   // 299 rows and "Autres"
 constexpr std::size_t max_station_rows = bbs_overflow;  // 39 rows and "Autres"
 constexpr std::size_t max_day_rows = day_overflow;      // 36 days and row "99"
-constexpr std::string_view report_ports = "@ABCDEFGHT";
+// The reports' ports in their order: @ to H, then T for LOG.T; npos for any other.
+std::size_t report_rank(char port) { return port == 'T' ? table_ports.size() : table_ports.find(port); }
 
 [[noreturn]] void refuse(std::string_view cause, std::string_view field = {}) {
   std::string c(cause);
@@ -100,7 +101,7 @@ void gather(element e, std::string_view what, const Names<N>& names, Fields<N>& 
   f.present = each_field(e, what, names, [&](std::size_t i, element value) { f.at[i] = value; });
 }
 
-// Every field of present_mask must be there.
+// Every field of names but those of skip_mask is among the present ones.
 template <std::size_t N>
 void need_all(std::uint32_t present, const Names<N>& names, std::uint32_t skip_mask = 0) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -289,7 +290,7 @@ void read_connections(element e, ReportModel& m) {
       gather_all(row, "ports", port_minutes_names, p);
       PortMinutes& pm = m.port_minutes.emplace_back();
       const std::string_view port = string(p.at[0], "port");
-      if (port.size() != 1 || port_alphabet.substr(0, max_port + 1).find(port[0]) == std::string_view::npos) {
+      if (port.size() != 1 || table_ports.find(port[0]) == std::string_view::npos) {
         refuse(tx::bad_port);
       }
       pm.port = port[0];
@@ -412,7 +413,7 @@ void read_report(element e, const LogbookHeading& heading, ReportModel& m) {
   Fields<11> f;
   gather_all(e, "reports", report_names, f);
   const std::string_view port = string(f.at[1], "port");
-  if (port.size() != 1 || report_ports.find(port[0]) == std::string_view::npos) refuse(tx::bad_port);
+  if (port.size() != 1 || report_rank(port[0]) == std::string_view::npos) refuse(tx::bad_port);
   m.port = port[0];
   m.all_ports = m.port == 'T';
   const std::string_view file = string(f.at[0], "file");
@@ -537,7 +538,7 @@ Logbook read_root(element root) {
     // The ports in their order, each once, LOG.T last.
     if (book.reports.size() > 1) {
       const char before = book.reports[book.reports.size() - 2].port;
-      if (report_ports.find(before) >= report_ports.find(m.port)) refuse(tx::bad_port);
+      if (report_rank(before) >= report_rank(m.port)) refuse(tx::bad_port);
     }
   }
   if (book.reports.empty() || !book.reports.back().all_ports) refuse(tx::no_all_ports);

@@ -26,25 +26,6 @@ std::optional<int> year_of(const std::string& value) {
   return year;
 }
 
-// The line of a misuse of an option, as msg says it.
-std::string misuse_line(const platform::Argument& a) {
-  using Kind = platform::Argument::Kind;
-  std::string line(msg::diag_start);
-  switch (a.kind) {
-    case Kind::ambiguous: line += msg::usage_ambiguous; break;
-    case Kind::needless_argument:
-      line += msg::usage_needless_start;
-      line += a.text;
-      line += msg::usage_needless_end;
-      return line;
-    case Kind::missing_argument: line += msg::usage_missing; break;
-    default: line += msg::usage_unknown; break;
-  }
-  line += a.text;
-  line += msg::usage_quote_end;
-  return line;
-}
-
 }  // namespace
 
 Options parse_command_line(int argc, const char* const* argv) {
@@ -59,7 +40,7 @@ Options parse_command_line(int argc, const char* const* argv) {
       continue;
     }
     if (a.kind != platform::Argument::Kind::option) {
-      o.usage_error = misuse_line(a);
+      o.usage_error = std::string(msg::diag_start) + platform::misuse_text(a);
       break;
     }
     switch (a.id) {
@@ -72,8 +53,8 @@ Options parse_command_line(int argc, const char* const* argv) {
       case year_option:
         o.year = year_of(a.text);
         if (!o.year && year_error.empty()) {
-          year_error = std::string(msg::diag_start) + std::string(msg::usage_year) + a.text +
-                       std::string(msg::usage_quote_end);
+          year_error = std::string(msg::diag_start) + std::string(msg::usage_year) +
+                       std::string(platform::quote_start) + a.text + std::string(platform::quote_end);
         }
         break;
       case platform::help_option: o.help = true; break;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "command_line.h"
 #include "platform/files.h"
@@ -13,6 +14,15 @@
 #include "run.h"
 #include "screen_output.h"
 #include "terminal_mirror.h"
+
+namespace {
+
+// One of the program's texts on fd, in the form of that output.
+void write_text(int fd, std::string_view text) {
+  vk::write_all_ignoring_errors(fd, platform::text_in(text, platform::text_form_of(fd)));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A closed standard output must not stop the run (its write errors are dropped), nor
@@ -24,13 +34,11 @@ int main(int argc, char** argv) {
   if (!options.usage_error.empty()) {
     // Nothing is read or written: what is wrong (one line, whatever the argument holds),
     // then how to write it.
-    std::string text = platform::error_line(options.usage_error);
-    text += vk::msg::usage;
-    vk::write_all_ignoring_errors(STDERR_FILENO, platform::text_in(text, platform::text_form_of(STDERR_FILENO)));
+    write_text(STDERR_FILENO, platform::error_line(options.usage_error) + std::string(vk::msg::usage));
     return vk::exit_usage;
   }
   if (options.help) {
-    vk::write_all_ignoring_errors(STDOUT_FILENO, platform::text_in(vk::msg::usage, platform::text_form_of(STDOUT_FILENO)));
+    write_text(STDOUT_FILENO, vk::msg::usage);
     return 0;
   }
   if (options.version) {
@@ -55,14 +63,11 @@ int main(int argc, char** argv) {
   }
   // The files of the history left out are named on standard error only (each of its
   // lines made as error_line makes them).
-  if (!notes.empty()) {
-    vk::write_all_ignoring_errors(STDERR_FILENO, platform::text_in(notes, platform::text_form_of(STDERR_FILENO)));
-  }
+  if (!notes.empty()) write_text(STDERR_FILENO, notes);
   // A run that ends on an error says why on standard error too, for whoever reads only
   // that (cron's mail, a redirected output); a terminal that shows both has it already.
   if (!diagnostic.empty() && !platform::same_terminal(STDOUT_FILENO, STDERR_FILENO)) {
-    vk::write_all_ignoring_errors(STDERR_FILENO, platform::text_in(platform::error_line(diagnostic),
-                                                                   platform::text_form_of(STDERR_FILENO)));
+    write_text(STDERR_FILENO, platform::error_line(diagnostic));
   }
   return status;
 }

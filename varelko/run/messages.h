@@ -117,17 +117,10 @@ inline constexpr std::string_view usage =
     "                        un journal copi\x82" " sans sa date de modification\n"
     "  -h, --help, /?        cette aide\n"
     "  --version             la version du programme\n";
-// A command line that cannot be run: "varelko : " and one of "option inconnue « -x »",
-// "option ambiguë « --h »", "l'option « --html » ne prend pas d'argument", "il manque
-// l'argument de « --history »", "année incorrecte « 2100 »" (0xAE and 0xAF the
-// guillemets, 0x89 e diaeresis, 0x82 e acute).
-inline constexpr std::string_view usage_unknown = "option inconnue \xAE" " ";
-inline constexpr std::string_view usage_ambiguous = "option ambigu\x89" " \xAE" " ";
-inline constexpr std::string_view usage_needless_start = "l'option \xAE" " ";
-inline constexpr std::string_view usage_needless_end = " \xAF" " ne prend pas d'argument";
-inline constexpr std::string_view usage_missing = "il manque l'argument de \xAE" " ";
-inline constexpr std::string_view usage_year = "ann\x82" "e incorrecte \xAE" " ";
-inline constexpr std::string_view usage_quote_end = " \xAF";
+// A command line that cannot be run: "varelko : " and what platform::misuse_text says of a
+// misused option, or "année incorrecte « 2100 »" (0x82 e acute; the guillemets as
+// misuse_text writes them).
+inline constexpr std::string_view usage_year = "ann\x82" "e incorrecte ";
 inline constexpr std::string_view version = "VARELKO 2.06\n";
 
 }  // namespace vk::msg

@@ -80,6 +80,16 @@ void write_count(Console& console, std::int32_t n, std::string_view after) {
   console.write_text(shown);
 }
 
+// A line for standard error: "varelko : FILE : CAUSE".
+std::string diagnostic_line(std::string_view file, std::string_view cause) {
+  std::string out(msg::diag_start);
+  out += file;
+  out += msg::diag_colon;
+  out += cause;
+  out += msg::diag_end;
+  return out;
+}
+
 void open_log(Run& r) {
   if (r.options.log_word.empty()) throw FatalError{1};
   r.current_file = r.options.log_word;
@@ -265,11 +275,7 @@ void update_history(Run& r, const history::NewWeek* week) {
   r.current_file = dir;
   try {
     for (const history::SetAside& s : history::update_history(dir, week)) {
-      std::string line(msg::diag_start);
-      line += platform::join(dir, s.file);
-      line += msg::diag_colon;
-      line += s.cause;
-      r.notes += platform::error_line(line);
+      r.notes += platform::error_line(diagnostic_line(platform::join(dir, s.file), s.cause));
     }
   } catch (history::HistoryRefused& refused) {
     if (refused.about.empty()) refused.about = r.log_name;
@@ -480,14 +486,7 @@ std::string fatal_diagnostic(const Run& r, const FatalError& e) {
   return out;
 }
 
-std::string io_diagnostic(const IoFailure& e) {
-  std::string out(msg::diag_start);
-  out += e.file;
-  out += msg::diag_colon;
-  out += io_cause(e);
-  out += msg::diag_end;
-  return out;
-}
+std::string io_diagnostic(const IoFailure& e) { return diagnostic_line(e.file, io_cause(e)); }
 
 }  // namespace
 
@@ -522,10 +521,7 @@ class DirectoryLock {
 int history_status(const Run& r, std::string* diagnostic) {
   const history::HistoryRefused& h = r.history_refused;
   if (h.status == 0) return 0;
-  if (diagnostic != nullptr) {
-    *diagnostic = std::string(msg::diag_start) + h.about + std::string(msg::diag_colon) + h.cause +
-                  std::string(msg::diag_end);
-  }
+  if (diagnostic != nullptr) *diagnostic = diagnostic_line(h.about, h.cause);
   return h.status;
 }
 
