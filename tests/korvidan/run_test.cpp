@@ -48,10 +48,7 @@ using Names = std::vector<std::string>;
 
 class Run : public ::testing::Test {
  protected:
-  void TearDown() override {
-    platform::fail_at(0);
-    kv::fail_allocation_at(0);
-  }
+  void TearDown() override { platform::fail_at(0); }
   TempDir dir;
 };
 
@@ -102,13 +99,13 @@ TEST_F(Run, ScanRejectsAndKeepsAndTheRewriteFollowsCallSignOrder) {
 TEST_F(Run, RunsAgainInTheSameProcessFromAFreshState) {
   const Scenario s = every_kind_of_record();
   dir.write("INF.SYS", s.sys);
+  const std::size_t descriptors = kvtest::open_descriptors();
   for (int i = 0; i < 3; ++i) {
     const auto r = run_in_process(dir.path(), "o", now);
     EXPECT_EQ(r.out, s.out) << "run " << i;
     EXPECT_EQ(dir.read("INF.NEW"), s.inf_new);
+    EXPECT_EQ(kvtest::open_descriptors(), descriptors) << "run " << i;
   }
-  EXPECT_EQ(kv::fichi, -1);
-  EXPECT_EQ(kv::ficho, -1);
 }
 
 TEST_F(Run, AgeDifferenceWrapsInThirtyTwoBits) {
@@ -312,6 +309,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   }();
   // The records read back before a call: the progress they showed stays on the console.
   long read_back_before = 0;
+  const std::size_t descriptors = kvtest::open_descriptors();
   for (long n = 1; n <= total; ++n) {
     const platform::CallRecord& call = trace[static_cast<std::size_t>(n - 1)];
     dir.write("INF.NEW", "ancien INF.NEW");
@@ -368,8 +366,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
     EXPECT_EQ(dir.read("INF.NEW"), harmless && status == 0 ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
-    EXPECT_EQ(kv::fichi, -1);
-    EXPECT_EQ(kv::ficho, -1);
+    EXPECT_EQ(kvtest::open_descriptors(), descriptors) << "call " << n;
   }
   std::cout << "[ walked  ] " << total << " file calls\n";
 }
@@ -377,18 +374,19 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
 TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {
   dir.write("INF.SYS", sound_record("Q1A", now, 0) + sound_record("q1a", now, 1) +
                            sound_record("Q1B", now, 2) + sound_record("Q1C", now, 3));
-  kv::fail_allocation_at(1);  // the head
-  auto r = run_in_process(dir.path(), "o", now);
+  const std::size_t descriptors = kvtest::open_descriptors();
+  auto r = run_in_process(dir.path(), "o", now, {}, 1);  // the head
+  EXPECT_EQ(kvtest::open_descriptors(), descriptors);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, title);
   EXPECT_EQ(r.err, "Erreur allocation memoire\n");
-  kv::fail_allocation_at(3);  // the node of Q1B: the duplicate allocated nothing
-  r = run_in_process(dir.path(), "o", now);
+  // The node of Q1B: the duplicate allocated nothing.
+  r = run_in_process(dir.path(), "o", now, {}, 3);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, title + inserted("Q1A") + duplicate("Q1A"));
   EXPECT_EQ(r.err, "Erreur allocation memoire\n");
   EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
-  EXPECT_EQ(kv::fichi, -1);
+  EXPECT_EQ(kvtest::open_descriptors(), descriptors);
 }
 
 // Standard output and standard error in one file, as "2>&1" makes them: the console's
@@ -398,6 +396,7 @@ TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
   struct Case {
     const char* name;
     std::function<void()> fault;
+    long failing_allocation;
     std::string shown;
     int status;
   };
@@ -408,9 +407,9 @@ TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
       testing_support::call_numbers(kvtest::traced_run(probe.path(), "o", now).calls, platform::CallKind::rename).front();
   dir.write("INF.SYS", sys);
   const Case cases[] = {
-      {"memory", [] { kv::fail_allocation_at(3); },
+      {"memory", [] {}, 3,
        title + inserted("Q1A") + duplicate("Q1A") + "Erreur allocation memoire\n", 1},
-      {"rename of INF.NEW", [rename_at] { platform::fail_at(rename_at); },
+      {"rename of INF.NEW", [rename_at] { platform::fail_at(rename_at); }, 0,
        title + inserted("Q1A") + duplicate("Q1A") + inserted("Q1B") + question + "\n\rImpossible de creer INF.NEW\n" +
            summary(2, 1, false) + "korvidan : INF.NEW : erreur du p\x82riph\x82rique\n",
        2},
@@ -430,10 +429,10 @@ TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
     s.out_fd = s.err_fd = fileno(both);
     s.dir = dir.path();
     s.clock = [] { return std::int64_t{now}; };
+    s.failing_allocation = c.failing_allocation;
     const char* argv[] = {"KORVIDAN", nullptr};
     EXPECT_EQ(kv::korvidan_main(1, argv, s), c.status);
     platform::fail_at(0);
-    kv::fail_allocation_at(0);
     EXPECT_EQ(kvtest::read_fd(fileno(both)), c.shown);
     std::fclose(in);
     std::fclose(both);
