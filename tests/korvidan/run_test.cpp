@@ -12,7 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -124,6 +127,73 @@ TEST_F(Run, OtherAnswersBringTheQuestionBack) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, title + inserted("Q1A") + question + question + question + "\n\r" +
                        summary(1, 0, true));
+  EXPECT_EQ(dir.read("INF.NEW"), rec);
+}
+
+// The state of a thread of this process, as the kernel shows it: 'R' running, 'S' asleep
+// waiting for something, and so on.
+char thread_state(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Standard input a pipe that whoever shares it left non-blocking, and no answer in it yet
+// when the question is asked: the run waits for the answer, and does not take the empty
+// pipe for the answer n. The answer is written once the question has been read and the
+// run is asleep, waiting; a run that goes on without it shows more first.
+TEST_F(Run, NonBlockingInputWithNoAnswerYetIsWaitedFor) {
+  const std::string rec = sound_record("q1a", now);
+  dir.write("INF.SYS", rec);
+  int answer[2], shown[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  ASSERT_EQ(::pipe(shown), 0);
+  ASSERT_EQ(::fcntl(answer[0], F_SETFL, ::fcntl(answer[0], F_GETFL) | O_NONBLOCK), 0);
+  kv::Settings s;
+  s.in_fd = answer[0];
+  s.out_fd = s.err_fd = shown[1];
+  s.dir = dir.path();
+  s.clock = [] { return std::int64_t{now}; };
+  std::atomic<pid_t> run_thread{0};
+  int status = -1;
+  std::thread run([&] {
+    run_thread = ::gettid();
+    const char* argv[] = {"KORVIDAN", nullptr};
+    status = kv::korvidan_main(1, argv, s);
+    ::close(shown[1]);
+  });
+  std::string out;
+  auto read_some = [&] {
+    char buf[4096];
+    const ssize_t n = ::read(shown[0], buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  const std::string asked = title + inserted("Q1A") + question;
+  while (out.size() < asked.size() && read_some()) {
+  }
+  EXPECT_EQ(out, asked);
+  bool went_on = false;
+  for (;;) {
+    pollfd p{shown[0], POLLIN, 0};
+    if (::poll(&p, 1, 1) > 0) {
+      went_on = true;
+      break;
+    }
+    if (run_thread != 0 && thread_state(run_thread) == 'S') break;
+  }
+  EXPECT_FALSE(went_on) << "the run went on without the answer";
+  ASSERT_EQ(::write(answer[1], "o\n", 2), 2);
+  while (read_some()) {
+  }
+  run.join();
+  ::close(answer[0]);
+  ::close(answer[1]);
+  ::close(shown[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, asked + "\n\r" + summary(1, 0, true));
   EXPECT_EQ(dir.read("INF.NEW"), rec);
 }
 
