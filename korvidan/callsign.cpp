@@ -1,6 +1,7 @@
 #include "callsign.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <random>
@@ -12,12 +13,14 @@ namespace kv {
 
 namespace {
 
-// A call sign of at most 7 bytes, zeros after its last character, as one number whose
-// order is the call signs': its bytes from the high end down (no character is a zero
-// byte, so a shorter call sign comes first).
+// A node's call sign as one number whose order is the call signs': its eight bytes from
+// the high end down, zeros after the last character (no character is a zero byte, so a
+// shorter call sign comes first).
 std::uint64_t key_of(const call_node& n) {
+  static_assert(sizeof n.call_sign == sizeof(std::uint64_t));
   std::uint64_t key = 0;
-  for (const char c : n.call_sign) key = (key << 8) | static_cast<unsigned char>(c);
+  std::memcpy(&key, n.call_sign, sizeof key);
+  if constexpr (std::endian::native == std::endian::little) key = __builtin_bswap64(key);
   return key;
 }
 

@@ -19,7 +19,7 @@
 namespace kv {
 
 struct call_node {
-  char call_sign[7];            // upper case, 3 to 6 characters, zero bytes after them
+  char call_sign[8];            // upper case, 3 to 6 characters, zero bytes after them
   std::int32_t record_number;   // position of the record in INF.SYS, from 0
 };
 
