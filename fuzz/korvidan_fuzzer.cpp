@@ -3,7 +3,8 @@
 // model keeps: those used within 180 days of the run's clock whose call sign has 3 to
 // 6 letters and digits, one or two digits and no digit at its end, the first of each
 // call sign (case ignored), in rising call-sign order, each repaired as a record is
-// before it is written. nbindic counts them; every other record is counted in rejet.
+// before it is written. The summary counts them as inserted, every other record as
+// rejected.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include <string>
 #include <string_view>
 
-#include "callsign.h"
 #include "fuzz_support.h"
 #include "korvidan.h"
 #include "record_model.h"
@@ -94,10 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(after == inf_sys, "INF.SYS changed");
   std::string written;
   FUZZ_CHECK(fuzz::read_file(s.dir + "/INF.NEW", written), output);
-  FUZZ_CHECK(written.size() == static_cast<std::size_t>(kv::nbindic) * record_size, output);
-  FUZZ_CHECK(kv::nbindic == static_cast<std::int16_t>(kept.size()), output);
-  FUZZ_CHECK(static_cast<std::size_t>(kv::nbindic) + static_cast<std::size_t>(kv::rejet) == records, output);
   FUZZ_CHECK(written == expected, output);
+  // The summary counts every record once: kept ones as inserted, the others as rejected
+  // (both in the run's signed 16-bit counters).
+  const std::string counts = std::to_string(static_cast<std::int16_t>(kept.size())) + " indicatifs ins\x82r\x82s\n" +
+                             std::to_string(static_cast<std::int16_t>(records - kept.size())) + " indicatifs rejet\x82s\n";
+  FUZZ_CHECK(output.find(counts) != std::string::npos, output);
   // Nothing but the two files: no temporary file left behind.
   FUZZ_CHECK(fuzz::entries(s.dir).size() == 2, output);
   return 0;

@@ -7,14 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "console.h"
-
 namespace kv {
-
-// INF.SYS open for reading from the open to the summary, and the temporary file that
-// becomes INF.NEW while it is written; -1 when closed.
-extern int fichi;
-extern int ficho;
 
 struct Settings {
   int in_fd = 0;   // the operator's answer
@@ -24,6 +17,9 @@ struct Settings {
   std::string dir;
   // Seconds since 1 January 1970, read once at the start; empty for the system clock.
   std::function<std::int64_t()> clock;
+  // For a test: the taking of memory by the list of call signs (from 1, its head; then
+  // one for each node) that fails as memory running out; 0 for none.
+  long failing_allocation = 0;
 };
 
 // Exit statuses: 0 after a normal end; 1 when INF.SYS cannot be opened or memory runs
@@ -35,12 +31,8 @@ inline constexpr int exit_failed = 2;
 inline constexpr int exit_rejections = 3;
 inline constexpr int exit_usage = 64;
 
-// The whole run, callable many times in one process: each run starts from a fresh
-// state (the list of the run before is freed then). argv[0] is the program name.
+// The whole run, callable many times in one process: each run has its own state, and
+// leaves nothing behind it but its files and its texts. argv[0] is the program name.
 int korvidan_main(int argc, const char* const* argv, const Settings& settings);
-
-// Opens INF.SYS (found as DOS would, case ignored) into fichi, or writes the open
-// failure message; false then.
-bool ouvre_nomenc(Console& out, const std::string& dir);
 
 }  // namespace kv

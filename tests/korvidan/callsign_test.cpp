@@ -28,8 +28,8 @@ kv::inf_record record_with(const std::string& call_text) {
 
 struct CallCase {
   const char* text;
-  int valid;
-  const char* after;  // the call-sign text as find leaves it
+  bool valid;
+  const char* after;  // the call-sign text as the validation leaves it
 };
 
 // Test names show the other bytes as \xNN, so each case keeps a readable name.
@@ -47,86 +47,82 @@ void PrintTo(const CallCase& c, std::ostream* os) {
   *os << '"';
 }
 
-class Find : public ::testing::TestWithParam<CallCase> {};
+class CallSign : public ::testing::TestWithParam<CallCase> {};
 
-TEST_P(Find, ValidatesAndUpperCasesUpToTheFirstOtherCharacter) {
+TEST_P(CallSign, ValidatesAndUpperCasesUpToTheFirstOtherCharacter) {
   const CallCase c = GetParam();
   kv::inf_record r = record_with(c.text);
   const kv::inf_record before = r;
-  EXPECT_EQ(kv::find(r), c.valid);
+  EXPECT_EQ(kv::upper_case_and_validate_call_sign(r), c.valid);
   EXPECT_EQ(std::string(kv::call_sign_text(r)), c.after);
   // Nothing past the call-sign text changes.
   for (std::size_t i = std::strlen(c.text); i < r.size(); ++i) ASSERT_EQ(r[i], before[i]) << i;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, Find,
+    Cases, CallSign,
     ::testing::Values(
         // length 3 to 6
-        CallCase{"q1abc", 1, "Q1ABC"}, CallCase{"Q1ABCD", 1, "Q1ABCD"},
-        CallCase{"q1abcde", 0, "Q1ABCDE"}, CallCase{"Q1A", 1, "Q1A"},
-        CallCase{"Q1", 0, "Q1"}, CallCase{"1A", 0, "1A"}, CallCase{"", 0, ""},
+        CallCase{"q1abc", true, "Q1ABC"}, CallCase{"Q1ABCD", true, "Q1ABCD"},
+        CallCase{"q1abcde", false, "Q1ABCDE"}, CallCase{"Q1A", true, "Q1A"},
+        CallCase{"Q1", false, "Q1"}, CallCase{"1A", false, "1A"}, CallCase{"", false, ""},
         // one or two digits, anywhere but last
-        CallCase{"QABCD", 0, "QABCD"}, CallCase{"Q1B", 1, "Q1B"}, CallCase{"QA12C", 1, "QA12C"},
-        CallCase{"1AB", 1, "1AB"}, CallCase{"12AB", 1, "12AB"}, CallCase{"123AB", 0, "123AB"},
-        CallCase{"Q12A3B", 0, "Q12A3B"}, CallCase{"Q1A2B3", 0, "Q1A2B3"},
-        CallCase{"QA12", 0, "QA12"}, CallCase{"qab1", 0, "QAB1"},
+        CallCase{"QABCD", false, "QABCD"}, CallCase{"Q1B", true, "Q1B"}, CallCase{"QA12C", true, "QA12C"},
+        CallCase{"1AB", true, "1AB"}, CallCase{"12AB", true, "12AB"}, CallCase{"123AB", false, "123AB"},
+        CallCase{"Q12A3B", false, "Q12A3B"}, CallCase{"Q1A2B3", false, "Q1A2B3"},
+        CallCase{"QA12", false, "QA12"}, CallCase{"qab1", false, "QAB1"},
         // letters are the 26 ASCII letters in either case; the rest stops the walk
-        CallCase{"q1aB", 1, "Q1AB"}, CallCase{"q1ab-2", 0, "Q1AB-2"},
-        CallCase{"q1 ab", 0, "Q1 ab"}, CallCase{"q1\x82" "b", 0, "Q1\x82" "b"},
-        CallCase{"q1\xE1", 0, "Q1\xE1"}, CallCase{"q1@b", 0, "Q1@b"},
-        CallCase{"q1[b", 0, "Q1[b"}, CallCase{"q1`b", 0, "Q1`b"}, CallCase{"q1{b", 0, "Q1{b"},
-        CallCase{"q/1ab", 0, "Q/1ab"}, CallCase{"q:1ab", 0, "Q:1ab"},
-        CallCase{"q1\tab", 0, "Q1\tab"}),
+        CallCase{"q1aB", true, "Q1AB"}, CallCase{"q1ab-2", false, "Q1AB-2"},
+        CallCase{"q1 ab", false, "Q1 ab"}, CallCase{"q1\x82" "b", false, "Q1\x82" "b"},
+        CallCase{"q1\xE1", false, "Q1\xE1"}, CallCase{"q1@b", false, "Q1@b"},
+        CallCase{"q1[b", false, "Q1[b"}, CallCase{"q1`b", false, "Q1`b"}, CallCase{"q1{b", false, "Q1{b"},
+        CallCase{"q/1ab", false, "Q/1ab"}, CallCase{"q:1ab", false, "Q:1ab"},
+        CallCase{"q1\tab", false, "Q1\tab"}),
     testing_support::named_by([](const CallCase& c) { return std::string(c.text); }));
 
-TEST(FindLong, RecordWithoutZeroIsOneLongInvalidCallSignAndNothingBeyondIsRead) {
+TEST(CallSignLong, RecordWithoutZeroIsOneLongInvalidCallSignAndNothingBeyondIsRead) {
   kv::inf_record r{};
   r.fill('k');
-  EXPECT_EQ(kv::find(r), 0);
+  EXPECT_FALSE(kv::upper_case_and_validate_call_sign(r));
   EXPECT_EQ(std::string(kv::call_sign_text(r)), std::string(298, 'K'));
 }
 
-TEST(FindLong, LengthIsNotCountedInASmallWrappingCounter) {
+TEST(CallSignLong, LengthIsNotCountedInASmallWrappingCounter) {
   // 260 letters and digits: a counter of 8 bits would see 4 and take it as valid.
   kv::inf_record r{};
   r.fill(0);
   for (std::size_t i = 0; i < 260; ++i) r[i] = 'A';
   r[1] = '1';
-  EXPECT_EQ(kv::find(r), 0);
+  EXPECT_FALSE(kv::upper_case_and_validate_call_sign(r));
 }
 
 // A fresh list, with the console on a temporary file.
 class ListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    kv::free_list();
-    kv::fail_allocation_at(0);
-    kv::tete = kv::new_node();
-    kv::nbindic = 0;
-    kv::rejet = 0;
+    kv::start_list(list_);
     file_ = std::tmpfile();
     console_ = std::make_unique<kv::Console>(fileno(file_), kv::Output::bytes);
   }
   void TearDown() override {
     console_.reset();
     std::fclose(file_);
-    kv::fail_allocation_at(0);
-    kv::free_list();
   }
   std::string output() {
     console_->flush();
     return kvtest::read_fd(fileno(file_));
   }
-  static std::vector<std::pair<std::string, std::int32_t>> list() {
-    kv::order_list();
+  std::vector<std::pair<std::string, std::int32_t>> list() {
+    kv::order_list(list_);
     std::vector<std::pair<std::string, std::int32_t>> v;
-    for (const kv::call_node* n = kv::tete->link; n != nullptr; n = n->link) {
-      v.emplace_back(n->call_sign, n->record_number);
+    for (const kv::call_node& n : list_.nodes) {
+      v.emplace_back(std::string(n.call_sign, ::strnlen(n.call_sign, sizeof n.call_sign)), n.record_number);
     }
     return v;
   }
   kv::Console& out() { return *console_; }
+
+  kv::CallList list_;
 
  private:
   std::FILE* file_ = nullptr;
@@ -136,46 +132,46 @@ class ListTest : public ::testing::Test {
 using Entries = std::vector<std::pair<std::string, std::int32_t>>;
 
 TEST_F(ListTest, DigitsComeBeforeLettersAndShorterBeforeLonger) {
-  kv::insere(out(), "Q1B", 0);
-  kv::insere(out(), "Q1AB", 1);
-  kv::insere(out(), "Q1A", 2);
-  kv::insere(out(), "Q12A", 5);
+  kv::insere(list_, out(), "Q1B", 0);
+  kv::insere(list_, out(), "Q1AB", 1);
+  kv::insere(list_, out(), "Q1A", 2);
+  kv::insere(list_, out(), "Q12A", 5);
   EXPECT_EQ(list(), (Entries{{"Q12A", 5}, {"Q1A", 2}, {"Q1AB", 1}, {"Q1B", 0}}));
   EXPECT_EQ(output(), "Ins\x8Are <Q1B>\nIns\x8Are <Q1AB>\nIns\x8Are <Q1A>\nIns\x8Are <Q12A>\n");
-  EXPECT_EQ(kv::nbindic, 4);
-  EXPECT_EQ(kv::rejet, 0);
+  EXPECT_EQ(list_.nbindic, 4);
+  EXPECT_EQ(list_.rejet, 0);
 }
 
 TEST_F(ListTest, DuplicateIsReportedCountedAndNotAllocated) {
-  kv::insere(out(), "Q1B", 0);
-  kv::insere(out(), "Q1A", 1);
-  const long allocated = kv::allocations();
-  kv::insere(out(), "Q1A", 7);
-  EXPECT_EQ(kv::allocations(), allocated);
+  kv::insere(list_, out(), "Q1B", 0);
+  kv::insere(list_, out(), "Q1A", 1);
+  const long allocated = list_.allocations;
+  kv::insere(list_, out(), "Q1A", 7);
+  EXPECT_EQ(list_.allocations, allocated);
   EXPECT_EQ(list(), (Entries{{"Q1A", 1}, {"Q1B", 0}}));
   EXPECT_EQ(output(), "Ins\x8Are <Q1B>\nIns\x8Are <Q1A>\nrej\x8Ate <Q1A> : deja insere\n");
-  EXPECT_EQ(kv::nbindic, 2);
-  EXPECT_EQ(kv::rejet, 1);
+  EXPECT_EQ(list_.nbindic, 2);
+  EXPECT_EQ(list_.rejet, 1);
 }
 
-TEST_F(ListTest, LowerCaseDuplicateIsCaughtAfterFind) {
+TEST_F(ListTest, LowerCaseDuplicateIsCaughtAfterTheValidation) {
   kv::inf_record first = record_with("Q1A");
   kv::inf_record second = record_with("q1a");
-  ASSERT_EQ(kv::find(first), 1);
-  kv::insere(out(), kv::call_sign_text(first), 0);
-  ASSERT_EQ(kv::find(second), 1);
-  kv::insere(out(), kv::call_sign_text(second), 1);
+  ASSERT_TRUE(kv::upper_case_and_validate_call_sign(first));
+  kv::insere(list_, out(), kv::call_sign_text(first), 0);
+  ASSERT_TRUE(kv::upper_case_and_validate_call_sign(second));
+  kv::insere(list_, out(), kv::call_sign_text(second), 1);
   EXPECT_EQ(list(), (Entries{{"Q1A", 0}}));
-  EXPECT_EQ(kv::rejet, 1);
+  EXPECT_EQ(list_.rejet, 1);
 }
 
 TEST_F(ListTest, FullMemoryStopsBeforeTheInsertMessageAndLeavesTheListAlone) {
-  kv::insere(out(), "Q1B", 0);
-  kv::fail_allocation_at(kv::allocations() + 1);
-  EXPECT_THROW(kv::insere(out(), "Q1A", 1), kv::OutOfMemory);
+  kv::insere(list_, out(), "Q1B", 0);
+  list_.failing_allocation = list_.allocations + 1;
+  EXPECT_THROW(kv::insere(list_, out(), "Q1A", 1), kv::OutOfMemory);
   EXPECT_EQ(list(), (Entries{{"Q1B", 0}}));
   EXPECT_EQ(output(), "Ins\x8Are <Q1B>\n");
-  EXPECT_EQ(kv::nbindic, 1);
+  EXPECT_EQ(list_.nbindic, 1);
 }
 
 // The index against the plain rule: many call signs in a shuffled order, a third of them
@@ -197,23 +193,41 @@ TEST_F(ListTest, IndexFilesAsTheSortedListWould) {
     } else {
       expected += "rej\x8Ate <" + c + "> : deja insere\n";
     }
-    kv::insere(out(), c, r);
+    kv::insere(list_, out(), c, r);
   }
   Entries want;
   for (const std::string& c : model) want.emplace_back(c, first_record[c]);
   EXPECT_EQ(list(), want);
   EXPECT_EQ(output(), expected);
-  EXPECT_EQ(kv::nbindic, static_cast<std::int16_t>(model.size()));
+  EXPECT_EQ(list_.nbindic, static_cast<std::int16_t>(model.size()));
 }
 
 TEST_F(ListTest, CountersWrapAsSigned16Bit) {
-  kv::insere(out(), "Q1A", 0);
-  kv::nbindic = 32767;
-  kv::rejet = 32767;
-  kv::insere(out(), "Q1A", 1);
-  kv::insere(out(), "Q1B", 2);
-  EXPECT_EQ(kv::nbindic, -32768);
-  EXPECT_EQ(kv::rejet, -32768);
+  kv::insere(list_, out(), "Q1A", 0);
+  list_.nbindic = 32767;
+  list_.rejet = 32767;
+  kv::insere(list_, out(), "Q1A", 1);
+  kv::insere(list_, out(), "Q1B", 2);
+  EXPECT_EQ(list_.nbindic, -32768);
+  EXPECT_EQ(list_.rejet, -32768);
+}
+
+// Call signs that a slip in the index's numbering of call signs would take for one
+// another: a digit and a letter side by side in the numbering (9 and A), a last
+// character against a carry into the one before it (F1AZ and F1B), and every character
+// at one place. Each is a call sign of its own: all are kept, none is a duplicate.
+TEST_F(ListTest, CallSignsThatDifferInOneCharacterAreAllKept) {
+  std::vector<std::string> calls = {"F1AB", "F19B", "F1AZ", "F1B", "Q9A", "QA9A"};
+  for (const char c : std::string("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ")) calls.push_back(std::string("K1") + c + "B");
+  std::string expected;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    kv::insere(list_, out(), calls[i], static_cast<std::int32_t>(i));
+    expected += "Ins\x8Are <" + calls[i] + ">\n";
+  }
+  EXPECT_EQ(output(), expected);
+  EXPECT_EQ(list_.nbindic, static_cast<std::int16_t>(calls.size()));
+  EXPECT_EQ(list_.rejet, 0);
+  EXPECT_EQ(list().size(), calls.size());
 }
 
 }  // namespace

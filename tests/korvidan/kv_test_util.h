@@ -1,6 +1,7 @@
 #pragma once
 // Records and in-process runs for the KORVIDAN tests.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <termios.h>
@@ -84,6 +85,16 @@ inline std::string read_fd(int fd) {
   return s;
 }
 
+// How many descriptors this process has open: a run must leave as many as it found.
+inline std::size_t open_descriptors() {
+  std::size_t n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (::readdir(d) != nullptr) ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
 struct InProcessResult {
   int status = -1;
   std::string out;
@@ -91,9 +102,10 @@ struct InProcessResult {
 };
 
 // One run of KORVIDAN in directory dir at time now, with input on its standard input;
-// standard output and error are files.
+// standard output and error are files. failing_allocation is the Settings' test hook.
 inline InProcessResult run_in_process(const std::string& dir, const std::string& input,
-                                      std::int64_t now, std::vector<std::string> args = {}) {
+                                      std::int64_t now, std::vector<std::string> args = {},
+                                      long failing_allocation = 0) {
   std::FILE* in = std::tmpfile();
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
@@ -109,6 +121,7 @@ inline InProcessResult run_in_process(const std::string& dir, const std::string&
   s.err_fd = fileno(err);
   s.dir = dir;
   s.clock = [now] { return now; };
+  s.failing_allocation = failing_allocation;
   std::vector<const char*> argv{"KORVIDAN"};
   for (const std::string& a : args) argv.push_back(a.c_str());
   argv.push_back(nullptr);

@@ -12,7 +12,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <fstream>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -48,10 +51,7 @@ using Names = std::vector<std::string>;
 
 class Run : public ::testing::Test {
  protected:
-  void TearDown() override {
-    platform::fail_at(0);
-    kv::fail_allocation_at(0);
-  }
+  void TearDown() override { platform::fail_at(0); }
   TempDir dir;
 };
 
@@ -102,13 +102,13 @@ TEST_F(Run, ScanRejectsAndKeepsAndTheRewriteFollowsCallSignOrder) {
 TEST_F(Run, RunsAgainInTheSameProcessFromAFreshState) {
   const Scenario s = every_kind_of_record();
   dir.write("INF.SYS", s.sys);
+  const std::size_t descriptors = kvtest::open_descriptors();
   for (int i = 0; i < 3; ++i) {
     const auto r = run_in_process(dir.path(), "o", now);
     EXPECT_EQ(r.out, s.out) << "run " << i;
     EXPECT_EQ(dir.read("INF.NEW"), s.inf_new);
+    EXPECT_EQ(kvtest::open_descriptors(), descriptors) << "run " << i;
   }
-  EXPECT_EQ(kv::fichi, -1);
-  EXPECT_EQ(kv::ficho, -1);
 }
 
 TEST_F(Run, AgeDifferenceWrapsInThirtyTwoBits) {
@@ -127,6 +127,73 @@ TEST_F(Run, OtherAnswersBringTheQuestionBack) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, title + inserted("Q1A") + question + question + question + "\n\r" +
                        summary(1, 0, true));
+  EXPECT_EQ(dir.read("INF.NEW"), rec);
+}
+
+// The state of a thread of this process, as the kernel shows it: 'R' running, 'S' asleep
+// waiting for something, and so on.
+char thread_state(pid_t tid) {
+  std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// Standard input a pipe that whoever shares it left non-blocking, and no answer in it yet
+// when the question is asked: the run waits for the answer, and does not take the empty
+// pipe for the answer n. The answer is written once the question has been read and the
+// run is asleep, waiting; a run that goes on without it shows more first.
+TEST_F(Run, NonBlockingInputWithNoAnswerYetIsWaitedFor) {
+  const std::string rec = sound_record("q1a", now);
+  dir.write("INF.SYS", rec);
+  int answer[2], shown[2];
+  ASSERT_EQ(::pipe(answer), 0);
+  ASSERT_EQ(::pipe(shown), 0);
+  ASSERT_EQ(::fcntl(answer[0], F_SETFL, ::fcntl(answer[0], F_GETFL) | O_NONBLOCK), 0);
+  kv::Settings s;
+  s.in_fd = answer[0];
+  s.out_fd = s.err_fd = shown[1];
+  s.dir = dir.path();
+  s.clock = [] { return std::int64_t{now}; };
+  std::atomic<pid_t> run_thread{0};
+  int status = -1;
+  std::thread run([&] {
+    run_thread = ::gettid();
+    const char* argv[] = {"KORVIDAN", nullptr};
+    status = kv::korvidan_main(1, argv, s);
+    ::close(shown[1]);
+  });
+  std::string out;
+  auto read_some = [&] {
+    char buf[4096];
+    const ssize_t n = ::read(shown[0], buf, sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    return n > 0;
+  };
+  const std::string asked = title + inserted("Q1A") + question;
+  while (out.size() < asked.size() && read_some()) {
+  }
+  EXPECT_EQ(out, asked);
+  bool went_on = false;
+  for (;;) {
+    pollfd p{shown[0], POLLIN, 0};
+    if (::poll(&p, 1, 1) > 0) {
+      went_on = true;
+      break;
+    }
+    if (run_thread != 0 && thread_state(run_thread) == 'S') break;
+  }
+  EXPECT_FALSE(went_on) << "the run went on without the answer";
+  ASSERT_EQ(::write(answer[1], "o\n", 2), 2);
+  while (read_some()) {
+  }
+  run.join();
+  ::close(answer[0]);
+  ::close(answer[1]);
+  ::close(shown[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, asked + "\n\r" + summary(1, 0, true));
   EXPECT_EQ(dir.read("INF.NEW"), rec);
 }
 
@@ -312,6 +379,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
   }();
   // The records read back before a call: the progress they showed stays on the console.
   long read_back_before = 0;
+  const std::size_t descriptors = kvtest::open_descriptors();
   for (long n = 1; n <= total; ++n) {
     const platform::CallRecord& call = trace[static_cast<std::size_t>(n - 1)];
     dir.write("INF.NEW", "ancien INF.NEW");
@@ -368,8 +436,7 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
     EXPECT_EQ(dir.read("INF.SYS"), sys) << "call " << n;
     EXPECT_EQ(dir.read("INF.NEW"), harmless && status == 0 ? inf_new : "ancien INF.NEW") << "call " << n;
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"})) << "call " << n;
-    EXPECT_EQ(kv::fichi, -1);
-    EXPECT_EQ(kv::ficho, -1);
+    EXPECT_EQ(kvtest::open_descriptors(), descriptors) << "call " << n;
   }
   std::cout << "[ walked  ] " << total << " file calls\n";
 }
@@ -377,18 +444,19 @@ TEST_F(Run, EveryFileFailureLeavesTheFilesSound) {
 TEST_F(Run, MemoryExhaustionEndsTheRunWithTheMessagesSoFar) {
   dir.write("INF.SYS", sound_record("Q1A", now, 0) + sound_record("q1a", now, 1) +
                            sound_record("Q1B", now, 2) + sound_record("Q1C", now, 3));
-  kv::fail_allocation_at(1);  // the head
-  auto r = run_in_process(dir.path(), "o", now);
+  const std::size_t descriptors = kvtest::open_descriptors();
+  auto r = run_in_process(dir.path(), "o", now, {}, 1);  // the head
+  EXPECT_EQ(kvtest::open_descriptors(), descriptors);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, title);
   EXPECT_EQ(r.err, "Erreur allocation memoire\n");
-  kv::fail_allocation_at(3);  // the node of Q1B: the duplicate allocated nothing
-  r = run_in_process(dir.path(), "o", now);
+  // The node of Q1B: the duplicate allocated nothing.
+  r = run_in_process(dir.path(), "o", now, {}, 3);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, title + inserted("Q1A") + duplicate("Q1A"));
   EXPECT_EQ(r.err, "Erreur allocation memoire\n");
   EXPECT_EQ(dir.entries(), (Names{"INF.SYS"}));
-  EXPECT_EQ(kv::fichi, -1);
+  EXPECT_EQ(kvtest::open_descriptors(), descriptors);
 }
 
 // Standard output and standard error in one file, as "2>&1" makes them: the console's
@@ -398,6 +466,7 @@ TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
   struct Case {
     const char* name;
     std::function<void()> fault;
+    long failing_allocation;
     std::string shown;
     int status;
   };
@@ -408,9 +477,9 @@ TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
       testing_support::call_numbers(kvtest::traced_run(probe.path(), "o", now).calls, platform::CallKind::rename).front();
   dir.write("INF.SYS", sys);
   const Case cases[] = {
-      {"memory", [] { kv::fail_allocation_at(3); },
+      {"memory", [] {}, 3,
        title + inserted("Q1A") + duplicate("Q1A") + "Erreur allocation memoire\n", 1},
-      {"rename of INF.NEW", [rename_at] { platform::fail_at(rename_at); },
+      {"rename of INF.NEW", [rename_at] { platform::fail_at(rename_at); }, 0,
        title + inserted("Q1A") + duplicate("Q1A") + inserted("Q1B") + question + "\n\rImpossible de creer INF.NEW\n" +
            summary(2, 1, false) + "korvidan : INF.NEW : erreur du p\x82riph\x82rique\n",
        2},
@@ -430,10 +499,10 @@ TEST_F(Run, OneFileForBothOutputsKeepsTheOrderOfTheTexts) {
     s.out_fd = s.err_fd = fileno(both);
     s.dir = dir.path();
     s.clock = [] { return std::int64_t{now}; };
+    s.failing_allocation = c.failing_allocation;
     const char* argv[] = {"KORVIDAN", nullptr};
     EXPECT_EQ(kv::korvidan_main(1, argv, s), c.status);
     platform::fail_at(0);
-    kv::fail_allocation_at(0);
     EXPECT_EQ(kvtest::read_fd(fileno(both)), c.shown);
     std::fclose(in);
     std::fclose(both);
