@@ -431,8 +431,11 @@ class IndexPage {
       bbs.push_back(it != all.end() ? it->second : Standing{s, 0, 0, 0});
     }
     for (const auto& [call, s] : all) {
-      if (stations.count(call) != 0) continue;
-      (call == console_user ? keyboard : people).push_back(s);
+      switch (caller_of(call, stations.count(call) != 0)) {
+        case Caller::station: break;  // its standing is among the stations'
+        case Caller::console: keyboard.push_back(s); break;
+        case Caller::user: people.push_back(s); break;
+      }
     }
     auto order = [](const Standing& a, const Standing& b) {
       return ranks_before(a.connections, a.minutes, a.call_sign, b.connections, b.minutes, b.call_sign);

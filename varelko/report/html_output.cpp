@@ -365,8 +365,7 @@ class Page {
     bool set_apart = false;
     for (const UserFigures& u : r.user_rows) {
       if (u.overflow) continue;
-      bool apart = r.port != '@' && u.call_sign == console_user;
-      for (const StationFigures& s : r.stations) apart = apart || (!s.overflow && s.call_sign == u.call_sign);
+      const bool apart = r.caller(u) != Caller::user;
       set_apart = set_apart || apart;
       if (!apart) users.push_back(&u);
     }

@@ -374,97 +374,132 @@ void write_bar_chart(Writer& w, const BarChart& c) {
   w.close("figure").newline();
 }
 
-void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
-  const std::size_t n = std::max<std::size_t>(1, c.present.size());
-  auto value_at = [](const std::vector<std::int64_t>& v, std::size_t i) { return i < v.size() ? v[i] : 0; };
-  std::int64_t most = 0;
-  for (std::size_t i = 0; i < c.present.size(); ++i) {
-    if (c.present[i]) {
-      std::int64_t stack = 0;
-      for (const StackedSeries& s : c.series) stack += std::max<std::int64_t>(0, value_at(s.values, i));
-      most = std::max(most, stack);
-    }
-    if (i < c.marks.size() && c.marks[i]) most = std::max(most, *c.marks[i]);
-  }
-  const std::int64_t step = scale_step(most);
-  const std::int64_t top_value = scale_top(most);
-  const double left = std::ceil(text_width(number(top_value), stacked::font)) + 12;
-  const double right_edge = stacked::width - stacked::right;
-  const double column = (right_edge - left) / static_cast<double>(n);
-  const double bar = std::min(stacked::widest_column, column - 1);
-  const double plot = stacked::base - stacked::top;
-  // The slots' labels, counted from the last one: every first, second, fourth or
-  // thirteenth (a quarter of a year of weeks), the first that keeps them apart.
-  double widest_label = 0;
-  for (const std::string& l : c.labels) widest_label = std::max(widest_label, text_width(l, stacked::font));
-  for (const std::string& l : c.label_years) widest_label = std::max(widest_label, text_width(l, stacked::font));
-  std::size_t every = 13;
-  for (std::size_t k : {1, 2, 4}) {
-    if (column * static_cast<double>(k) >= widest_label * 1.25) {
-      every = k;
-      break;
-    }
-  }
-  auto level = [&](std::int64_t v) {
-    return top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
-  };
+namespace {
 
-  open_chart(w, c.id, c.css_class, stacked::width, c.label_years.empty() ? stacked::height : stacked::years_height,
-             c.title, c.description);
-  const std::string x1 = tenths(left), x2 = tenths(right_edge);
+std::int64_t stacked_value(const std::vector<std::int64_t>& v, std::size_t i) { return i < v.size() ? v[i] : 0; }
+
+// Where a stacked chart's parts stand: its scale, its columns, and which slots are labelled.
+struct StackedLayout {
+  std::size_t slots = 1;
+  std::int64_t step = 1;
+  std::int64_t top_value = 0;
+  double left = 0;
+  double right_edge = 0;
+  double column = 0;
+  double bar = 0;
+  double plot = 0;
+  std::size_t every = 13;  // a label on every such slot, counted from the last one
+
+  explicit StackedLayout(const StackedBarChart& c) {
+    slots = std::max<std::size_t>(1, c.present.size());
+    std::int64_t most = 0;
+    for (std::size_t i = 0; i < c.present.size(); ++i) {
+      if (c.present[i]) {
+        std::int64_t stack = 0;
+        for (const StackedSeries& s : c.series) stack += std::max<std::int64_t>(0, stacked_value(s.values, i));
+        most = std::max(most, stack);
+      }
+      if (i < c.marks.size() && c.marks[i]) most = std::max(most, *c.marks[i]);
+    }
+    step = scale_step(most);
+    top_value = scale_top(most);
+    left = std::ceil(text_width(number(top_value), stacked::font)) + 12;
+    right_edge = stacked::width - stacked::right;
+    column = (right_edge - left) / static_cast<double>(slots);
+    bar = std::min(stacked::widest_column, column - 1);
+    plot = stacked::base - stacked::top;
+    // Every first, second, fourth or thirteenth slot (a quarter of a year of weeks), the
+    // first that keeps the labels apart.
+    double widest_label = 0;
+    for (const std::string& l : c.labels) widest_label = std::max(widest_label, text_width(l, stacked::font));
+    for (const std::string& l : c.label_years) widest_label = std::max(widest_label, text_width(l, stacked::font));
+    for (std::size_t k : {1, 2, 4}) {
+      if (column * static_cast<double>(k) >= widest_label * 1.25) {
+        every = k;
+        break;
+      }
+    }
+  }
+
+  double level(std::int64_t v) const {
+    return top_value <= 0 || v <= 0 ? 0.0 : plot * static_cast<double>(v) / static_cast<double>(top_value);
+  }
+  double bar_x(std::size_t i) const { return left + column * static_cast<double>(i) + (column - bar) / 2; }
+};
+
+void write_stacked_scale(Writer& w, const StackedLayout& l) {
+  const std::string x1 = tenths(l.left), x2 = tenths(l.right_edge);
   int line = 0;
-  for (std::int64_t v = 0; v <= top_value; v += step, ++line) {
-    const std::string y = tenths(stacked::base - level(v));
+  for (std::int64_t v = 0; v <= l.top_value; v += l.step, ++line) {
+    const std::string y = tenths(stacked::base - l.level(v));
     w.empty("line", {{"class", line == 0 ? "axis" : "grid"}, {"x1", x1}, {"x2", x2}, {"y1", y}, {"y2", y}}).newline();
-    std::vector<Attr> attrs{{"x", tenths(left - 6)}, {"y", tenths(stacked::base - level(v) + 5)}, {"text-anchor", "end"}};
+    std::vector<Attr> attrs{{"x", tenths(l.left - 6)}, {"y", tenths(stacked::base - l.level(v) + 5)}, {"text-anchor", "end"}};
     if (line % 2 != 0) attrs.push_back({"class", "minor"});
     w.open("text", attrs).number(v).close("text").newline();
   }
-  const std::string gap_y = std::to_string(stacked::top), gap_h = tenths(plot);
+}
+
+// Slot i's column: a gap where the slot has no week, else its series stacked from the base;
+// then the mark of the year before.
+void write_stacked_column(Writer& w, const StackedBarChart& c, const StackedLayout& l, std::size_t i) {
+  const double bar_x = l.bar_x(i);
+  if (i < c.present.size() && !c.present[i]) {
+    w.empty("rect", {{"class", "gap"}, {"x", tenths(bar_x)}, {"y", std::to_string(stacked::top)}, {"width", tenths(l.bar)},
+                     {"height", tenths(l.plot)}})
+        .newline();
+  } else if (i < c.present.size()) {
+    double base = stacked::base;
+    for (const StackedSeries& s : c.series) {
+      const std::int64_t v = stacked_value(s.values, i);
+      if (v <= 0) continue;
+      const double h = l.level(v);
+      base -= h;
+      w.empty("rect", {{"class", s.css_class}, {"x", tenths(bar_x)}, {"y", tenths(base)}, {"width", tenths(l.bar)},
+                       {"height", tenths(h)}})
+          .newline();
+    }
+  }
+  if (i < c.marks.size() && c.marks[i]) {
+    const std::string y = tenths(stacked::base - l.level(*c.marks[i]));
+    w.empty("line", {{"class", "before"}, {"x1", tenths(bar_x - 0.5)}, {"x2", tenths(bar_x + l.bar + 0.5)}, {"y1", y},
+                     {"y2", y}})
+        .newline();
+  }
+}
+
+// Slot i's label, where the slots' spacing shows it, and the year below it where that is
+// not the year of the label shown before (shown_year, updated).
+void write_stacked_label(Writer& w, const StackedBarChart& c, const StackedLayout& l, std::size_t i,
+                         const std::string*& shown_year) {
+  if (i >= c.labels.size() || c.labels[i].empty() || (l.slots - 1 - i) % l.every != 0) return;
+  const double middle = l.left + l.column * static_cast<double>(i) + l.column / 2;
+  const bool past = middle + text_width(c.labels[i], stacked::font) / 2 > l.right_edge;
+  const std::string label_x = tenths(past ? l.right_edge : middle);
+  const char* anchor = past ? "end" : "middle";
+  w.element("text", {{"x", label_x}, {"y", std::to_string(stacked::base + stacked::label_line)}, {"text-anchor", anchor}},
+            c.labels[i])
+      .newline();
+  if (i >= c.label_years.size()) return;
+  if (shown_year == nullptr || *shown_year != c.label_years[i]) {
+    w.element("text", {{"class", "year"}, {"x", label_x},
+                       {"y", std::to_string(stacked::base + stacked::label_line + stacked::year_line)}, {"text-anchor", anchor}},
+              c.label_years[i])
+        .newline();
+  }
+  shown_year = &c.label_years[i];
+}
+
+}  // namespace
+
+void write_stacked_bar_chart(Writer& w, const StackedBarChart& c) {
+  const StackedLayout layout(c);
+  open_chart(w, c.id, c.css_class, stacked::width, c.label_years.empty() ? stacked::height : stacked::years_height,
+             c.title, c.description);
+  write_stacked_scale(w, layout);
   const std::string* shown_year = nullptr;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = left + column * static_cast<double>(i);
-    const double bar_x = x + (column - bar) / 2;
-    if (i < c.present.size() && !c.present[i]) {
-      w.empty("rect", {{"class", "gap"}, {"x", tenths(bar_x)}, {"y", gap_y}, {"width", tenths(bar)}, {"height", gap_h}})
-          .newline();
-    } else if (i < c.present.size()) {
-      double base = stacked::base;
-      for (const StackedSeries& s : c.series) {
-        const std::int64_t v = value_at(s.values, i);
-        if (v <= 0) continue;
-        const double h = level(v);
-        base -= h;
-        w.empty("rect", {{"class", s.css_class}, {"x", tenths(bar_x)}, {"y", tenths(base)}, {"width", tenths(bar)},
-                         {"height", tenths(h)}})
-            .newline();
-      }
-    }
-    if (i < c.marks.size() && c.marks[i]) {
-      const std::string y = tenths(stacked::base - level(*c.marks[i]));
-      w.empty("line", {{"class", "before"}, {"x1", tenths(bar_x - 0.5)}, {"x2", tenths(bar_x + bar + 0.5)}, {"y1", y},
-                       {"y2", y}})
-          .newline();
-    }
-    if (i < c.labels.size() && !c.labels[i].empty() && (n - 1 - i) % every == 0) {
-      const double middle = x + column / 2;
-      const bool past = middle + text_width(c.labels[i], stacked::font) / 2 > right_edge;
-      const std::string label_x = tenths(past ? right_edge : middle);
-      const char* anchor = past ? "end" : "middle";
-      w.element("text", {{"x", label_x}, {"y", std::to_string(stacked::base + stacked::label_line)}, {"text-anchor", anchor}},
-                c.labels[i])
-          .newline();
-      // The year below, where it is not that of the label shown before.
-      if (i < c.label_years.size()) {
-        if (shown_year == nullptr || *shown_year != c.label_years[i]) {
-          w.element("text", {{"class", "year"}, {"x", label_x}, {"y", std::to_string(stacked::base + stacked::label_line + stacked::year_line)},
-                             {"text-anchor", anchor}},
-                    c.label_years[i])
-              .newline();
-        }
-        shown_year = &c.label_years[i];
-      }
-    }
+  for (std::size_t i = 0; i < layout.slots; ++i) {
+    write_stacked_column(w, c, layout, i);
+    write_stacked_label(w, c, layout, i, shown_year);
   }
   w.close("svg").newline();
   if (!c.caption.empty()) w.open("figcaption").markup(c.caption).close("figcaption").newline();

@@ -75,6 +75,15 @@ void write_connection_grid(ReportFile& file, const ReportModel& m) {
   write_spacer(file);
 }
 
+// One line of the summary: its label, the figure's field, what follows it.
+static void write_figure_line(ReportFile& file, std::string_view label, const Text<80>& field,
+                              std::string_view unit = {}) {
+  OutLine line(label);
+  line.append(field);
+  line.append(unit);
+  file.write_line(line);
+}
+
 void write_connection_summary(ReportFile& file, const ReportModel& m) {
   const std::int32_t minutes = m.minutes;
 
@@ -99,36 +108,17 @@ void write_connection_summary(ReportFile& file, const ReportModel& m) {
     file.write_line(line);
   }
 
-  line = "  Temps moyen par connexion        : ";
-  line.append(fit_right(m.minutes_per_connection, 6));
-  line.append(" min/connexion.");
-  file.write_line(line);
-
-  line = "  Temps moyen par utilisateur      : ";
-  line.append(fit_right(m.minutes_per_user, 6));
-  line.append(" min/utilisateur.");
-  file.write_line(line);
-
-  line = "  Nombre de messages effaces       : ";
-  line.append(fit_right(m.messages_killed, 6));
-  file.write_line(line);
-
-  line = "  Nombre de messages lus           : ";
-  line.append(fit_right(m.messages_read, 6));
-  file.write_line(line);
-
+  write_figure_line(file, "  Temps moyen par connexion        : ", fit_right(m.minutes_per_connection, 6),
+                    " min/connexion.");
+  write_figure_line(file, "  Temps moyen par utilisateur      : ", fit_right(m.minutes_per_user, 6),
+                    " min/utilisateur.");
+  write_figure_line(file, "  Nombre de messages effaces       : ", fit_right(m.messages_killed, 6));
+  write_figure_line(file, "  Nombre de messages lus           : ", fit_right(m.messages_read, 6));
   Text<20> users;
   if (m.users_marked()) users = ">";
   users.append(decimal(m.users));
-  line = "  Nombre d utilisateurs            : ";
-  line.append(fit_right(users, 6));
-  file.write_line(line);
-
-  if (m.all_ports) {
-    line = "  Nombre de lignes du LOG          : ";
-    line.append(fit_right(m.lines, 6));
-    file.write_line(line);
-  }
+  write_figure_line(file, "  Nombre d utilisateurs            : ", fit_right(users, 6));
+  if (m.all_ports) write_figure_line(file, "  Nombre de lignes du LOG          : ", fit_right(m.lines, 6));
   write_spacer(file);
 }
 
