@@ -106,5 +106,16 @@ for program in "$@"; do
     fail "korvidan's summary lacks \"2 indicatifs ins\\x82r\\x82s\""
   LC_ALL=C grep -q "^2 indicatifs rejet$(printf '\202')s" "$scratch/out" ||
     fail "korvidan's summary lacks \"2 indicatifs rejet\\x82s\""
+  # The manual pages' example of a run without dialogue, typed as the page shows it under
+  # a UTF-8 locale, gives readable UTF-8 text.
+  man_dir=$(dirname "$examples")/man
+  for language in fr en; do
+    example=$(awk '/^\.nf/ { nf = 1; next } /^\.fi/ { nf = 0; next } nf && /^printf .*korvidan/' \
+                "$man_dir/$language/korvidan.1" | sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g')
+    [ -n "$example" ] || { fail "$language/korvidan.1 shows no run without dialogue"; continue; }
+    shown=$(cd "$bbs" && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 PATH="$prefix/bin:$PATH" sh -c "$example" 2>&1)
+    grep -q '^Insère <Q1ABC>' <<<"$shown" ||
+      fail "$language/korvidan.1: \"$example\" under a UTF-8 locale shows: $(head -3 <<<"$shown")"
+  done
 done
 finish
