@@ -118,4 +118,15 @@ for program in "$@"; do
       fail "$language/korvidan.1: \"$example\" under a UTF-8 locale shows: $(head -3 <<<"$shown")"
   done
 done
+
+# What the guide says of this install: the sample directory and the weekly routine in
+# share/doc/varelko-korvidan/examples, and `xargs rm < build/install_manifest.txt` takes
+# away every file the install put in place.
+for name in LOGTUK.CNF TUKLOG.51 varelko.cron varelko.service varelko.timer; do
+  cmp -s "$examples/$name" "$prefix/share/doc/varelko-korvidan/examples/$name" ||
+    fail "the install has no share/doc/varelko-korvidan/examples/$name as in examples/"
+done
+xargs rm <"$build/install_manifest.txt" || fail "xargs rm < install_manifest.txt failed"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "removing the install's manifest left: $(head -5 <<<"$left")"
 finish
