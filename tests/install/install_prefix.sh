@@ -106,5 +106,27 @@ for program in "$@"; do
     fail "korvidan's summary lacks \"2 indicatifs ins\\x82r\\x82s\""
   LC_ALL=C grep -q "^2 indicatifs rejet$(printf '\202')s" "$scratch/out" ||
     fail "korvidan's summary lacks \"2 indicatifs rejet\\x82s\""
+  # The manual pages' example of a run without dialogue, typed as the page shows it under
+  # a UTF-8 locale, gives readable UTF-8 text.
+  man_dir=$(dirname "$examples")/man
+  for language in fr en; do
+    example=$(awk '/^\.nf/ { nf = 1; next } /^\.fi/ { nf = 0; next } nf && /^printf .*korvidan/' \
+                "$man_dir/$language/korvidan.1" | sed -e 's/\\-/-/g' -e "s/\\\\(aq/'/g" -e 's/\\e/\\/g')
+    [ -n "$example" ] || { fail "$language/korvidan.1 shows no run without dialogue"; continue; }
+    shown=$(cd "$bbs" && env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 PATH="$prefix/bin:$PATH" sh -c "$example" 2>&1)
+    grep -q '^Insère <Q1ABC>' <<<"$shown" ||
+      fail "$language/korvidan.1: \"$example\" under a UTF-8 locale shows: $(head -3 <<<"$shown")"
+  done
 done
+
+# What the guide says of this install: the sample directory and the weekly routine in
+# share/doc/varelko-korvidan/examples, and `xargs rm < build/install_manifest.txt` takes
+# away every file the install put in place.
+for name in LOGTUK.CNF TUKLOG.51 varelko.cron varelko.service varelko.timer; do
+  cmp -s "$examples/$name" "$prefix/share/doc/varelko-korvidan/examples/$name" ||
+    fail "the install has no share/doc/varelko-korvidan/examples/$name as in examples/"
+done
+xargs rm <"$build/install_manifest.txt" || fail "xargs rm < install_manifest.txt failed"
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "removing the install's manifest left: $(head -5 <<<"$left")"
 finish

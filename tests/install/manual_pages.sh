@@ -48,7 +48,16 @@ for language in fr en; do
   shown=$(crontab_entries "$source")
   [ "$shown" = "$expected" ] ||
     fail "$source: the crontab shown is not examples/varelko.cron's: $(diff <(echo "$expected") <(echo "$shown"))"
-  grep -q '^VHF,144.650 MHz$' "$source" || fail "$source: no example of LOGTUK.CNF"
+  # The example of LOGTUK.CNF that the page says is the sample directory's is that file,
+  # line for line.
+  sample=$(tr -d '\r' <"$examples/LOGTUK.CNF")
+  shown=$(awk -v first="$(head -1 <<<"$sample")" '
+            /^\.nf/ { nf = 1; n = 0; next }
+            /^\.fi/ { if (nf && n && lines[1] == first) { for (i = 1; i <= n; i++) print lines[i]; exit }
+                      nf = 0; next }
+            nf { lines[++n] = $0 }' "$source")
+  [ "$shown" = "$sample" ] ||
+    fail "$source: the example of LOGTUK.CNF is not examples/LOGTUK.CNF: $(diff <(echo "$sample") <(echo "$shown"))"
   # KORVIDAN's page shows the crontab's line of korvidan --check as it is there.
   source=$man_dir/$language/korvidan.1
   shown=$(crontab_entries "$source" | grep -- '--check')

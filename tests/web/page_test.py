@@ -138,7 +138,7 @@ def sample_week_page(varelko, examples):
         assert "du 14/12/2026 au 20/12/2026" in text_of(meta), text_of(meta)
         for s in sections:
             assert text_of(find_all(s, "p", "period")[0]) == "du 14/12/2026 au 20/12/2026"
-        assert text_of(find_all(tree, "footer")[0]).endswith("à partir de TUKLOG.51, le 01/02/2027."), \
+        assert text_of(find_all(tree, "footer")[0]).endswith("à partir de TUKLOG.51, le 01/02/2027 à 01:00 (UTC+00:00)."), \
             text_of(find_all(tree, "footer")[0])
         check_numbers(tree)
         charts_and_alternatives(tree, data)

@@ -136,14 +136,39 @@ std::string shown_date(std::string_view iso) {
   return s;
 }
 
+namespace {
+
+// The seconds since 1970 of a time that is_utc_stamp accepts.
+std::int64_t seconds_of_stamp(std::string_view stamp) {
+  return day_number(stamp.substr(0, 10)) * 86400 + two_digits(stamp, 11) * 3600 + two_digits(stamp, 14) * 60 +
+         two_digits(stamp, 17);
+}
+
+}  // namespace
+
 std::string local_date_of_stamp(std::string_view stamp) {
   if (!is_utc_stamp(stamp)) return "";
-  const std::int64_t seconds =
-      day_number(stamp.substr(0, 10)) * 86400 + two_digits(stamp, 11) * 3600 + two_digits(stamp, 14) * 60 +
-      two_digits(stamp, 17);
-  const std::optional<CivilDay> day = local_day(seconds);
+  const std::optional<CivilDay> day = local_day(seconds_of_stamp(stamp));
   if (!day || day->year < 1 || day->year > 9999) return "";
   return iso_date(*day);
+}
+
+std::optional<ShownTime> shown_local_time(std::string_view stamp) {
+  if (!is_utc_stamp(stamp)) return std::nullopt;
+  const auto t = static_cast<std::time_t>(seconds_of_stamp(stamp));
+  std::tm tm{};
+  if (localtime_r(&t, &tm) == nullptr || tm.tm_year + 1900 < 1 || tm.tm_year + 1900 > 9999) return std::nullopt;
+  // The offset in whole minutes: a zone's seconds (a local mean time of old) are dropped,
+  // as they are from the time shown.
+  const long offset = tm.tm_gmtoff;
+  const long minutes = (offset < 0 ? -offset : offset) / 60;
+  char date[32];
+  char time[32];
+  char zone[32];
+  std::snprintf(date, sizeof date, "%02d/%02d/%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
+  std::snprintf(time, sizeof time, "%02d:%02d", tm.tm_hour, tm.tm_min);
+  std::snprintf(zone, sizeof zone, "UTC%c%02ld:%02ld", offset < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
+  return ShownTime{date, time, zone};
 }
 
 std::string utc_stamp(std::int64_t seconds) {

@@ -74,6 +74,17 @@ std::string shown_date(std::string_view iso_date);
 // The local calendar day, "YYYY-MM-DD", of such a time; empty when it has none.
 std::string local_date_of_stamp(std::string_view stamp);
 
+// Such a time as the pages show it to a person, in the local time of the run: its day
+// "DD/MM/YYYY", its time "HH:MM", and the zone's offset at that instant, "UTC+HH:MM" or
+// "UTC-HH:MM" (a zone that is UTC gives "UTC+00:00"). None when the text is no such time
+// or its local day falls outside the four-figure years.
+struct ShownTime {
+  std::string date;
+  std::string time;
+  std::string offset;
+};
+std::optional<ShownTime> shown_local_time(std::string_view stamp);
+
 // A time as "YYYY-MM-DDTHH:MM:SSZ", in UTC; empty when out of the four-figure years.
 std::string utc_stamp(std::int64_t seconds);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/calendar.h"
@@ -191,10 +192,12 @@ class IndexPage {
 
   void foot() {
     std::string said(tx::made_by);
+    // When the newest week was made, in the local time of the run that renders the index.
     if (!a_.weeks.empty()) {
-      const std::string& g = a_.weeks.back().generated;
-      said += std::string(tx::newest_made_on) + shown_date(g.substr(0, 10)) + std::string(tx::at) +
-              g.substr(11, 5) + " UTC";
+      if (const std::optional<ShownTime> made = shown_local_time(a_.weeks.back().generated)) {
+        said += std::string(tx::newest_made_on) + made->date + std::string(tx::at) + made->time + " (" +
+                made->offset + ")";
+      }
     }
     w_.open("footer", {{"class", "wrap"}}).element("p", said + ".").close("footer").newline();
   }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "common/calendar.h"
 #include "html_writer.h"
@@ -45,12 +46,6 @@ std::string day_with_year(std::string day, std::string_view iso) {
   if (iso.size() == 10) return shown_date(iso);
   std::replace(day.begin(), day.end(), '-', '/');
   return day;
-}
-
-// The date of a stamp "YYYY-MM-DDTHH:MM:SSZ", "20/12/2026".
-std::string stamp_day(std::string_view stamp) {
-  if (stamp.size() < 10) return "";
-  return shown_date(stamp.substr(0, 10));
 }
 
 std::string minutes(std::int64_t m) { return html::number(m) + std::string(page::minutes_unit); }
@@ -121,8 +116,10 @@ class Page {
     w_.open("footer", {{"class", "wrap"}});
     std::string made = std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) + log;
     w_.open("p").text(made);
-    if (!stamp_day(heading_.generated).empty()) {
-      w_.text(page::made_on).element("span", {{"class", "date"}}, stamp_day(heading_.generated));
+    // When the page was made, in the local time of the run that renders it.
+    if (const std::optional<ShownTime> made_on = shown_local_time(heading_.generated)) {
+      w_.text(page::made_on).element("span", {{"class", "date"}}, made_on->date).text(page::made_at);
+      w_.element("span", {{"class", "date"}}, made_on->time + " (" + made_on->offset + ")");
     }
     w_.text(".").close("p");
     w_.close("footer").newline();

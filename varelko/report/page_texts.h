@@ -21,6 +21,7 @@ inline constexpr std::string_view port_word = "Port ";
 inline constexpr std::string_view made_by = "Livre de Bord établi par ";
 inline constexpr std::string_view made_from = " à partir de ";
 inline constexpr std::string_view made_on = ", le ";
+inline constexpr std::string_view made_at = " à ";
 
 // The connection summary.
 inline constexpr std::string_view summary = "En bref";
