@@ -45,6 +45,16 @@ int main(int argc, char** argv) {
     vk::write_all_ignoring_errors(STDOUT_FILENO, vk::msg::version);
     return 0;
   }
+  if (options.mode != vk::Options::Mode::run) {
+    // The history's own commands: plain lines, no screen, every diagnostic on standard
+    // error (nothing else says it).
+    std::string out, diagnostic, notes;
+    const int status = vk::run_history_command(options, out, &diagnostic, &notes);
+    write_text(STDOUT_FILENO, out);
+    if (!notes.empty()) write_text(STDERR_FILENO, notes);
+    if (!diagnostic.empty()) write_text(STDERR_FILENO, platform::error_line(diagnostic));
+    return status;
+  }
   vk::Console console;
   // A terminal large enough is drawn on as the run goes; anything else gets the last
   // screen once, when the run ends.
