@@ -553,7 +553,10 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
   for (const Case& c : {Case{"=1+2", "'=1+2"}, Case{"+cmd|a", "'+cmd|a"}, Case{"-2+3", "'-2+3"},
                         Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"a,b", "\"a,b\""}, Case{"=a,b", "\"'=a,b\""},
                         Case{std::string("V\0H\x1B" "F", 5), "V?H?F"}, Case{"\t=1", "?=1"}, Case{"a\rb\n", "a?b?"},
-                        Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"}}) {
+                        Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"},
+                        // A spreadsheet that splits on semicolons starts a cell after each.
+                        Case{"V;@SUM(1)", "V;'@SUM(1)"}, Case{"a;=b;+c;d", "a;'=b;'+c;d"}, Case{";-1", ";'-1"},
+                        Case{"a;\t=1", "a;?=1"}}) {
     SCOPED_TRACE(c.text);
     history::ArchivedWeek w;
     w.source = "2026-12-14.json";
@@ -1118,6 +1121,274 @@ TEST(HistoryRun, EveryFileCallOfARebuildFailingLeavesTheFolderSound) {
       EXPECT_TRUE(t == "last time's table" || t == table) << t.substr(0, 40);
     }
   }
+}
+
+// ---- What the folder keeps -------------------------------------------------------------
+
+// A week's data is put in place before its page, and a rebuild makes again, from the data,
+// the page of an admitted week that is missing or older than its data (a run stopped
+// between the two renames): the page never shows other figures than the data. A page
+// newer than its data, and the pages of weeks left out, are left alone.
+TEST(HistoryFolder, APageMissingOrOlderThanItsDataIsMadeAgainFromIt) {
+  TempDir dir;
+  const std::string older = stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", "Q1BBS", 2);
+  dir.write("2026-12-07.json", older);
+  dir.write("2026-12-07.html", "a page of other figures");
+  const struct timespec before[2] = {{1797000000, 0}, {1797000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("2026-12-07.html").c_str(), before, 0), 0);
+  dir.write("2026-12-14.json", good());
+  dir.write("2026-12-14.html", "kept");
+  dir.write("2026-11-23.json", stored("2026-11-23", "2026-11-29", "2026-11-30T06:00:00Z"));
+  dir.write("2026-11-26.json", stored("2026-11-26", "2026-11-30", "2026-12-01T06:00:00Z"));
+  history::update_history(dir.path(), nullptr);
+  const vk::Logbook book = vk::read_logbook(older);
+  EXPECT_EQ(dir.read("2026-12-07.html"), history::stored_page(vk::logbook_html(book.heading, book.reports)));
+  EXPECT_EQ(dir.read("2026-12-14.html"), "kept");
+  EXPECT_FALSE(dir.exists("2026-11-23.html"));
+  EXPECT_FALSE(dir.exists("2026-11-26.html"));
+
+  // Storing renames the data into place, then the page.
+  const RunWeek w = run_week("2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z");
+  const history::NewWeek n = w.handed();
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::record_calls(&trace);
+  history::update_history(dir.path(), &n);
+  platform::record_calls(nullptr);
+  std::vector<std::string> renamed;
+  for (const platform::CallRecord& c : trace) {
+    if (c.kind == platform::CallKind::rename && c.path.find("2026-12-21.") != std::string::npos) {
+      renamed.push_back(c.path.substr(c.path.rfind('/') + 1));
+    }
+  }
+  EXPECT_EQ(renamed, (std::vector<std::string>{"2026-12-21.json", "2026-12-21.html"}));
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The folder a run makes is never writable by others, whatever the umask; made by root in
+// the BBS user's folder, it and every file a root run makes in it are the BBS user's, so
+// that the user's own runs from cron go on writing it.
+TEST(HistoryFolder, AFolderMadeIsNeverWritableByOthersAndAsRootTheBbsUsers) {
+  TempDir dir;
+  const mode_t umask_before = ::umask(0);
+  history::update_history(dir.file("h"), nullptr);
+  ::umask(umask_before);
+  EXPECT_EQ(mode_of(dir.file("h")), 0775u);
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  ASSERT_EQ(::mkdir(dir.file("bbs").c_str(), 0755), 0);
+  ASSERT_EQ(::chown(dir.file("bbs").c_str(), 65534, 65534), 0);
+  const RunWeek w = run_week("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z");
+  const history::NewWeek n = w.handed();
+  history::update_history(dir.file("bbs/hist"), &n);
+  for (const char* name : {"hist", "hist/2026-12-14.json", "hist/2026-12-14.html", "hist/index.html", "hist/semaines.csv"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file(std::string("bbs/") + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+    EXPECT_EQ(st.st_gid, 65534u) << name;
+  }
+}
+
+// ---- A week's run with the history ------------------------------------------------------
+
+// The BBS directory itself as the history: the run's own lock serves, LOG.json is no
+// stored week and is not named, the week is stored.
+TEST(HistoryRun, TheCurrentDirectoryAsTheHistoryStoresTheWeek) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  const RunOutcome o = run_in(bbs, {"--history", ".", "TUKLOG.51"});
+  EXPECT_EQ(o.status, 0) << o.screen << o.diagnostic;
+  EXPECT_EQ(o.notes, "");
+  EXPECT_TRUE(dir.exists("bbs/2026-12-14.json"));
+  EXPECT_NE(o.screen.find("Historique mis \x85 jour (./index.html).\n"), std::string::npos) << o.screen;
+}
+
+// A week run on its own last day, late in the evening (the next day already in UTC east of
+// it, the same day here), is stored.
+TEST(HistoryRun, AWeekMadeOnItsOwnLastDayIsStored) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {}, "2026-12-20 21:00:00");
+  std::tm tm{};
+  ASSERT_NE(strptime("2026-12-20 21:30:00", "%Y-%m-%d %H:%M:%S", &tm), nullptr);
+  tm.tm_isdst = -1;
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", std::to_string(std::mktime(&tm)).c_str(), 1), 0);
+  const RunOutcome o = run_in(bbs, {"--history", "hist", "TUKLOG.51"});
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_TRUE(dir.exists("bbs/hist/2026-12-14.json"));
+}
+
+// A port whose connections fell below half their median over the weeks of the 91 days
+// before is named on standard error, once; the console, a port of too few weeks, one at
+// half its median exactly and a week 98 days before are not counted. The sample week
+// gives 31 connections to port A (VHF) and 26 to port B (UHF).
+TEST(HistoryRun, APortGoneQuietIsNamedOnStandardError) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  struct Stored {
+    const char* first;
+    std::int64_t a, b;
+  };
+  // Port A: 60, 70, 90, 100 over the last four weeks, a median of 80; the week 98 days
+  // before (1000) would make it 90. Port B: 52 each week, twice the week's 26.
+  for (const Stored& w : {Stored{"2026-09-07", 1000, 52}, Stored{"2026-11-16", 90, 52}, Stored{"2026-11-23", 60, 52},
+                          Stored{"2026-11-30", 100, 52}, Stored{"2026-12-07", 70, 52}}) {
+    const std::string first = w.first;
+    const std::string last = vk::date_of_day(vk::day_number(first) + 6);
+    const std::string made = vk::date_of_day(vk::day_number(first) + 7) + "T06:00:00Z";
+    dir.write("hist/" + first + ".json", stored(first, last, made, "Q1BBS", 1, [&](std::vector<vk::ReportModel>& r) {
+      r[0].connections.total = 5000;
+      r[1].connections.total = static_cast<std::int32_t>(w.a);
+      vk::ReportModel b = r[1];
+      b.port = 'B';
+      b.file = "LOG.B";
+      b.connections.total = static_cast<std::int32_t>(w.b);
+      r.insert(r.begin() + 2, b);
+    }));
+  }
+  const RunOutcome o = run_in(bbs, {"--history", dir.file("hist").c_str(), "TUKLOG.51"});
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_EQ(o.diagnostic, "");
+  EXPECT_EQ(o.notes, "varelko : port VHF (LOG.A) : 31 connexions cette semaine, contre 80 d'habitude (m\x82" "diane de 4 "
+                     "semaines)\n");
+  EXPECT_NE(o.screen.find("Historique mis"), std::string::npos);
+}
+
+// ---- The history's own commands ---------------------------------------------------------
+
+const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "SOURCE_DATE_EPOCH=1798700000"};
+
+// The sample week's days moved back by weeks: 14..20 December less 7 * weeks days.
+std::vector<std::pair<std::string, std::string>> weeks_back(int weeks) {
+  std::vector<std::pair<std::string, std::string>> days;
+  for (int d = 0; d < 7; ++d) {
+    const std::string to = vk::date_of_day(vk::day_number("2026-12-14") + d - 7 * weeks);
+    days.emplace_back("12" + std::to_string(14 + d), to.substr(5, 2) + to.substr(8, 2));
+  }
+  return days;
+}
+
+// Back-filling in one command: each log named stored in its order, or refused with its
+// cause (a year its file's date cannot give, a week before the one stored before it, a log
+// missing), one plain line each; the folder rebuilt once; the BBS directory byte for byte
+// as it was; status 65 when a log was refused. The year given serves a log whose date
+// cannot.
+TEST(HistoryCommands, ImportStoresEachLogInOrderAndTouchesNothingOutsideTheFolder) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november);
+  bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  bbs_with_log(dir, "bbs", "TUKLOG.44", weeks_back(7));
+  bbs_with_log(dir, "bbs", "TUKLOG.50", weeks_back(1), "2027-01-30 12:00:00");
+  const std::vector<std::string> before = contents(dir, "bbs");
+  const std::string hist = dir.file("hist");
+  testing_support::ProgramResult r = testing_support::run_program(
+      VARELKO_BIN, {"--history", hist, "--import", "TUKLOG.45", "TUKLOG.51", "TUKLOG.44", "TUKLOG.50", "TUKLOG.99"}, bbs,
+      "", utf8_env);
+  EXPECT_EQ(r.status, 65);
+  const std::string older =
+      "la semaine du 26/10/2026 au 01/11/2026 finit avant celle de TUKLOG.51, rang\xC3\xA9" "e avant elle : son "
+      "ann\xC3\xA9" "e est-elle la bonne ?";
+  const std::string year = "l'ann\xC3\xA9" "e de la semaine du 07/12 au 13/12 vient de la date du fichier (30/01/2027) : "
+                           "donnez-la avec --year";
+  EXPECT_EQ(r.out, " TUKLOG.45 : semaine du 03/11/2026 au 09/11/2026 rang\xC3\xA9" "e.\n"
+                   " TUKLOG.51 : semaine du 14/12/2026 au 20/12/2026 rang\xC3\xA9" "e.\n"
+                   " TUKLOG.44 : refus\xC3\xA9 : " + older + ".\n"
+                   " TUKLOG.50 : refus\xC3\xA9 : " + year + ".\n"
+                   " TUKLOG.99 : refus\xC3\xA9 : fichier ou r\xC3\xA9pertoire absent.\n"
+                   "Historique mis \xC3\xA0 jour (" + hist + "/index.html).\n");
+  EXPECT_EQ(r.err, "varelko : TUKLOG.44 : " + older + "\nvarelko : TUKLOG.50 : " + year +
+                       "\nvarelko : TUKLOG.99 : fichier ou r\xC3\xA9pertoire absent\n");
+  EXPECT_EQ(contents(dir, "bbs"), before);
+  EXPECT_EQ(names_in(hist), (std::vector<std::string>{"2026-11-03.html", "2026-11-03.json", "2026-12-14.html",
+                                                      "2026-12-14.json", "index.html", "semaines.csv"}));
+  r = testing_support::run_program(VARELKO_BIN, {"--history", hist, "--year", "2026", "--import", "TUKLOG.50"}, bbs, "",
+                                   utf8_env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, " TUKLOG.50 : semaine du 07/12/2026 au 13/12/2026 rang\xC3\xA9" "e.\n"
+                   "Historique mis \xC3\xA0 jour (" + hist + "/index.html).\n");
+  EXPECT_EQ(contents(dir, "bbs"), before);
+}
+
+// Weeks back-filled by one command give the index and the table that the weekly runs on
+// the same logs give.
+TEST(HistoryCommands, WeeksImportedGiveTheIndexOfTheWeeklyRuns) {
+  TempDir dir;
+  std::vector<std::string> logs;
+  for (int k = 5; k >= 0; --k) {
+    const std::string name = "TUKLOG." + std::to_string(51 - k);
+    bbs_with_log(dir, "weekly", name, weeks_back(k));
+    bbs_with_log(dir, "import", name, weeks_back(k));
+    logs.push_back(name);
+  }
+  for (const std::string& log : logs) {
+    const testing_support::ProgramResult r =
+        testing_support::run_program(VARELKO_BIN, {"--history", "../h1", log}, dir.file("weekly"), "", utf8_env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  std::vector<std::string> args = {"--history", "../h2", "--import"};
+  args.insert(args.end(), logs.begin(), logs.end());
+  const testing_support::ProgramResult r = testing_support::run_program(VARELKO_BIN, args, dir.file("import"), "", utf8_env);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(names_in(dir.file("h1")), names_in(dir.file("h2")));
+  EXPECT_EQ(dir.read("h1/index.html"), dir.read("h2/index.html"));
+  EXPECT_EQ(dir.read("h1/semaines.csv"), dir.read("h2/semaines.csv"));
+  EXPECT_EQ(history::load_archive(dir.file("h2")).weeks.size(), 6u);
+}
+
+// --list: one line per stored file that may be a week, in name order, its fields apart by
+// tabs, empty where the file does not tell them; other names are not the history's.
+TEST(HistoryCommands, ListGivesEachCandidateItsFieldsAndItsStatus) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
+  dir.write("hist/2026-11-09.json", stored("2026-11-09", "2026-11-15", "2026-11-16T06:00:00Z", "Q9XYZ"));
+  ASSERT_EQ(::symlink("2026-11-02.json", dir.file("hist/2026-11-16.json").c_str()), 0);
+  dir.write("hist/2026-11-23.json", edited(stored("2026-11-23", "2026-11-29", "2026-11-30T06:00:00Z"),
+                                           "\"last\": \"2026-11-29\"", "\"last\": null"));
+  dir.write("hist/LOG.json", good());
+  const std::string total = std::to_string(report_model('T', "2026-11-02", "2026-11-08", 2).connections.total);
+  const testing_support::ProgramResult r =
+      testing_support::run_program(VARELKO_BIN, {"--history", "hist", "--list"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2026-11-02.json\t2026-11-02\t2026-11-08\tQ1BBS\t" + total + "\tadmise\n"
+                   "2026-11-09.json\t2026-11-09\t2026-11-15\tQ9XYZ\t" + total + "\tsemaine d'un autre BBS (Q9XYZ)\n"
+                   "2026-11-16.json\t\t\t\t\tlien symbolique\n"
+                   "2026-11-23.json\t2026-11-23\t\tQ1BBS\t" + total + "\tdate absente\n");
+}
+
+// --remove: the week's data and page taken out through the folder (a link there removed,
+// never what it leads to), then the rebuild; a week that is not there is said so, 65.
+TEST(HistoryCommands, RemoveTakesTheWeeksTwoFilesOutAndRebuilds) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z"));
+  dir.write("hist/2026-12-07.html", "page");
+  dir.write("hist/2026-12-14.json", good());
+  dir.write("target", "kept");
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("hist/2026-12-14.html").c_str()), 0);
+  testing_support::ProgramResult r =
+      testing_support::run_program(VARELKO_BIN, {"--history", "hist", "--remove", "2026-12-14"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, " Semaine du 14/12/2026 retir\xC3\xA9" "e.\nHistorique mis \xC3\xA0 jour (hist/index.html).\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names_in(dir.file("hist")),
+            (std::vector<std::string>{"2026-12-07.html", "2026-12-07.json", "index.html", "semaines.csv"}));
+  EXPECT_EQ(dir.read("target"), "kept");
+  EXPECT_EQ(dir.read("hist/semaines.csv").find("2026-12-14"), std::string::npos);
+  r = testing_support::run_program(VARELKO_BIN, {"--history", "hist", "--remove", "2026-12-14"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "varelko : hist : aucune semaine du 14/12/2026 dans l'historique\n");
+  r = testing_support::run_program(VARELKO_BIN, {"--history", "absent", "--list"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("varelko : absent : ", 0), 0u) << r.err;
+  EXPECT_FALSE(dir.exists("absent"));
 }
 
 }  // namespace
