@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -1205,6 +1206,29 @@ TEST(HistoryRun, TheCurrentDirectoryAsTheHistoryStoresTheWeek) {
   EXPECT_EQ(o.notes, "");
   EXPECT_TRUE(dir.exists("bbs/2026-12-14.json"));
   EXPECT_NE(o.screen.find("Historique mis \x85 jour (./index.html).\n"), std::string::npos) << o.screen;
+}
+
+// A weekly run reads each stored week once, in one go with the rebuild: the week it
+// stores is taken from its own figures, never read back from the folder.
+TEST(HistoryRun, AWeeklyRunReadsEachStoredWeekOnce) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-11-30.json", stored("2026-11-30", "2026-12-06", "2026-12-07T06:00:00Z"));
+  dir.write("hist/2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z"));
+  dir.write("hist/2026-12-14.json", good());
+  const std::string hist = dir.file("hist");
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::record_calls(&trace);
+  const RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"});
+  platform::record_calls(nullptr);
+  ASSERT_EQ(o.status, 0) << o.screen;
+  std::map<std::string, int> opened;
+  for (const platform::CallRecord& c : trace) {
+    if (c.kind == platform::CallKind::open_read_in_folder) ++opened[c.path.substr(c.path.rfind('/') + 1)];
+  }
+  EXPECT_EQ(opened, (std::map<std::string, int>{{"2026-11-30.json", 1}, {"2026-12-07.json", 1}, {"2026-12-14.json", 1}}));
 }
 
 // A week run on its own last day, late in the evening (the next day already in UTC east of
