@@ -151,7 +151,7 @@ int set_owner(int fd, uid_t owner, gid_t group);
 enum class CallKind {
   open_read, read, seek, write, close, status, lock, create, set_mode, set_owner, sync, rename, sync_directory,
   make_directory,
-  open_folder, list_folder, status_in_folder, open_read_in_folder, lock_folder,
+  open_folder, list_folder, status_in_folder, open_read_in_folder, lock_folder, remove_in_folder,
   // the terminal's calls (platform/terminal.h)
   is_terminal, window_size, discard_input, read_answer
 };

@@ -22,12 +22,24 @@ using layer::injected_failure;
 // The most links one walk follows, as the kernel's own walk allows.
 constexpr int most_links = 40;
 
-// Closes fd and gives the error number of the call that failed before.
-int error_after_closing(int fd) {
-  const int e = errno;
+// Closes fd and gives the error number of the call that failed before (or e).
+int error_after_closing(int fd, int e = 0) {
+  if (e == 0) e = errno;
   ::close(fd);
   errno = e;
   return e;
+}
+
+// A folder that root has just made (held as fd, opened with O_PATH, so the very one made)
+// given the owner and group of the folder above (at): a run as root by hand, then the
+// BBS's own user from cron, both write it. 0 or the error number.
+int give_to_owner_of(int at, int fd) {
+  if (::geteuid() != 0) return 0;
+  struct stat above;
+  if (::fstat(at, &above) != 0) return errno;
+  if (injected_failure(CallKind::set_owner, fd)) return errno;
+  if (::fchownat(fd, "", above.st_uid, above.st_gid, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  return 0;
 }
 
 int open_path(int at, const char* name, int flags) {
@@ -173,8 +185,12 @@ int Folder::open(const std::string& path, bool make_last, std::string* foreign_l
     int fd = open_path(walked.top(), step.name.c_str(), O_NOFOLLOW);
     if (fd < 0 && errno == ENOENT && step.made) {
       if (injected_failure(CallKind::make_directory, -1, here)) return errno;
-      if (::mkdirat(walked.top(), step.name.c_str(), 0777) != 0 && errno != EEXIST) return errno;
+      const bool made = ::mkdirat(walked.top(), step.name.c_str(), 0775) == 0;
+      if (!made && errno != EEXIST) return errno;
       fd = open_path(walked.top(), step.name.c_str(), O_NOFOLLOW);
+      if (fd >= 0 && made) {
+        if (const int e = give_to_owner_of(walked.top(), fd)) return error_after_closing(fd, e);
+      }
     }
     if (fd < 0) return errno;
     struct stat st;
@@ -256,8 +272,29 @@ int Folder::replace_file(const std::string& name, std::string_view bytes) const 
   if (!one_name(name)) return EINVAL;
   Replacement r;
   if (const int e = r.create_in(fd_, name, shown(name))) return e;
+  if (::geteuid() == 0) {
+    struct stat folder;
+    if (::fstat(fd_, &folder) != 0) return errno;
+    if (set_owner(r.fd(), folder.st_uid, folder.st_gid) != 0) return errno;
+  }
   if (const int e = r.write(bytes)) return e;
   return r.commit();
+}
+
+int Folder::remove(const std::string& name) const {
+  if (injected_failure(CallKind::remove_in_folder, fd_, shown(name))) return errno;
+  if (!one_name(name)) return EINVAL;
+  // unlinkat removes the name itself: a link goes, what it leads to stays. The removal
+  // reaches the disk with the renames that follow it into the folder (sync_directories).
+  if (::unlinkat(fd_, name.c_str(), 0) != 0) return errno;
+  return 0;
+}
+
+bool Folder::modified_at(const std::string& name, struct timespec& when) const {
+  struct stat st;
+  if (status(name, st) != 0 || !S_ISREG(st.st_mode)) return false;
+  when = st.st_mtim;
+  return true;
 }
 
 int Folder::lock() {

@@ -35,7 +35,9 @@ class Folder {
   // the start the folder's real parent. A symbolic link met on the way (links inside its
   // target included) is followed, its target walked the same way, only when the link
   // itself is root's or the effective user's. With make_last, the path's last name alone
-  // is made when missing (0777 less the umask). Then the folder is opened for real.
+  // is made when missing (0775 less the umask: never writable by others), and, made by
+  // root, given the owner and group of the folder it is made in (the user whose folder
+  // that is runs the program next). Then the folder is opened for real.
   // A link of another user gives -1, and *foreign_link (when given) its path as walked;
   // anything else 0 or the error number. A Folder already open is closed first.
   int open(const std::string& path, bool make_last, std::string* foreign_link);
@@ -55,8 +57,15 @@ class Folder {
   // errno set.
   int open_read(const std::string& name, struct stat* st = nullptr) const;
   // The whole-file replacement of its file name (see Replacement): a temporary file made in
-  // the folder, synced, renamed onto name; the folder is synced by sync_directories.
+  // the folder, synced, renamed onto name; the folder is synced by sync_directories. A
+  // file that root makes in the folder is given the folder's owner and group.
   int replace_file(const std::string& name, std::string_view bytes) const;
+  // Its entry name removed, a link itself and never what it leads to: 0, ENOENT when
+  // there is none, or the error number.
+  int remove(const std::string& name) const;
+  // The modification time of its regular file name (a link not followed), to the
+  // nanosecond; false when there is none.
+  bool modified_at(const std::string& name, struct timespec& when) const;
   // The exclusive lock of the folder, without waiting: -1 with errno EWOULDBLOCK when
   // another process holds it (any other errno: it failed). Held until the Folder is
   // closed, or, when files were replaced in it, until sync_directories has synced it

@@ -98,6 +98,58 @@ TEST(CommandLineParse, OptionsAnywhereUntilTheirEnd) {
   ::unsetenv("POSIXLY_CORRECT");
 }
 
+// The history's own commands: each needs --history and excludes the others; --import
+// takes every log named, in order, and --year for them; --list and --remove take none.
+TEST(CommandLineParse, TheHistorysCommandsAndTheirMisuses) {
+  using Mode = vk::Options::Mode;
+  struct ModeCase {
+    std::vector<const char*> args;
+    Mode mode;
+    std::vector<std::string> logs;
+    std::string date;
+    std::optional<int> year;
+    std::string usage_error;
+  };
+  const std::string start = "varelko : ";
+  const ModeCase cases[] = {
+      {{"--history", "h", "--import", "t.45", "T.46", "--year", "2025", "t.44"}, Mode::import,
+       {"t.45", "T.46", "t.44"}, "", 2025, ""},
+      {{"--import", "--history=h", "--", "-t.45"}, Mode::import, {"-t.45"}, "", {}, ""},
+      {{"--list", "--history", "h", "--year", "2025"}, Mode::list, {}, "", {}, ""},
+      {{"--history", "h", "--remove", "2026-12-14"}, Mode::remove, {}, "2026-12-14", {}, ""},
+      {{"--history", "h", "--remove=2026-12-14"}, Mode::remove, {}, "2026-12-14", {}, ""},
+      {{"--import", "t.45"}, Mode::import, {}, "", {}, start + "--import demande --history"},
+      {{"--list"}, Mode::list, {}, "", {}, start + "--list demande --history"},
+      {{"--history", "h", "--import"}, Mode::import, {}, "", {}, start + "il manque le nom du journal"},
+      {{"--history", "h", "--list", "TUKLOG.51"}, Mode::list, {}, "", {}, start + "--list et --remove ne prennent pas de nom de journal"},
+      {{"--history", "h", "--remove", "2026-12-14", "TUKLOG.51"}, Mode::remove, {}, "", {},
+       start + "--list et --remove ne prennent pas de nom de journal"},
+      {{"--history", "h", "--list", "--import", "t.45"}, Mode::import, {}, "", {}, start + "--import, --list et --remove s'excluent"},
+      {{"--history", "h", "--list", "--remove", "2026-12-14"}, Mode::remove, {}, "", {},
+       start + "--import, --list et --remove s'excluent"},
+      {{"--history", "h", "--remove", "2026-02-29"}, Mode::remove, {}, "", {}, start + "date incorrecte \xAE 2026-02-29 \xAF"},
+      {{"--history", "h", "--remove", "14/12/2026"}, Mode::remove, {}, "", {}, start + "date incorrecte \xAE 14/12/2026 \xAF"},
+      {{"--history", "h", "--remove", "-2026-12-14"}, Mode::remove, {}, "", {},
+       start + "il manque l'argument de \xAE --remove \xAF"},
+      {{"--history", "h", "--import", "t.45", "--year", "2100"}, Mode::import, {}, "", {},
+       start + "ann\x82" "e incorrecte \xAE 2100 \xAF"},
+  };
+  for (const ModeCase& c : cases) {
+    std::string trace;
+    for (const char* a : c.args) trace += std::string("[") + a + "]";
+    SCOPED_TRACE(trace);
+    const vk::Options o = vk::parse_command_line(static_cast<int>(c.args.size()), c.args.data());
+    EXPECT_EQ(o.usage_error, c.usage_error);
+    if (!c.usage_error.empty()) continue;
+    EXPECT_EQ(o.mode, c.mode);
+    if (c.mode == Mode::import) {
+      EXPECT_EQ(o.log_words, c.logs);
+    }
+    EXPECT_EQ(o.remove_date, c.date);
+    EXPECT_EQ(o.year, c.year);
+  }
+}
+
 TEST(CommandLineParse, LogNameNormalised) {
   const std::pair<const char*, const char*> cases[] = {
       {"tuklog.12", "TUKLOG.12"},

@@ -14,9 +14,9 @@
 
 #include <cstring>
 #include <ctime>
+#include <map>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "common/calendar.h"
 #include "common/failure.h"
@@ -31,7 +31,6 @@
 namespace {
 
 using testing_support::TempDir;
-using Json = nlohmann::ordered_json;
 namespace history = vk::history;
 
 // ---- Stored weeks, written by LOG.json's writer ------------------------------------------
@@ -87,21 +86,42 @@ vk::ReportModel report_model(char port, const std::string& first, const std::str
   return m;
 }
 
+// A week as a run holds it: its heading and its reports' models.
+struct Week {
+  vk::LogbookHeading heading;
+  std::vector<vk::ReportModel> reports;
+};
+
+Week week_of(const std::string& first, const std::string& last, const std::string& generated,
+             const std::string& bbs = "Q1BBS", int seed = 1,
+             const std::function<void(std::vector<vk::ReportModel>&)>& change = nullptr) {
+  Week w;
+  w.heading.program = "VARELKO 2.06";
+  w.heading.bbs_call = bbs;
+  w.heading.log_name = "TUKLOG.51";
+  w.heading.lines = 362;
+  w.heading.generated = generated;
+  for (char p : std::string("@AT")) w.reports.push_back(report_model(p, first, last, p == 'T' ? seed + 1 : seed));
+  for (vk::ReportModel& r : w.reports) r.bbs_call = bbs;
+  if (change) change(w.reports);
+  return w;
+}
+
 // A stored week as a run writes its LOG.json, of the BBS given.
 std::string stored(const std::string& first, const std::string& last, const std::string& generated,
                    const std::string& bbs = "Q1BBS", int seed = 1,
                    const std::function<void(std::vector<vk::ReportModel>&)>& change = nullptr) {
-  vk::LogbookHeading h;
-  h.program = "VARELKO 2.06";
-  h.bbs_call = bbs;
-  h.log_name = "TUKLOG.51";
-  h.lines = 362;
-  h.generated = generated;
-  std::vector<vk::ReportModel> reports;
-  for (char p : std::string("@AT")) reports.push_back(report_model(p, first, last, p == 'T' ? seed + 1 : seed));
-  for (vk::ReportModel& r : reports) r.bbs_call = bbs;
-  if (change) change(reports);
-  return vk::logbook_json(h, reports);
+  const Week w = week_of(first, last, generated, bbs, seed, change);
+  return vk::logbook_json(w.heading, w.reports);
+}
+
+// A stored document's text with each of its occurrences of from changed to to: a planted
+// file made from a real one.
+std::string edited(std::string doc, const std::string& from, const std::string& to) {
+  for (std::size_t at = doc.find(from); at != std::string::npos; at = doc.find(from, at + to.size())) {
+    doc.replace(at, from.size(), to);
+  }
+  return doc;
 }
 
 std::string good() { return stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z"); }
@@ -164,7 +184,8 @@ TEST(Archive, MarkupInNamesIsShownAsTheTextItIs) {
 // ---- The folder ---------------------------------------------------------------------
 
 // Each kind of file that is not a sound week of this archive is left out with its cause,
-// decided over all of them before any is taken in; nothing of the folder is touched.
+// decided over all of them before any is taken in; nothing of the folder is touched. A
+// name that is no first day's is not the history's: neither read nor named.
 TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
   TempDir dir;
   dir.write("2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z"));
@@ -199,7 +220,7 @@ TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
   };
   for (const std::string& n : before_names) before_bytes.push_back(bytes_of(n));
 
-  const std::vector<history::SetAside> aside = history::update_history(dir.path(), nullptr);
+  const std::vector<history::SetAside> aside = history::update_history(dir.path(), nullptr).set_aside;
   std::vector<std::string> names;
   for (const history::SetAside& s : aside) names.push_back(s.file + ": " + s.cause);
   EXPECT_EQ(names, (std::vector<std::string>{
@@ -214,11 +235,12 @@ TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
                        "2026-11-30.json: nom qui n'est pas le premier jour de la semaine",
                        "2026-12-21.json: lien symbolique",
                        "2026-12-28.json: lien symbolique",
-                       "2027-06-07.json: la semaine finit apr\x8As sa cr\x82" "ation",
-                       "copie.json: nom qui n'est pas le premier jour de la semaine",
+                       "2027-06-07.json: finit apr\x8As sa cr\x82" "ation",
                    }));
   std::vector<std::string> after = dir.entries();
   std::vector<std::string> expected = before_names;
+  // The admitted week without its page gets it again, made from its data.
+  expected.push_back("2026-12-14.html");
   expected.push_back("index.html");
   expected.push_back("semaines.csv");
   std::sort(expected.begin(), expected.end());
@@ -229,69 +251,90 @@ TEST(Archive, EachFileThatIsNoSoundWeekIsLeftOutWithItsCause) {
   const history::Archive a = history::load_archive(dir.path());
   ASSERT_EQ(a.weeks.size(), 2u);
   EXPECT_EQ(a.weeks[0].page, "2026-12-07.html");
-  EXPECT_EQ(a.weeks[1].page, "");  // no page stored beside it: no link
+  EXPECT_EQ(a.weeks[1].page, "2026-12-14.html");
   // Only the admitted weeks reach the table and the index.
   const std::string csv = dir.read("semaines.csv");
   EXPECT_EQ(csv.find("2026-11-"), std::string::npos);
   EXPECT_EQ(csv.find("2027-"), std::string::npos);
 }
 
-// The stored weeks are taken apart on as many threads as the run's processors allow, or
-// on none: on one processor or on all of them, a folder of many weeks, some left out, gives
-// the same files and the same list of files left out.
-TEST(Archive, OneProcessorOrManyTheFolderGivesTheSameFiles) {
+// The files a mistake or another user plants beside the real weeks, each left out with
+// the cause that tells it: the BBS is that of most weeks (a newer week of another BBS
+// takes nothing over), no time zone changes what is admitted, and two weeks sharing one
+// day are both left out.
+TEST(Archive, EachPlantedFileIsLeftOutWithItsCause) {
   TempDir dir;
-  const std::int64_t first = vk::day_number("2026-09-07");
-  for (int w = 0; w < 16; ++w) {
-    const std::string from = vk::date_of_day(first + 7 * w), to = vk::date_of_day(first + 7 * w + 6);
-    dir.write(from + ".json", stored(from, to, vk::date_of_day(first + 7 * w + 7) + "T06:00:00Z", "Q1BBS", w + 1));
-  }
-  dir.write("2026-09-14.json", good().substr(0, 900));
-  dir.write("2026-10-12.json", stored("2026-10-05", "2026-10-11", "2026-10-12T06:00:00Z"));
-  dir.write("2026-11-09.json", "{}");
-  auto rebuild = [&dir] {
-    std::vector<std::string> out;
-    for (const history::SetAside& s : history::update_history(dir.path(), nullptr)) out.push_back(s.file + ": " + s.cause);
-    out.push_back(dir.read("index.html"));
-    out.push_back(dir.read("semaines.csv"));
-    return out;
+  struct Row {
+    std::string name;
+    std::string document;
+    std::string cause;  // empty: admitted
   };
-  cpu_set_t all;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-  const std::vector<std::string> many = rebuild();
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &all)) {
-      CPU_SET(c, &one);
-      break;
-    }
+  const std::string base = stored("2026-10-05", "2026-10-11", "2026-10-12T06:00:00Z");
+  const std::vector<Row> rows = {
+      {"2024-03-01.json",
+       edited(stored("2024-03-01", "2024-03-07", "2025-12-14T06:00:00Z"), "\"last\": \"2024-03-07\"",
+              "\"last\": \"2025-12-13\""),
+       "p\x82riode de plus de 36 jours"},
+      {"2026-10-05.json", edited(base, "\"last\": \"2026-10-11\"", "\"last\": null"), "date absente"},
+      {"2026-10-19.json", stored("2026-10-19", "2026-10-25", "2099-01-01T00:00:00Z"), "cr\x82\x82" "e dans le futur"},
+      {"2026-10-26.json", stored("2026-10-26", "2026-11-01", "2026-11-02T06:00:00Z", "Q8OLD"),
+       "semaine d'un autre BBS (Q8OLD)"},
+      {"2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"), ""},
+      {"2026-11-09.json", stored("2026-11-09", "2026-11-15", "2026-11-16T06:00:00Z"), ""},
+      {"2026-11-16.json", stored("2026-11-16", "2026-11-22", "2026-11-23T06:00:00Z"), ""},
+      {"2026-11-23.json", good(), "nom qui n'est pas le premier jour de la semaine"},
+      // 14-20 and 20-26 December share the 20th.
+      {"2026-12-14.json", good(), "chevauche 2026-12-20.json"},
+      {"2026-12-20.json", stored("2026-12-20", "2026-12-26", "2026-12-27T06:00:00Z"), "chevauche 2026-12-14.json"},
+      // Made at half past midnight in Paris on its last day, 23:30 the day before in UTC.
+      {"2026-11-30.json", stored("2026-11-30", "2026-12-06", "2026-12-05T23:30:00Z"), ""},
+      {"2026-12-28.json", stored("2026-12-28", "2027-01-03", "2027-01-04T06:00:00Z", "Q9NEW"),
+       "semaine d'un autre BBS (Q9NEW)"},
+  };
+  ASSERT_EQ(vk::day_number("2025-12-13") - vk::day_number("2024-03-01") + 1, 653);
+  for (const Row& r : rows) dir.write(r.name, r.document);
+  std::vector<std::string> expected, admitted;
+  for (const Row& r : rows) {
+    if (!r.cause.empty()) expected.push_back(r.name + ": " + r.cause);
+    if (r.cause.empty()) admitted.push_back(r.name);
   }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-  const std::vector<std::string> single = rebuild();
-  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-  ASSERT_EQ(many.size(), 5u);
-  EXPECT_EQ(many[0], "2026-09-14.json: document coup\x82");
-  EXPECT_EQ(many[1], "2026-10-12.json: nom qui n'est pas le premier jour de la semaine");
-  EXPECT_EQ(many[2], "2026-11-09.json: ce n'est pas un fichier de donn\x82" "es de VARELKO");
-  EXPECT_EQ(single, many);
-  EXPECT_EQ(history::load_archive(dir.path()).weeks.size(), 13u);
+  std::sort(expected.begin(), expected.end());
+  std::sort(admitted.begin(), admitted.end());
+  const history::Archive a = history::update_history(dir.path(), nullptr);
+  std::vector<std::string> aside, weeks;
+  for (const history::SetAside& x : a.set_aside) aside.push_back(x.file + ": " + x.cause);
+  for (const history::ArchivedWeek& w : a.weeks) weeks.push_back(w.source);
+  EXPECT_EQ(aside, expected);
+  EXPECT_EQ(weeks, admitted);
+  // The same under another time zone.
+  const char* tz = std::getenv("TZ");
+  const std::string tz_before = tz != nullptr ? tz : "";
+  ::setenv("TZ", "Pacific/Kiritimati", 1);
+  ::tzset();
+  std::vector<std::string> there;
+  for (const history::SetAside& x : history::load_archive(dir.path()).set_aside) there.push_back(x.file + ": " + x.cause);
+  if (tz != nullptr) {
+    ::setenv("TZ", tz_before.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+  EXPECT_EQ(there, expected);
 }
 
-// The BBS of the archive is that of its newest week: an older week of another BBS is left
-// out, and a newest of another BBS leaves out the older ones.
-TEST(Archive, TheNewestWeekGivesTheArchiveItsBbs) {
+// The BBS of the archive is that of most of its weeks, on a tie that of the oldest: a
+// young archive is not taken over by a newer week of another BBS either.
+TEST(Archive, TheBbsOfMostWeeksIsTheArchivesOnATieTheOldests) {
   TempDir dir;
-  dir.write("2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", "Q9XYZ"));
-  dir.write("2026-12-14.json", stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS"));
+  dir.write("2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", "Q1BBS"));
+  dir.write("2026-12-14.json", stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q9XYZ"));
   history::Archive a = history::load_archive(dir.path());
   ASSERT_EQ(a.weeks.size(), 1u);
   EXPECT_EQ(a.weeks[0].bbs, "Q1BBS");
   dir.write("2026-12-21.json", stored("2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z", "Q9XYZ"));
   a = history::load_archive(dir.path());
   ASSERT_EQ(a.weeks.size(), 2u);
-  EXPECT_EQ(a.weeks[0].source, "2026-12-07.json");
-  EXPECT_EQ(a.weeks[1].source, "2026-12-21.json");
+  EXPECT_EQ(a.weeks[0].source, "2026-12-14.json");
   ASSERT_EQ(a.set_aside.size(), 1u);
   EXPECT_EQ(a.set_aside[0].cause, "semaine d'un autre BBS (Q1BBS)");
 }
@@ -299,7 +342,7 @@ TEST(Archive, TheNewestWeekGivesTheArchiveItsBbs) {
 TEST(Archive, AFolderMissingIsMadeAndOneThatCannotBeListedIsAFailureNamingIt) {
   TempDir dir;
   const std::string made = dir.file("historique");
-  EXPECT_TRUE(history::update_history(made, nullptr).empty());
+  EXPECT_TRUE(history::update_history(made, nullptr).set_aside.empty());
   EXPECT_TRUE(dir.exists("historique/index.html"));
   EXPECT_TRUE(dir.exists("historique/semaines.csv"));
   dir.write("file", "x");
@@ -312,75 +355,149 @@ TEST(Archive, AFolderMissingIsMadeAndOneThatCannotBeListedIsAFailureNamingIt) {
   }
 }
 
-history::NewWeek new_week(std::string_view json, std::string_view html, const std::string& first,
-                          const std::string& last, const std::string& generated = "2026-12-21T06:00:00Z") {
-  auto key = [](const std::string& iso) { return iso.substr(5, 2) + iso.substr(8, 2); };
-  return history::NewWeek{json, html, first, last, key(first), key(last), "Q1BBS", generated};
+// The week a run hands over, its data written from its models.
+struct RunWeek {
+  Week week;
+  std::string json, html;
+  history::NewWeek handed() const {
+    history::NewWeek w;
+    w.json = json;
+    w.html = html;
+    w.heading = &week.heading;
+    w.reports = &week.reports;
+    const vk::ReportModel& all = week.reports.back();
+    w.first_date = all.first_date;
+    w.last_date = all.last_date;
+    auto key = [](const std::string& iso) { return iso.empty() ? std::string() : iso.substr(5, 2) + iso.substr(8, 2); };
+    w.first_key = key(all.first_date);
+    w.last_key = key(all.last_date);
+    w.bbs = week.heading.bbs_call;
+    w.generated = week.heading.generated;
+    return w;
+  }
+};
+
+RunWeek run_week(const std::string& first, const std::string& last, const std::string& generated,
+                 const std::string& bbs = "Q1BBS", int seed = 1, const std::string& html = "<html><body></body></html>") {
+  RunWeek r;
+  r.week = week_of(first, last, generated, bbs, seed);
+  r.json = vk::logbook_json(r.week.heading, r.week.reports);
+  r.html = html;
+  return r;
 }
 
 TEST(Archive, TheRunsWeekIsStoredUnderItsFirstDayAndReplacesAnEarlierCopy) {
   TempDir dir;
-  const std::string first = stored("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS", 1);
-  const std::string again = stored("2026-12-14", "2026-12-20", "2026-12-21T07:00:00Z", "Q1BBS", 2);
-  const history::NewWeek w1 = new_week(first, "<html><body><p>one</p></body></html>", "2026-12-14", "2026-12-20");
-  history::update_history(dir.path(), &w1);
-  const history::NewWeek w2 = new_week(again, "<html><body><p>two</p></body></html>", "2026-12-14", "2026-12-20");
-  history::update_history(dir.path(), &w2);
-  EXPECT_EQ(dir.read("2026-12-14.json"), again);
+  const RunWeek w1 = run_week("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS", 1,
+                              "<html><body><p>one</p></body></html>");
+  const RunWeek w2 = run_week("2026-12-14", "2026-12-20", "2026-12-21T07:00:00Z", "Q1BBS", 2,
+                              "<html><body><p>two</p></body></html>");
+  const history::NewWeek n1 = w1.handed(), n2 = w2.handed();
+  history::update_history(dir.path(), &n1);
+  const history::Archive a = history::update_history(dir.path(), &n2);
+  EXPECT_EQ(dir.read("2026-12-14.json"), w2.json);
   // The stored page is the week's page with the one way back to the index.
   EXPECT_EQ(dir.read("2026-12-14.html"),
             "<html><body>\n<nav class=\"retour\"><a href=\"index.html\">Historique des semaines</a></nav>"
             "<p>two</p></body></html>");
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"2026-12-14.html", "2026-12-14.json", "index.html", "semaines.csv"}));
+  // The archive is the run's own figures: the second week's.
+  ASSERT_EQ(a.weeks.size(), 1u);
+  EXPECT_EQ(a.weeks[0].generated, "2026-12-21T07:00:00Z");
+  EXPECT_EQ(a.weeks[0].page, "2026-12-14.html");
 }
 
-// Why a run's week is not stored beside the weeks admitted, dates as DD/MM/YYYY.
+// A week is stored only when the rebuild that follows admits it and every week admitted
+// before; otherwise nothing of the folder changes and the cause says why, with the dates.
+// The folder: three weeks of Q1BBS, one of which (30 November) is left out because a
+// planted file overlaps it.
 TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
-  history::ArchivedWeek stored_week;
-  stored_week.first_day = "2026-11-02";
-  stored_week.last_day = "2026-11-08";
-  history::ArchivedWeek december;
-  december.first_day = "2026-12-14";
-  december.last_day = "2026-12-20";
-  const std::vector<history::ArchivedWeek> admitted{stored_week, december};
+  struct Case {
+    const char* first;
+    const char* last;
+    const char* generated;
+    const char* bbs;
+    std::string cause;
+  };
+  const std::string already = ", d\x82j\x85 rang\x82" "e";
+  for (const Case& c : {
+           // Shorter than a stored week of its first day, admitted or not.
+           Case{"2026-12-14", "2026-12-17", "2026-12-18T06:00:00Z", "Q1BBS",
+                "la semaine du 14/12/2026 au 17/12/2026 finit avant celle du 14/12/2026 au 20/12/2026" + already},
+           Case{"2026-11-30", "2026-12-04", "2026-12-05T06:00:00Z", "Q1BBS",
+                "la semaine du 30/11/2026 au 04/12/2026 finit avant celle du 30/11/2026 au 06/12/2026" + already},
+           Case{"2026-11-03", "2026-11-09", "2026-12-21T06:00:00Z", "Q1BBS",
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026 (2026-11-02.json)"},
+           Case{"2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z", "Q2XYZ",
+                "la semaine est du BBS Q2XYZ, l'historique du BBS Q1BBS (un nouvel indicatif : un nouveau dossier "
+                "d'historique)"},
+           Case{"2026-12-21", "2026-12-27", "2026-12-21T06:00:00Z", "Q1BBS",
+                "la semaine du 21/12/2026 au 27/12/2026 finit apr\x8As sa cr\x82" "ation, le 21/12/2026 : son ann\x82" "e "
+                "est-elle la bonne ?"},
+           // Stored: the same week again, a longer one of a first day, a new week, one
+           // made on its own last day (the day before in UTC), a week of another year.
+           Case{"2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z", "Q1BBS", ""},
+           Case{"2026-11-02", "2026-11-09", "2026-12-21T06:00:00Z", "Q1BBS", ""},
+           Case{"2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z", "Q1BBS", ""},
+           Case{"2026-12-21", "2026-12-27", "2026-12-26T23:30:00Z", "Q1BBS", ""},
+           Case{"2025-11-03", "2025-11-09", "2025-11-10T06:00:00Z", "Q1BBS", ""},
+       }) {
+    SCOPED_TRACE(std::string(c.first) + " " + c.last + " " + c.bbs);
+    TempDir dir;
+    dir.write("2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
+    dir.write("2026-11-30.json", stored("2026-11-30", "2026-12-06", "2026-12-07T06:00:00Z"));
+    dir.write("2026-12-06.json", stored("2026-12-06", "2026-12-07", "2026-12-08T06:00:00Z", "Q1BBS"));
+    dir.write("2026-12-14.json", good());
+    const std::vector<std::string> before = dir.entries();
+    const RunWeek w = run_week(c.first, c.last, c.generated, c.bbs);
+    const history::NewWeek n = w.handed();
+    std::string cause;
+    try {
+      const history::Archive a = history::update_history(dir.path(), &n);
+      bool admitted = false;
+      for (const history::ArchivedWeek& x : a.weeks) admitted = admitted || x.first_day == c.first;
+      EXPECT_TRUE(admitted) << "stored, and then left out";
+      EXPECT_EQ(dir.read(std::string(c.first) + ".json"), w.json);
+    } catch (const history::HistoryRefused& refused) {
+      cause = refused.cause;
+      EXPECT_EQ(refused.status, 65);
+      EXPECT_EQ(dir.entries(), before);
+    }
+    EXPECT_EQ(cause, c.cause);
+  }
+}
+
+// Why a run's week cannot be stored whatever the folder holds, dates as DD/MM/YYYY; a year
+// taken from the log's date is trusted only when that date is at most a week after the
+// week's last day.
+TEST(Storing, APeriodThatIsNoSoundWeekIsRefusedWithItsCause) {
   struct Case {
     const char* first_date;
     const char* last_date;
     const char* first_key;
     const char* last_key;
-    const char* generated;
+    const char* file_day;
     std::string cause;
   };
-  const std::string gen = "2026-12-21T06:00:00Z";
   for (const Case& c : {
-           Case{"", "2026-03-06", "0229", "0306", "2026-03-07T06:00:00Z", "le jour 0229 n'est pas une date"},
-           Case{"", "2026-03-06", "0230", "0306", "2026-03-07T06:00:00Z", "le jour 0230 n'est pas une date"},
-           Case{"", "2026-12-20", "1332", "1220", "2026-12-21T06:00:00Z", "le jour 1332 n'est pas une date"},
-           Case{"2026-12-01", "", "1201", "0000", "2026-12-21T06:00:00Z", "le jour 0000 n'est pas une date"},
-           Case{"2026-12-22", "2026-12-21", "1222", "1221", "2026-12-22T06:00:00Z",
-                "le premier jour vient apr\x8As le dernier"},
-           // The forged first line of a December log: a period of months.
-           Case{"2026-06-01", "2026-12-20", "0601", "1220", "2026-12-21T06:00:00Z",
+           Case{"", "2026-03-06", "0229", "0306", "", "le jour 0229 n'est pas une date"},
+           Case{"2026-12-01", "", "1201", "0000", "", "le jour 0000 n'est pas une date"},
+           Case{"2026-12-22", "2026-12-21", "1222", "1221", "", "le premier jour vient apr\x8As le dernier"},
+           Case{"2026-06-01", "2026-12-20", "0601", "1220", "",
                 "la p\x82riode du 01/06/2026 au 20/12/2026 d\x82passe 36 jours"},
-           Case{"2026-10-01", "2026-11-05", "1001", "1105", "2026-12-21T06:00:00Z",
-                "la semaine du 01/10/2026 au 05/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82" "e"},
-           Case{"2026-10-01", "2026-11-06", "1001", "1106", "2026-12-21T06:00:00Z",
-                "la p\x82riode du 01/10/2026 au 06/11/2026 d\x82passe 36 jours"},
-           Case{"2026-12-21", "2026-12-27", "1221", "1227", "2026-12-21T06:00:00Z",
-                "la semaine finit apr\x8As sa cr\x82" "ation"},
-           // A log of 2025 given the year of its copy overlaps the real week.
-           Case{"2026-11-03", "2026-11-09", "1103", "1109", "2026-12-21T06:00:00Z",
-                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82" "e"},
-           Case{"2026-12-14", "2026-12-17", "1214", "1217", "2026-12-21T06:00:00Z",
-                "la semaine du 14/12/2026 au 17/12/2026 finit avant celle du 14/12/2026 au 20/12/2026, d\x82j\x85 rang\x82" "e"},
-           // Stored: the same week again, the whole week after a mid-week run, a new week.
-           Case{"2026-12-14", "2026-12-20", "1214", "1220", "2026-12-21T06:00:00Z", ""},
-           Case{"2026-11-02", "2026-11-09", "1102", "1109", "2026-12-21T06:00:00Z", ""},
-           Case{"2026-12-21", "2026-12-27", "1221", "1227", "2026-12-28T06:00:00Z", ""},
-           Case{"2025-11-03", "2025-11-09", "1103", "1109", "2026-12-21T06:00:00Z", ""},
+           Case{"2026-11-03", "2026-11-09", "1103", "1109", "2026-11-16", ""},
+           Case{"2026-11-03", "2026-11-09", "1103", "1109", "2026-11-17",
+                "l'ann\x82" "e de la semaine du 03/11 au 09/11 vient de la date du fichier (17/11/2026) : donnez-la avec --year"},
        }) {
-    const history::NewWeek w{"", "", c.first_date, c.last_date, c.first_key, c.last_key, "Q1BBS", c.generated};
-    EXPECT_EQ(history::storing_refusal(w, admitted), c.cause) << c.first_date << " " << c.last_date;
+    history::NewWeek w;
+    w.first_date = c.first_date;
+    w.last_date = c.last_date;
+    w.first_key = c.first_key;
+    w.last_key = c.last_key;
+    w.file_day = c.file_day;
+    w.bbs = "Q1BBS";
+    w.generated = "2026-12-21T06:00:00Z";
+    EXPECT_EQ(history::period_refusal(w), c.cause) << c.first_key << " " << c.last_key;
   }
 }
 
@@ -437,7 +554,10 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
   for (const Case& c : {Case{"=1+2", "'=1+2"}, Case{"+cmd|a", "'+cmd|a"}, Case{"-2+3", "'-2+3"},
                         Case{"@SUM(A1)", "'@SUM(A1)"}, Case{"a,b", "\"a,b\""}, Case{"=a,b", "\"'=a,b\""},
                         Case{std::string("V\0H\x1B" "F", 5), "V?H?F"}, Case{"\t=1", "?=1"}, Case{"a\rb\n", "a?b?"},
-                        Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"}}) {
+                        Case{"x\x7F", "x?"}, Case{"\"=1\"", "\"\"\"=1\"\"\""}, Case{"a=b", "a=b"},
+                        // A spreadsheet that splits on semicolons starts a cell after each.
+                        Case{"V;@SUM(1)", "V;'@SUM(1)"}, Case{"a;=b;+c;d", "a;'=b;'+c;d"}, Case{";-1", ";'-1"},
+                        Case{"a;\t=1", "a;?=1"}}) {
     SCOPED_TRACE(c.text);
     history::ArchivedWeek w;
     w.source = "2026-12-14.json";
@@ -589,6 +709,16 @@ TEST(IndexPage, AxisYearsConsoleAndStationsAreShownForWhatTheyAre) {
 
 // ---- The run's part ------------------------------------------------------------------
 
+// The file's modification time set to the local time when ("YYYY-MM-DD HH:MM:SS").
+void written_on(const std::string& path, const std::string& when) {
+  std::tm tm{};
+  ASSERT_NE(strptime(when.c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr);
+  tm.tm_isdst = -1;
+  const std::time_t t = std::mktime(&tm);
+  const struct timespec times[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 struct RunOutcome {
   int status = -1;
   std::string screen, diagnostic, notes;
@@ -617,7 +747,8 @@ TEST(HistoryRun, TheRebuildAloneShowsItsOneLineAndNamesTheFilesLeftOut) {
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.screen, "Historique mis \x85 jour (hist/index.html).\n");
   EXPECT_EQ(o.diagnostic, "");
-  EXPECT_EQ(o.notes, "varelko : hist/2026-12-07.json : ce n'est pas un fichier de donn\x82" "es de VARELKO\n");
+  EXPECT_EQ(o.notes, "varelko : hist/2026-12-07.json : ce n'est pas un fichier de donn\x82" "es de VARELKO"
+                     " (varelko --history hist --remove 2026-12-07)\n");
 }
 
 TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
@@ -625,10 +756,12 @@ TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
   for (const char* name : {"LOGTUK.CNF", "TUKLOG.51"}) {
     dir.write(name, testing_support::read_file(std::string(EXAMPLES_DIR) + "/" + name));
   }
+  written_on(dir.file("TUKLOG.51"), "2026-12-21 08:00:00");
   const RunOutcome o = run_in(dir.path(), {"--history", "hist", "TUKLOG.51"});
   ASSERT_EQ(o.status, 0) << o.screen;
   const std::string data = dir.read("LOG.json");
-  const std::string first = nlohmann::json::parse(data)["reports"].back()["period"]["first"];
+  const std::string first = vk::read_logbook(data).reports.back().first_date;
+  EXPECT_EQ(first, "2026-12-14");
   EXPECT_EQ(dir.read("hist/" + first + ".json"), data);
   // The stored page: the week's with its one way back to the index after the body's tag.
   std::string page = dir.read("LOG.html");
@@ -641,15 +774,7 @@ TEST(HistoryRun, TheWeeksRunStoresItsOwnDataAndPageAndSaysSoAfterTheData) {
 
 // ---- A week's run and the folder --------------------------------------------------------
 
-// The file's modification time set to the local time when ("YYYY-MM-DD HH:MM:SS").
-void set_written(const std::string& path, const std::string& when) {
-  std::tm tm{};
-  ASSERT_NE(strptime(when.c_str(), "%Y-%m-%d %H:%M:%S", &tm), nullptr);
-  tm.tm_isdst = -1;
-  const std::time_t t = std::mktime(&tm);
-  const struct timespec times[2] = {{t, 0}, {t, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
+void set_written(const std::string& path, const std::string& when) { written_on(path, when); }
 
 // The names in a folder, sorted.
 std::vector<std::string> names_in(const std::string& path) {
@@ -666,7 +791,8 @@ std::vector<std::string> names_in(const std::string& path) {
 
 // A BBS directory with the sample's configuration and its week's log, each day "MMDD" of
 // the log's lines as days gives it (the sample runs from 1214 to 1220), last written at
-// the local time written_at ("YYYY-MM-DD HH:MM:SS"; empty: now).
+// the local time written_at ("YYYY-MM-DD HH:MM:SS"; empty: at 08:00 the day after its last
+// day of 2026, as a log of the week is).
 std::string bbs_with_log(TempDir& dir, const std::string& sub, const std::string& log_name,
                          const std::vector<std::pair<std::string, std::string>>& days,
                          const std::string& written_at = "") {
@@ -685,7 +811,15 @@ std::string bbs_with_log(TempDir& dir, const std::string& sub, const std::string
     at = end + 1;
   }
   dir.write(sub + "/" + log_name, log);
-  if (!written_at.empty()) set_written(dir.file(sub + "/" + log_name), written_at);
+  std::string when = written_at;
+  if (when.empty()) {
+    std::string last = "1220";
+    for (const auto& [from, to] : days) {
+      if (from == "1220") last = to;
+    }
+    when = vk::date_of_day(vk::day_number("2026-" + last.substr(0, 2) + "-" + last.substr(2, 2)) + 1) + " 08:00:00";
+  }
+  set_written(dir.file(sub + "/" + log_name), when);
   return dir.file(sub);
 }
 
@@ -708,32 +842,50 @@ const std::string unchanged = " Historique inchang\x82 : ";
 // A line as the 80-column screen shows it, carried on to the rows below.
 std::string on_screen(const std::string& line) {
   std::string out;
-  for (std::size_t at = 0; at < line.size(); at += 80) out += line.substr(at, 80) + "\n";
+  // Each row as the final screen gives it, less its trailing blanks.
+  for (std::size_t at = 0; at < line.size(); at += 80) {
+    std::string row = line.substr(at, 80);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    out += row + "\n";
+  }
   return out;
 }
 
-// Last year's log copied without its date takes this year's and would overlap the real
-// week: refused, the folder as it was, the reports there; given its date it is stored
-// under its own year.
+// Last year's log copied without its date: its year is not taken from a date weeks after
+// its last day, and the refusal says to give it; a log dated within the week after its
+// last day that overlaps a stored week is refused with both weeks and the file; given its
+// own date it is stored under its own year. Each time the folder is as it was and the
+// reports are there.
 TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
   TempDir dir;
   ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
   dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
   const std::vector<std::string> before = contents(dir, "hist");
-  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, "2026-12-30 12:00:00");
   const std::string hist = dir.file("hist");
-  RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.45"});
-  const std::string cause =
-      "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82" "e";
-  EXPECT_EQ(o.status, 65);
-  EXPECT_NE(o.screen.find("(LOG.json).\n" + on_screen(unchanged + cause + ".")), std::string::npos) << o.screen;
-  EXPECT_EQ(o.screen.find("Historique mis"), std::string::npos);
-  EXPECT_EQ(o.diagnostic, "varelko : TUKLOG.45 : " + cause + "\n");
-  EXPECT_EQ(contents(dir, "hist"), before);
-  EXPECT_TRUE(dir.exists("bbs/LOG.T") && dir.exists("bbs/LOG.json") && dir.exists("bbs/LOG.html"));
+  struct Case {
+    const char* written;
+    std::string cause;
+  };
+  for (const Case& c : {
+           Case{"2026-12-30 12:00:00",
+                "l'ann\x82" "e de la semaine du 03/11 au 09/11 vient de la date du fichier (30/12/2026) : "
+                "donnez-la avec --year"},
+           Case{"2026-11-16 12:00:00",
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026 (2026-11-02.json)"},
+       }) {
+    SCOPED_TRACE(c.written);
+    const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, c.written);
+    RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.45"});
+    EXPECT_EQ(o.status, 65);
+    EXPECT_NE(o.screen.find("(LOG.json).\n" + on_screen(unchanged + c.cause + ".")), std::string::npos) << o.screen;
+    EXPECT_EQ(o.screen.find("Historique mis"), std::string::npos);
+    EXPECT_EQ(o.diagnostic, "varelko : TUKLOG.45 : " + c.cause + "\n");
+    EXPECT_EQ(contents(dir, "hist"), before);
+    EXPECT_TRUE(dir.exists("bbs/LOG.T") && dir.exists("bbs/LOG.json") && dir.exists("bbs/LOG.html"));
+  }
 
-  bbs_with_log(dir, "bbs", "TUKLOG.45", november, "2025-11-10 08:00:00");
-  o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.45"});
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, "2025-11-10 08:00:00");
+  const RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.45"});
   EXPECT_EQ(o.status, 0) << o.screen;
   EXPECT_EQ(o.diagnostic, "");
   EXPECT_TRUE(dir.exists("hist/2025-11-03.json"));
@@ -970,6 +1122,297 @@ TEST(HistoryRun, EveryFileCallOfARebuildFailingLeavesTheFolderSound) {
       EXPECT_TRUE(t == "last time's table" || t == table) << t.substr(0, 40);
     }
   }
+}
+
+// ---- What the folder keeps -------------------------------------------------------------
+
+// A week's data is put in place before its page, and a rebuild makes again, from the data,
+// the page of an admitted week that is missing or older than its data (a run stopped
+// between the two renames): the page never shows other figures than the data. A page
+// newer than its data, and the pages of weeks left out, are left alone.
+TEST(HistoryFolder, APageMissingOrOlderThanItsDataIsMadeAgainFromIt) {
+  TempDir dir;
+  const std::string older = stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z", "Q1BBS", 2);
+  dir.write("2026-12-07.json", older);
+  dir.write("2026-12-07.html", "a page of other figures");
+  const struct timespec before[2] = {{1797000000, 0}, {1797000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("2026-12-07.html").c_str(), before, 0), 0);
+  dir.write("2026-12-14.json", good());
+  dir.write("2026-12-14.html", "kept");
+  dir.write("2026-11-23.json", stored("2026-11-23", "2026-11-29", "2026-11-30T06:00:00Z"));
+  dir.write("2026-11-26.json", stored("2026-11-26", "2026-11-30", "2026-12-01T06:00:00Z"));
+  history::update_history(dir.path(), nullptr);
+  const vk::Logbook book = vk::read_logbook(older);
+  EXPECT_EQ(dir.read("2026-12-07.html"), history::stored_page(vk::logbook_html(book.heading, book.reports)));
+  EXPECT_EQ(dir.read("2026-12-14.html"), "kept");
+  EXPECT_FALSE(dir.exists("2026-11-23.html"));
+  EXPECT_FALSE(dir.exists("2026-11-26.html"));
+
+  // Storing renames the data into place, then the page.
+  const RunWeek w = run_week("2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z");
+  const history::NewWeek n = w.handed();
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::record_calls(&trace);
+  history::update_history(dir.path(), &n);
+  platform::record_calls(nullptr);
+  std::vector<std::string> renamed;
+  for (const platform::CallRecord& c : trace) {
+    if (c.kind == platform::CallKind::rename && c.path.find("2026-12-21.") != std::string::npos) {
+      renamed.push_back(c.path.substr(c.path.rfind('/') + 1));
+    }
+  }
+  EXPECT_EQ(renamed, (std::vector<std::string>{"2026-12-21.json", "2026-12-21.html"}));
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// The folder a run makes is never writable by others, whatever the umask; made by root in
+// the BBS user's folder, it and every file a root run makes in it are the BBS user's, so
+// that the user's own runs from cron go on writing it.
+TEST(HistoryFolder, AFolderMadeIsNeverWritableByOthersAndAsRootTheBbsUsers) {
+  TempDir dir;
+  const mode_t umask_before = ::umask(0);
+  history::update_history(dir.file("h"), nullptr);
+  ::umask(umask_before);
+  EXPECT_EQ(mode_of(dir.file("h")), 0775u);
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  ASSERT_EQ(::mkdir(dir.file("bbs").c_str(), 0755), 0);
+  ASSERT_EQ(::chown(dir.file("bbs").c_str(), 65534, 65534), 0);
+  const RunWeek w = run_week("2026-12-14", "2026-12-20", "2026-12-21T06:00:00Z");
+  const history::NewWeek n = w.handed();
+  history::update_history(dir.file("bbs/hist"), &n);
+  for (const char* name : {"hist", "hist/2026-12-14.json", "hist/2026-12-14.html", "hist/index.html", "hist/semaines.csv"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(dir.file(std::string("bbs/") + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, 65534u) << name;
+    EXPECT_EQ(st.st_gid, 65534u) << name;
+  }
+}
+
+// ---- A week's run with the history ------------------------------------------------------
+
+// The BBS directory itself as the history: the run's own lock serves, LOG.json is no
+// stored week and is not named, the week is stored.
+TEST(HistoryRun, TheCurrentDirectoryAsTheHistoryStoresTheWeek) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  const RunOutcome o = run_in(bbs, {"--history", ".", "TUKLOG.51"});
+  EXPECT_EQ(o.status, 0) << o.screen << o.diagnostic;
+  EXPECT_EQ(o.notes, "");
+  EXPECT_TRUE(dir.exists("bbs/2026-12-14.json"));
+  EXPECT_NE(o.screen.find("Historique mis \x85 jour (./index.html).\n"), std::string::npos) << o.screen;
+}
+
+// A weekly run reads each stored week once, in one go with the rebuild: the week it
+// stores is taken from its own figures, never read back from the folder.
+TEST(HistoryRun, AWeeklyRunReadsEachStoredWeekOnce) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-11-30.json", stored("2026-11-30", "2026-12-06", "2026-12-07T06:00:00Z"));
+  dir.write("hist/2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z"));
+  dir.write("hist/2026-12-14.json", good());
+  const std::string hist = dir.file("hist");
+  std::vector<platform::CallRecord> trace;
+  platform::sync_directories();
+  platform::record_calls(&trace);
+  const RunOutcome o = run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"});
+  platform::record_calls(nullptr);
+  ASSERT_EQ(o.status, 0) << o.screen;
+  std::map<std::string, int> opened;
+  for (const platform::CallRecord& c : trace) {
+    if (c.kind == platform::CallKind::open_read_in_folder) ++opened[c.path.substr(c.path.rfind('/') + 1)];
+  }
+  EXPECT_EQ(opened, (std::map<std::string, int>{{"2026-11-30.json", 1}, {"2026-12-07.json", 1}, {"2026-12-14.json", 1}}));
+}
+
+// A week run on its own last day, late in the evening (the next day already in UTC east of
+// it, the same day here), is stored.
+TEST(HistoryRun, AWeekMadeOnItsOwnLastDayIsStored) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {}, "2026-12-20 21:00:00");
+  std::tm tm{};
+  ASSERT_NE(strptime("2026-12-20 21:30:00", "%Y-%m-%d %H:%M:%S", &tm), nullptr);
+  tm.tm_isdst = -1;
+  ASSERT_EQ(::setenv("SOURCE_DATE_EPOCH", std::to_string(std::mktime(&tm)).c_str(), 1), 0);
+  const RunOutcome o = run_in(bbs, {"--history", "hist", "TUKLOG.51"});
+  ::unsetenv("SOURCE_DATE_EPOCH");
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_TRUE(dir.exists("bbs/hist/2026-12-14.json"));
+}
+
+// A port whose connections fell below half their median over the weeks of the 91 days
+// before is named on standard error, once; the console, a port of too few weeks, one at
+// half its median exactly and a week 98 days before are not counted. The sample week
+// gives 31 connections to port A (VHF) and 26 to port B (UHF).
+TEST(HistoryRun, APortGoneQuietIsNamedOnStandardError) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  struct Stored {
+    const char* first;
+    std::int64_t a, b;
+  };
+  // Port A: 60, 70, 90, 100 over the last four weeks, a median of 80; the week 98 days
+  // before (1000) would make it 90. Port B: 52 each week, twice the week's 26.
+  for (const Stored& w : {Stored{"2026-09-07", 1000, 52}, Stored{"2026-11-16", 90, 52}, Stored{"2026-11-23", 60, 52},
+                          Stored{"2026-11-30", 100, 52}, Stored{"2026-12-07", 70, 52}}) {
+    const std::string first = w.first;
+    const std::string last = vk::date_of_day(vk::day_number(first) + 6);
+    const std::string made = vk::date_of_day(vk::day_number(first) + 7) + "T06:00:00Z";
+    dir.write("hist/" + first + ".json", stored(first, last, made, "Q1BBS", 1, [&](std::vector<vk::ReportModel>& r) {
+      r[0].connections.total = 5000;
+      r[1].connections.total = static_cast<std::int32_t>(w.a);
+      vk::ReportModel b = r[1];
+      b.port = 'B';
+      b.file = "LOG.B";
+      b.connections.total = static_cast<std::int32_t>(w.b);
+      r.insert(r.begin() + 2, b);
+    }));
+  }
+  const RunOutcome o = run_in(bbs, {"--history", dir.file("hist").c_str(), "TUKLOG.51"});
+  EXPECT_EQ(o.status, 0) << o.screen;
+  EXPECT_EQ(o.diagnostic, "");
+  EXPECT_EQ(o.notes, "varelko : port VHF (LOG.A) : 31 connexions cette semaine, contre 80 d'habitude (m\x82" "diane de 4 "
+                     "semaines)\n");
+  EXPECT_NE(o.screen.find("Historique mis"), std::string::npos);
+}
+
+// ---- The history's own commands ---------------------------------------------------------
+
+const std::vector<std::string> utf8_env = {"LC_ALL=C.UTF-8", "SOURCE_DATE_EPOCH=1798700000"};
+
+// The sample week's days moved back by weeks: 14..20 December less 7 * weeks days.
+std::vector<std::pair<std::string, std::string>> weeks_back(int weeks) {
+  std::vector<std::pair<std::string, std::string>> days;
+  for (int d = 0; d < 7; ++d) {
+    const std::string to = vk::date_of_day(vk::day_number("2026-12-14") + d - 7 * weeks);
+    days.emplace_back("12" + std::to_string(14 + d), to.substr(5, 2) + to.substr(8, 2));
+  }
+  return days;
+}
+
+// Back-filling in one command: each log named stored in its order, or refused with its
+// cause (a year its file's date cannot give, a week before the one stored before it, a log
+// missing), one plain line each; the folder rebuilt once; the BBS directory byte for byte
+// as it was; status 65 when a log was refused. The year given serves a log whose date
+// cannot.
+TEST(HistoryCommands, ImportStoresEachLogInOrderAndTouchesNothingOutsideTheFolder) {
+  TempDir dir;
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november);
+  bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  bbs_with_log(dir, "bbs", "TUKLOG.44", weeks_back(7));
+  bbs_with_log(dir, "bbs", "TUKLOG.50", weeks_back(1), "2027-01-30 12:00:00");
+  const std::vector<std::string> before = contents(dir, "bbs");
+  const std::string hist = dir.file("hist");
+  testing_support::ProgramResult r = testing_support::run_program(
+      VARELKO_BIN, {"--history", hist, "--import", "TUKLOG.45", "TUKLOG.51", "TUKLOG.44", "TUKLOG.50", "TUKLOG.99"}, bbs,
+      "", utf8_env);
+  EXPECT_EQ(r.status, 65);
+  const std::string older =
+      "la semaine du 26/10/2026 au 01/11/2026 finit avant celle de TUKLOG.51, rang\xC3\xA9" "e avant elle : son "
+      "ann\xC3\xA9" "e est-elle la bonne ?";
+  const std::string year = "l'ann\xC3\xA9" "e de la semaine du 07/12 au 13/12 vient de la date du fichier (30/01/2027) : "
+                           "donnez-la avec --year";
+  EXPECT_EQ(r.out, " TUKLOG.45 : semaine du 03/11/2026 au 09/11/2026 rang\xC3\xA9" "e.\n"
+                   " TUKLOG.51 : semaine du 14/12/2026 au 20/12/2026 rang\xC3\xA9" "e.\n"
+                   " TUKLOG.44 : refus\xC3\xA9 : " + older + ".\n"
+                   " TUKLOG.50 : refus\xC3\xA9 : " + year + ".\n"
+                   " TUKLOG.99 : refus\xC3\xA9 : fichier ou r\xC3\xA9pertoire absent.\n"
+                   "Historique mis \xC3\xA0 jour (" + hist + "/index.html).\n");
+  EXPECT_EQ(r.err, "varelko : TUKLOG.44 : " + older + "\nvarelko : TUKLOG.50 : " + year +
+                       "\nvarelko : TUKLOG.99 : fichier ou r\xC3\xA9pertoire absent\n");
+  EXPECT_EQ(contents(dir, "bbs"), before);
+  EXPECT_EQ(names_in(hist), (std::vector<std::string>{"2026-11-03.html", "2026-11-03.json", "2026-12-14.html",
+                                                      "2026-12-14.json", "index.html", "semaines.csv"}));
+  r = testing_support::run_program(VARELKO_BIN, {"--history", hist, "--year", "2026", "--import", "TUKLOG.50"}, bbs, "",
+                                   utf8_env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, " TUKLOG.50 : semaine du 07/12/2026 au 13/12/2026 rang\xC3\xA9" "e.\n"
+                   "Historique mis \xC3\xA0 jour (" + hist + "/index.html).\n");
+  EXPECT_EQ(contents(dir, "bbs"), before);
+}
+
+// Weeks back-filled by one command give the index and the table that the weekly runs on
+// the same logs give.
+TEST(HistoryCommands, WeeksImportedGiveTheIndexOfTheWeeklyRuns) {
+  TempDir dir;
+  std::vector<std::string> logs;
+  for (int k = 5; k >= 0; --k) {
+    const std::string name = "TUKLOG." + std::to_string(51 - k);
+    bbs_with_log(dir, "weekly", name, weeks_back(k));
+    bbs_with_log(dir, "import", name, weeks_back(k));
+    logs.push_back(name);
+  }
+  for (const std::string& log : logs) {
+    const testing_support::ProgramResult r =
+        testing_support::run_program(VARELKO_BIN, {"--history", "../h1", log}, dir.file("weekly"), "", utf8_env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  std::vector<std::string> args = {"--history", "../h2", "--import"};
+  args.insert(args.end(), logs.begin(), logs.end());
+  const testing_support::ProgramResult r = testing_support::run_program(VARELKO_BIN, args, dir.file("import"), "", utf8_env);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(names_in(dir.file("h1")), names_in(dir.file("h2")));
+  EXPECT_EQ(dir.read("h1/index.html"), dir.read("h2/index.html"));
+  EXPECT_EQ(dir.read("h1/semaines.csv"), dir.read("h2/semaines.csv"));
+  EXPECT_EQ(history::load_archive(dir.file("h2")).weeks.size(), 6u);
+}
+
+// --list: one line per stored file that may be a week, in name order, its fields apart by
+// tabs, empty where the file does not tell them; other names are not the history's.
+TEST(HistoryCommands, ListGivesEachCandidateItsFieldsAndItsStatus) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-11-02.json", stored("2026-11-02", "2026-11-08", "2026-11-09T06:00:00Z"));
+  dir.write("hist/2026-11-09.json", stored("2026-11-09", "2026-11-15", "2026-11-16T06:00:00Z", "Q9XYZ"));
+  ASSERT_EQ(::symlink("2026-11-02.json", dir.file("hist/2026-11-16.json").c_str()), 0);
+  dir.write("hist/2026-11-23.json", edited(stored("2026-11-23", "2026-11-29", "2026-11-30T06:00:00Z"),
+                                           "\"last\": \"2026-11-29\"", "\"last\": null"));
+  dir.write("hist/LOG.json", good());
+  const std::string total = std::to_string(report_model('T', "2026-11-02", "2026-11-08", 2).connections.total);
+  const testing_support::ProgramResult r =
+      testing_support::run_program(VARELKO_BIN, {"--history", "hist", "--list"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "2026-11-02.json\t2026-11-02\t2026-11-08\tQ1BBS\t" + total + "\tadmise\n"
+                   "2026-11-09.json\t2026-11-09\t2026-11-15\tQ9XYZ\t" + total + "\tsemaine d'un autre BBS (Q9XYZ)\n"
+                   "2026-11-16.json\t\t\t\t\tlien symbolique\n"
+                   "2026-11-23.json\t2026-11-23\t\tQ1BBS\t" + total + "\tdate absente\n");
+}
+
+// --remove: the week's data and page taken out through the folder (a link there removed,
+// never what it leads to), then the rebuild; a week that is not there is said so, 65.
+TEST(HistoryCommands, RemoveTakesTheWeeksTwoFilesOutAndRebuilds) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.file("hist").c_str(), 0777), 0);
+  dir.write("hist/2026-12-07.json", stored("2026-12-07", "2026-12-13", "2026-12-14T06:00:00Z"));
+  dir.write("hist/2026-12-07.html", "page");
+  dir.write("hist/2026-12-14.json", good());
+  dir.write("target", "kept");
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("hist/2026-12-14.html").c_str()), 0);
+  testing_support::ProgramResult r =
+      testing_support::run_program(VARELKO_BIN, {"--history", "hist", "--remove", "2026-12-14"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, " Semaine du 14/12/2026 retir\xC3\xA9" "e.\nHistorique mis \xC3\xA0 jour (hist/index.html).\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(names_in(dir.file("hist")),
+            (std::vector<std::string>{"2026-12-07.html", "2026-12-07.json", "index.html", "semaines.csv"}));
+  EXPECT_EQ(dir.read("target"), "kept");
+  EXPECT_EQ(dir.read("hist/semaines.csv").find("2026-12-14"), std::string::npos);
+  r = testing_support::run_program(VARELKO_BIN, {"--history", "hist", "--remove", "2026-12-14"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 65);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "varelko : hist : aucune semaine du 14/12/2026 dans l'historique\n");
+  r = testing_support::run_program(VARELKO_BIN, {"--history", "absent", "--list"}, dir.path(), "", utf8_env);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.rfind("varelko : absent : ", 0), 0u) << r.err;
+  EXPECT_FALSE(dir.exists("absent"));
 }
 
 }  // namespace

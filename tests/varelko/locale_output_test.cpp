@@ -132,13 +132,15 @@ TEST(LocaleOutput, ControlBytesOfANameInTheLineShowAsQuestionMarks) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "varelko : TUK?[2J?.51 : fichier ou r" + std::string(std::string(locale) == "LANG=C" ? "?" : "\xC3\xA9") +
                          "pertoire absent\n");
-    // A file of the history's folder that is not a stored week.
-    ASSERT_EQ(::mkdir(dir.file("semaines").c_str(), 0755), 0);
-    dir.write("semaines/a\nvarelko : faux.json", "{");
-    r = testing_support::run_program(VARELKO_BIN, {"--history", "semaines"}, dir.path(), "", {locale});
+    // A file of the history's folder that is not a stored week, the folder's name and the
+    // command that takes the file out holding a line feed.
+    ASSERT_EQ(::mkdir(dir.file("a\nvarelko : faux").c_str(), 0755), 0);
+    dir.write("a\nvarelko : faux/2026-12-07.json", "{");
+    r = testing_support::run_program(VARELKO_BIN, {"--history", "a\nvarelko : faux"}, dir.path(), "", {locale});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_EQ(r.err.rfind("varelko : semaines/a?varelko : faux.json : ", 0), 0U) << r.err;
+    EXPECT_EQ(r.err.rfind("varelko : a?varelko : faux/2026-12-07.json : ", 0), 0U) << r.err;
+    EXPECT_NE(r.err.find("(varelko --history a?varelko : faux --remove 2026-12-07)\n"), std::string::npos) << r.err;
   }
 }
 

@@ -528,7 +528,8 @@ TEST(CommandLine, PageThatCannotBeWritten) {
 // grave, 0x90 E acute, 0x97 u grave).
 const std::string usage_text =
     "Usage : VARELKO [options] [--] TUKLOG.nn\n"
-    "        VARELKO --history R\x90PERTOIRE\n"
+    "        VARELKO --history R\x90PERTOIRE [--list | --remove AAAA-MM-JJ]\n"
+    "        VARELKO --history R\x90PERTOIRE [--year AAAA] --import TUKLOG.nn...\n"
     "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : num\x82ro de la semaine)\n"
     "  dans le r\x82pertoire courant, et \x82" "crit le Livre de Bord LOG.@, LOG.A, ...\n"
     "  (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS\n"
@@ -541,6 +542,10 @@ const std::string usage_text =
     "                        de journal, refait seulement l'historique\n"
     "  --year AAAA           ann\x82" "e du dernier jour du journal (1980 \x85 2099), pour\n"
     "                        un journal copi\x82 sans sa date de modification\n"
+    "  --import              range dans l'historique chaque journal nomm\x82, sans\n"
+    "                        rien \x82" "crire hors de R\x90PERTOIRE\n"
+    "  --list                une ligne par semaine stock\x82" "e, admise ou non\n"
+    "  --remove AAAA-MM-JJ   retire la semaine de ce premier jour de l'historique\n"
     "  -h, --help, /?        cette aide\n"
     "  --version             la version du programme\n";
 

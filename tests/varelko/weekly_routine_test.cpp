@@ -292,7 +292,8 @@ TEST(WeeklyRoutine, EachDirectoryIsSyncedAfterTheLastRenameIntoIt) {
   };
   const Case cases[] = {
       {{"TUKLOG.12"}, {{".", true}}},
-      {{"--history", "hist", "TUKLOG.12"}, {{".", true}, {"hist/", true}}},
+      // The log was written weeks after its last day: its year is given.
+      {{"--year", "2026", "--history", "hist", "TUKLOG.12"}, {{".", true}, {"hist/", true}}},
       {{"--history", "hist"}, {{"hist/", true}}},
   };
   for (const Case& c : cases) {

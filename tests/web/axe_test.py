@@ -65,7 +65,7 @@ def index_page(varelko, examples, loggen, base):
     hist = os.path.join(base, "hist")
     subprocess.run([loggen, "weeks", "--weeks", "110", "--missing", "4", "--first", "2024-10-28", "-o", hist],
                    check=True, stdout=subprocess.DEVNULL)
-    run_varelko(varelko, bbs, ["--history", hist, "TUKLOG.51"])
+    run_varelko(varelko, bbs, ["--year", "2026", "--history", hist, "TUKLOG.51"], quiet_ports=True)
     return os.path.join(hist, "index.html")
 
 

@@ -53,7 +53,7 @@ def main():
         # Two years up to the week before the sample week, a few weeks missing.
         subprocess.run([loggen, "weeks", "--weeks", "110", "--missing", "4", "--first", "2024-10-28", "-o", hist],
                        check=True)
-        run_varelko(varelko, bbs, ["--history", hist, "TUKLOG.51"])
+        run_varelko(varelko, bbs, ["--year", "2026", "--history", hist, "TUKLOG.51"], quiet_ports=True)
         page = os.path.join(hist, "index.html")
         for width in (390, 1280):
             m = measure(browser, profile, page, width, PROBE)

@@ -13,6 +13,7 @@ import io
 import json
 import os
 import shutil
+import re
 import subprocess
 import sys
 import tempfile
@@ -107,14 +108,18 @@ def make_archive(varelko, examples, loggen, base):
     os.symlink("2026-12-07.json", os.path.join(hist, "2026-12-28.json"))
     with open(os.path.join(hist, "LISEZMOI.txt"), "w") as f:
         f.write("kept as it is\n")
-    return bbs, hist, set(hostile) | {"2026-12-28.json"}
+    # Only names of a first day are the history's: the others are neither read nor named.
+    return bbs, hist, {n for n in hostile if CANDIDATE.match(n)} | {"2026-12-28.json"}
+
+
+CANDIDATE = re.compile(r"^[0-9]{4}-[0-9]{2}-[0-9]{2}\.json$")
 
 
 def stored_weeks(hist, left_out):
     """The weeks the index must show, from the JSON documents: those not left out."""
     weeks = {}
     for name in sorted(os.listdir(hist)):
-        if not name.endswith(".json") or name in left_out:
+        if not CANDIDATE.match(name) or name in left_out:
             continue
         with open(os.path.join(hist, name), encoding="utf-8") as f:
             doc = json.load(f)
@@ -298,11 +303,18 @@ def main():
         bbs, hist, left_out = make_archive(varelko, examples, loggen, base)
         before = {n: open(os.path.join(hist, n), "rb").read() for n in os.listdir(hist)}
 
-        done = run(varelko, bbs, ["--history", hist, "TUKLOG.51"])
+        done = run(varelko, bbs, ["--year", "2026", "--history", hist, "TUKLOG.51"])
         screen = done.stdout.decode("utf-8")
         assert f"Historique mis \u00e0 jour ({hist}/index.html)." in screen, screen
         assert screen.index("(LOG.json).") < screen.index("Historique mis")
-        named = sorted(line for line in done.stderr.decode("utf-8").splitlines())
+        lines = done.stderr.decode("utf-8").splitlines()
+        # The ports of the sample week are quieter than loggen's weeks: each said once.
+        quiet = [line for line in lines if line.startswith("varelko : port ")]
+        assert len(quiet) == len(set(quiet)) and quiet, lines
+        named = sorted(line for line in lines if line not in quiet)
+        # Each file left out named with the command that takes it out.
+        for line in named:
+            assert line.endswith(f" (varelko --history {hist} --remove {line.split(' : ')[1][-15:-5]})"), line
         set_aside = sorted(left_out)
         assert [line.split(" : ")[1] for line in named] == [os.path.join(hist, n) for n in set_aside], named
         assert all(line.startswith("varelko : ") for line in named)
@@ -317,9 +329,11 @@ def main():
         at = page.index(b"<body>") + len(b"<body>")
         back = '\n<nav class="retour"><a href="index.html">Historique des semaines</a></nav>'.encode()
         assert open(os.path.join(hist, first + ".html"), "rb").read() == page[:at] + back + page[at:]
-        # Nothing else of the folder touched.
+        # Nothing else of the folder touched, but the pages of admitted weeks that had none,
+        # made from their data.
         after = set(os.listdir(hist))
-        assert after == set(before) | {first + ".json", first + ".html", "index.html", "semaines.csv"}, after
+        pages = {name[:10] + ".html" for name, _ in stored_weeks(hist, left_out)}
+        assert after == set(before) | pages | {first + ".json", "index.html", "semaines.csv"}, after
         for n, data in before.items():
             assert open(os.path.join(hist, n), "rb").read() == data, n
 

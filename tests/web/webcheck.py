@@ -25,8 +25,9 @@ LOG_WRITTEN = 1801440000
 GENERATED = 1801443600
 
 
-def run_varelko(varelko, directory, args):
-    """Runs VARELKO in directory; its status must be 0 and its standard error empty."""
+def run_varelko(varelko, directory, args, quiet_ports=False):
+    """Runs VARELKO in directory; its status must be 0 and its standard error empty (but for
+    the lines of ports gone quiet when quiet_ports: a sample week after generated busy ones)."""
     for name in os.listdir(directory):
         if name.upper().startswith("TUKLOG"):
             os.utime(os.path.join(directory, name), (LOG_WRITTEN, LOG_WRITTEN))
@@ -34,7 +35,10 @@ def run_varelko(varelko, directory, args):
     done = subprocess.run([varelko] + args, cwd=directory, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=300, env=env)
     assert done.returncode == 0, f"VARELKO {args}: status {done.returncode}\n{done.stdout!r}"
-    assert done.stderr == b"", f"VARELKO {args}: standard error {done.stderr!r}"
+    err = done.stderr
+    if quiet_ports:
+        err = b"".join(line for line in err.splitlines(True) if not line.startswith(b"varelko : port "))
+    assert err == b"", f"VARELKO {args}: standard error {done.stderr!r}"
     return done.stdout
 
 

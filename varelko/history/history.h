@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -90,31 +91,41 @@ class Archive {
 // The largest stored document read.
 constexpr std::size_t max_document_bytes = max_logbook_bytes;
 
-// The weeks of dir admitted, decided over every *.json before any is taken in: a regular
-// file, never read through a link, named after its first day, a week of ours, ending no
-// later than the day it was made on, of the BBS of the newest such week, and sharing no
-// day with another such week. Every other *.json is left out with its cause. A folder
-// that cannot be listed is an input/output failure naming it.
+// The weeks of dir admitted (see History), the folder left as it is.
 Archive load_archive(const std::string& dir);
 
 // The folder's index page and its table of the weeks, from the archive alone.
 std::string index_html(const Archive& archive);
 std::string weeks_csv(const Archive& archive);
 
-// The week a run hands over: its LOG.json and LOG.html as written, and what its models say
-// of it. The dates are "YYYY-MM-DD", empty when a day of the log is no date of its year;
-// the keys are those days as the log writes them, "MMDD".
+// The week a run hands over: its LOG.json and LOG.html as written, the models they were
+// written from, and what those say of it. The dates are "YYYY-MM-DD", empty when a day of
+// the log is no date of its year; the keys are those days as the log writes them, "MMDD".
 struct NewWeek {
   std::string_view json;
   std::string_view html;
+  const LogbookHeading* heading = nullptr;
+  const std::vector<ReportModel>* reports = nullptr;  // LOG.T last
   std::string first_date, last_date;
   std::string first_key, last_key;
   std::string bbs;
   std::string generated;  // "YYYY-MM-DDTHH:MM:SSZ"
+  // The local day ("YYYY-MM-DD") of the log's modification time when that time gave the
+  // days their year; empty when the operator gave the year.
+  std::string file_day;
 };
 
 // The most days a log's day table holds, and so the longest period a week may span.
 constexpr int max_period_days = 36;
+
+// How many days after the week's last day a log's own date may stand for its year to be
+// taken from it: a log keeps the date of its last line, a copy made without its dates
+// takes the day it was made on.
+constexpr int trusted_file_days = 7;
+
+// Whether the year that a log's modification day (file_day) gives its last day can be
+// trusted: that day at most a week after the last day.
+bool year_trusted(const std::string& last_date, const std::string& file_day);
 
 // The exit statuses of a run whose history is left as it was.
 constexpr int refused_week = 65;
@@ -131,15 +142,58 @@ struct HistoryRefused {
 
 // Why the week's period cannot be stored whatever the folder holds; empty when it can.
 std::string period_refusal(const NewWeek& week);
-// Why the week cannot be stored beside the weeks admitted; empty when it can.
-std::string storing_refusal(const NewWeek& week, const std::vector<ArchivedWeek>& admitted);
 
 // The week's page as it is stored: LOG.html with a link back to the index.
 std::string stored_page(std::string_view page);
 
-// The run's part: with a week, stores it in dir under its first day (or throws
-// HistoryRefused, nothing changed); then rebuilds index.html and semaines.csv from the
-// weeks admitted. dir is made when missing. Returns the files left out.
-std::vector<SetAside> update_history(const std::string& dir, const NewWeek* week);
+// One stored file that may be a week, as --list shows it: its fields as the file tells
+// them (empty where it does not), and "admise" or the cause it is left out.
+struct Listed {
+  std::string name, first_day, last_day, bbs, connections, status;
+};
+
+// The folder of the history, held open and locked from its opening to the end of the
+// object, every candidate (a name YYYY-MM-DD.json) read once when it is opened.
+//
+// A candidate is admitted when, in this order: (a) it is a regular file, never read
+// through a link; (b) the reader takes it whole, every date there; (c) its first day is
+// its name's date, on or before its last day, its period at most 36 days; (d) its last
+// day is no later than the day after the UTC date it was made, and that no later than the
+// day after today's (UTC, so no time zone changes anything); (e) its BBS is the
+// archive's, that of the most candidates passing (a)-(d), on a tie that of the oldest of
+// them; (f) it shares no day with another candidate passing (a)-(e).
+class History {
+ public:
+  // Opens dir (its last name made when missing, when asked) and locks it, or throws
+  // HistoryRefused (another user's link on its path, another run on it) or IoFailure.
+  History(const std::string& dir, bool make_when_missing);
+  ~History();
+  History(const History&) = delete;
+  History& operator=(const History&) = delete;
+
+  // Stores the week, its data then its page, when the rebuild would admit it and every
+  // week admitted before it (the one of its first day replaced), and no candidate of its
+  // first day passing (a)-(d) ends later; otherwise throws HistoryRefused (status 65),
+  // the folder as it was. A failure writing is an IoFailure.
+  void store(const NewWeek& week);
+  // Removes the week of date ("YYYY-MM-DD"): its .json and .html, links themselves.
+  // False when neither is there.
+  bool remove(const std::string& date);
+  // Every candidate, in name order.
+  std::vector<Listed> list() const;
+  // The weeks admitted, as the rebuild would fold them, the folder left as it is.
+  Archive admitted() const;
+  // Writes again the pages of admitted weeks that are missing or older than their data,
+  // then semaines.csv and index.html, and puts the new names on the disk: the archive.
+  Archive rebuild();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A run's part in one call: the week (when given) stored, then the rebuild; dir is made
+// when missing. The archive the folder's files were made from.
+Archive update_history(const std::string& dir, const NewWeek* week);
 
 }  // namespace vk::history

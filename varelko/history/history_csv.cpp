@@ -16,13 +16,21 @@ namespace {
 
 // A text cell that a spreadsheet takes as it is: a control byte (tab and carriage return
 // too, which a spreadsheet splits or runs on) becomes "?", and a cell that would begin a
-// formula (=, +, - or @) is kept a text by a leading apostrophe.
+// formula (=, +, - or @) is kept a text by a leading apostrophe. So is the text after each
+// semicolon: a spreadsheet that splits its cells on semicolons, as French ones do, starts
+// a cell there, whatever quotes stand around the field.
 // The texts are the models' code page 437, written in UTF-8.
+bool starts_formula(char c) { return c == '=' || c == '+' || c == '-' || c == '@'; }
+
 void field(std::string& out, std::string_view text) {
   const std::string plain = platform::without_controls(text);
-  std::string safe;
-  if (!plain.empty() && (plain[0] == '=' || plain[0] == '+' || plain[0] == '-' || plain[0] == '@')) safe += '\'';
-  safe += html::from_cp437(plain);
+  std::string guarded;
+  guarded.reserve(plain.size() + 1);
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    if (starts_formula(plain[i]) && (i == 0 || plain[i - 1] == ';')) guarded += '\'';
+    guarded += plain[i];
+  }
+  const std::string safe = html::from_cp437(guarded);
   if (safe.find_first_of(",\"") == std::string::npos) {
     out += safe;
     return;

@@ -13,6 +13,16 @@ inline constexpr std::string_view name_not_first_day = "nom qui n'est pas le pre
 inline constexpr std::string_view other_bbs_start = "semaine d'un autre BBS (";
 inline constexpr std::string_view other_bbs_end = ")";
 inline constexpr std::string_view overlaps = "chevauche ";
+inline constexpr std::string_view date_missing = "date absente";
+inline constexpr std::string_view longer_than_36_days = "p\x82riode de plus de 36 jours";
+inline constexpr std::string_view ends_after_it_was_made = "finit apr\x8A" "s sa cr\x82" "ation";
+inline constexpr std::string_view made_in_the_future = "cr\x82\x82" "e dans le futur";
+// What ends each line naming a file left out: the command that takes it out.
+inline constexpr std::string_view remove_hint_start = " (varelko --history ";
+inline constexpr std::string_view remove_hint_middle = " --remove ";
+inline constexpr std::string_view remove_hint_end = ")";
+// The last field of --list's line of a week admitted.
+inline constexpr std::string_view admitted = "admise";
 
 // Why the run's week is not stored; dates as DD/MM/YYYY.
 inline constexpr std::string_view day_start = "le jour ";
@@ -21,11 +31,42 @@ inline constexpr std::string_view first_after_last = "le premier jour vient apr\
 inline constexpr std::string_view period_start = "la p\x82riode du ";
 inline constexpr std::string_view to = " au ";
 inline constexpr std::string_view period_too_long = " d\x82passe 36 jours";
-inline constexpr std::string_view ends_after_made = "la semaine finit apr\x8A" "s sa cr\x82" "ation";
+inline constexpr std::string_view ends_after_made = " finit apr\x8A" "s sa cr\x82" "ation, le ";
+inline constexpr std::string_view right_year = " : son ann\x82" "e est-elle la bonne ?";
+inline constexpr std::string_view year_of_week = "l'ann\x82" "e de la semaine du ";
+inline constexpr std::string_view year_from_file = " vient de la date du fichier (";
+inline constexpr std::string_view give_the_year = ") : donnez-la avec --year";
+inline constexpr std::string_view week_of_bbs = "la semaine est du BBS ";
+inline constexpr std::string_view archive_of_bbs = ", l'historique du BBS ";
+inline constexpr std::string_view new_call_new_folder = " (un nouvel indicatif : un nouveau dossier d'historique)";
+inline constexpr std::string_view overlaps_file_start = " (";
+inline constexpr std::string_view overlaps_file_end = ")";
+inline constexpr std::string_view ends_before_log = " finit avant celle de ";
+inline constexpr std::string_view stored_before_it = ", rang\x82" "e avant elle : son ann\x82" "e est-elle la bonne ?";
 inline constexpr std::string_view week_start = "la semaine du ";
 inline constexpr std::string_view overlaps_stored = " chevauche celle du ";
 inline constexpr std::string_view ends_before_stored = " finit avant celle du ";
 inline constexpr std::string_view already_stored = ", d\x82j\x85 rang\x82" "e";
+
+// What --import says of each log, and --remove of its week (code page 437).
+inline constexpr std::string_view log_line_start = " ";
+inline constexpr std::string_view log_stored_start = " : semaine du ";
+inline constexpr std::string_view log_stored_end = " rang\x82" "e.";
+inline constexpr std::string_view log_refused = " : refus\x82 : ";
+inline constexpr std::string_view log_refused_end = ".";
+inline constexpr std::string_view removed_start = " Semaine du ";
+inline constexpr std::string_view removed_end = " retir\x82" "e.";
+inline constexpr std::string_view no_week_start = "aucune semaine du ";
+inline constexpr std::string_view no_week_end = " dans l'historique";
+
+// A port gone quiet: "port NAME (LOG.X) : N connexions cette semaine, contre M d'habitude
+// (médiane de K semaines)", after "varelko : ".
+inline constexpr std::string_view quiet_port = "port ";
+inline constexpr std::string_view quiet_file = " (LOG.";
+inline constexpr std::string_view quiet_connections = ") : ";
+inline constexpr std::string_view quiet_this_week = " connexions cette semaine, contre ";
+inline constexpr std::string_view quiet_usually = " d'habitude (m\x82" "diane de ";
+inline constexpr std::string_view quiet_weeks = " semaines)";
 
 // Why the folder is not updated at all.
 inline constexpr std::string_view foreign_link = "lien symbolique d'un autre utilisateur : ";

@@ -1,18 +1,46 @@
 #include "command_line.h"
 
+#include "common/calendar.h"
 #include "messages.h"
 #include "platform/options.h"
 
 namespace vk {
 namespace {
 
-enum : int { html_option = 256, json_option, history_option, year_option, version_option };
+enum : int {
+  html_option = 256, json_option, history_option, year_option, version_option, import_option, list_option,
+  remove_option
+};
 
 const std::vector<platform::OptionSpec> options = {
     {"html", false, html_option},          {"json", false, json_option},
     {"history", true, history_option},     {"year", true, year_option},
     {"help", false, platform::help_option}, {"version", false, version_option},
+    {"import", false, import_option},      {"list", false, list_option},
+    {"remove", true, remove_option},
 };
+
+std::string quoted(std::string_view what, std::string_view value) {
+  return std::string(msg::diag_start) + std::string(what) + std::string(platform::quote_start) + std::string(value) +
+         std::string(platform::quote_end);
+}
+
+// What is wrong with the modes of the history as the line asks for them; empty when
+// nothing is.
+std::string mode_error(const Options& o, int modes, bool bad_date, const std::string& date_typed) {
+  using Mode = Options::Mode;
+  const std::string start(msg::diag_start);
+  if (modes > 1) return start + std::string(msg::usage_modes_exclusive);
+  if (o.mode == Mode::run) return "";
+  if (!o.history_dir) {
+    const std::string_view option = o.mode == Mode::import ? "--import" : o.mode == Mode::list ? "--list" : "--remove";
+    return start + std::string(option) + std::string(msg::usage_needs_history);
+  }
+  if (o.mode == Mode::import) return o.log_words.empty() ? start + std::string(msg::usage_no_log) : "";
+  if (!o.log_words.empty()) return start + std::string(msg::usage_no_log_wanted);
+  if (bad_date) return quoted(msg::usage_date, date_typed);
+  return "";
+}
 
 // The year of --year: four figures, 1980 to 2099.
 std::optional<int> year_of(const std::string& value) {
@@ -33,10 +61,14 @@ Options parse_command_line(int argc, const char* const* argv) {
   // A year is only ever given to a log: without a log name --year is ignored, its value
   // unread.
   std::string year_error;
+  int modes = 0;
+  bool bad_date = false;
+  std::string date_typed;
   for (const platform::Argument& a : platform::read_arguments(argc, argv, options)) {
     if (a.kind == platform::Argument::Kind::operand) {
-      // Further words are ignored, as they always were.
+      // Further words are ignored by a run, as they always were; --import takes them all.
       if (o.log_word.empty()) o.log_word = a.text;
+      o.log_words.push_back(a.text);
       continue;
     }
     if (a.kind != platform::Argument::Kind::option) {
@@ -57,11 +89,28 @@ Options parse_command_line(int argc, const char* const* argv) {
                        std::string(platform::quote_start) + a.text + std::string(platform::quote_end);
         }
         break;
+      case import_option:
+      case list_option:
+      case remove_option: {
+        const Options::Mode mode = a.id == import_option ? Options::Mode::import
+                                   : a.id == list_option ? Options::Mode::list
+                                                         : Options::Mode::remove;
+        if (o.mode != mode) ++modes;
+        o.mode = mode;
+        if (mode == Options::Mode::remove) {
+          o.remove_date = a.text;
+          bad_date = !is_iso_date(a.text);
+          date_typed = a.text;
+        }
+        break;
+      }
       case platform::help_option: o.help = true; break;
       default: o.version = true; break;
     }
   }
-  if (o.log_word.empty()) {
+  if (o.usage_error.empty()) o.usage_error = mode_error(o, modes, bad_date, date_typed);
+  // A year is given to logs: a run's, or those --import stores.
+  if (o.log_words.empty() || (o.mode != Options::Mode::run && o.mode != Options::Mode::import)) {
     o.year.reset();
   } else if (o.usage_error.empty() && !year_error.empty()) {
     o.usage_error = std::move(year_error);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk {
 
@@ -22,6 +23,15 @@ struct Options {
   // --year YYYY: the year of the log's last day, for a log whose modification time
   // does not tell it (copied without its date). Unused without a log name.
   std::optional<int> year;
+  // --import: every log named stored in the history, nothing written outside it; --list:
+  // the history's stored files, one line each; --remove YYYY-MM-DD: that week taken out.
+  // Each needs --history, and none goes with another.
+  enum class Mode { run, import, list, remove };
+  Mode mode = Mode::run;
+  std::string remove_date;  // "YYYY-MM-DD", with --remove
+  // With --import, every argument that is no option, in their order, as typed less their
+  // blanks.
+  std::vector<std::string> log_words;
   bool help = false;     // -h, --help or /?
   bool version = false;  // --version
   // The first argument that is not an option, as typed less its blanks; empty when none.

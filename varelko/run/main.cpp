@@ -22,6 +22,21 @@ void write_text(int fd, std::string_view text) {
   vk::write_all_ignoring_errors(fd, platform::text_in(text, platform::text_form_of(fd)));
 }
 
+// Plain lines of the history's commands on fd: each field in the form of that output, the
+// tabs between them (no field holds one) left tabs.
+void write_plain(int fd, std::string_view text) {
+  const platform::TextForm form = platform::text_form_of(fd);
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t tab = text.find('\t', at);
+    out += platform::text_in(text.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at), form);
+    if (tab == std::string_view::npos) break;
+    out += '\t';
+    at = tab + 1;
+  }
+  vk::write_all_ignoring_errors(fd, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,6 +59,16 @@ int main(int argc, char** argv) {
   if (options.version) {
     vk::write_all_ignoring_errors(STDOUT_FILENO, vk::msg::version);
     return 0;
+  }
+  if (options.mode != vk::Options::Mode::run) {
+    // The history's own commands: plain lines, no screen, every diagnostic on standard
+    // error (nothing else says it).
+    std::string out, diagnostic, notes;
+    const int status = vk::run_history_command(options, out, &diagnostic, &notes);
+    write_plain(STDOUT_FILENO, out);
+    if (!notes.empty()) write_text(STDERR_FILENO, notes);
+    if (!diagnostic.empty()) write_text(STDERR_FILENO, platform::error_line(diagnostic));
+    return status;
   }
   vk::Console console;
   // A terminal large enough is drawn on as the run goes; anything else gets the last

@@ -84,7 +84,8 @@ inline constexpr std::string_view diag_7_not_digit = " de l'horodatage n'est pas
 
 // The usage text, in French:
 //   Usage : VARELKO [options] [--] TUKLOG.nn
-//           VARELKO --history RÉPERTOIRE
+//           VARELKO --history RÉPERTOIRE [--list | --remove AAAA-MM-JJ]
+//           VARELKO --history RÉPERTOIRE [--year AAAA] --import TUKLOG.nn...
 //   Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : numéro de la semaine)
 //   dans le répertoire courant, et écrit le Livre de Bord LOG.@, LOG.A, ...
 //   (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS
@@ -97,12 +98,17 @@ inline constexpr std::string_view diag_7_not_digit = " de l'horodatage n'est pas
 //                           de journal, refait seulement l'historique
 //     --year AAAA           année du dernier jour du journal (1980 à 2099), pour
 //                           un journal copié sans sa date de modification
+//     --import              range dans l'historique chaque journal nommé, sans
+//                           rien écrire hors de RÉPERTOIRE
+//     --list                une ligne par semaine stockée, admise ou non
+//     --remove AAAA-MM-JJ   retire la semaine de ce premier jour de l'historique
 //     -h, --help, /?        cette aide
 //     --version             la version du programme
 // (0x82 e acute, 0x85 a grave, 0x90 E acute, 0x97 u grave.)
 inline constexpr std::string_view usage =
     "Usage : VARELKO [options] [--] TUKLOG.nn\n"
-    "        VARELKO --history R\x90" "PERTOIRE\n"
+    "        VARELKO --history R\x90" "PERTOIRE [--list | --remove AAAA-MM-JJ]\n"
+    "        VARELKO --history R\x90" "PERTOIRE [--year AAAA] --import TUKLOG.nn...\n"
     "  Lit LOGTUK.CNF et le journal du BBS TUKLOG.nn (nn : num\x82" "ro de la semaine)\n"
     "  dans le r\x82" "pertoire courant, et \x82" "crit le Livre de Bord LOG.@, LOG.A, ...\n"
     "  (un fichier par port) et LOG.T (tous les ports). Les fins de ligne DOS\n"
@@ -115,12 +121,24 @@ inline constexpr std::string_view usage =
     "                        de journal, refait seulement l'historique\n"
     "  --year AAAA           ann\x82" "e du dernier jour du journal (1980 \x85" " 2099), pour\n"
     "                        un journal copi\x82" " sans sa date de modification\n"
+    "  --import              range dans l'historique chaque journal nomm\x82" ", sans\n"
+    "                        rien \x82" "crire hors de R\x90" "PERTOIRE\n"
+    "  --list                une ligne par semaine stock\x82" "e, admise ou non\n"
+    "  --remove AAAA-MM-JJ   retire la semaine de ce premier jour de l'historique\n"
     "  -h, --help, /?        cette aide\n"
     "  --version             la version du programme\n";
 // A command line that cannot be run: "varelko : " and what platform::misuse_text says of a
 // misused option, or "année incorrecte « 2100 »" (0x82 e acute; the guillemets as
 // misuse_text writes them).
 inline constexpr std::string_view usage_year = "ann\x82" "e incorrecte ";
+// The modes of the history misused: "--import demande --history" (or --list, --remove),
+// "il manque le nom du journal", "--list et --remove ne prennent pas de nom de journal",
+// "--import, --list et --remove s'excluent", "date incorrecte « v »".
+inline constexpr std::string_view usage_needs_history = " demande --history";
+inline constexpr std::string_view usage_no_log = "il manque le nom du journal";
+inline constexpr std::string_view usage_no_log_wanted = "--list et --remove ne prennent pas de nom de journal";
+inline constexpr std::string_view usage_modes_exclusive = "--import, --list et --remove s'excluent";
+inline constexpr std::string_view usage_date = "date incorrecte ";
 inline constexpr std::string_view version = "VARELKO 2.06\n";
 
 }  // namespace vk::msg

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <tuple>
+#include <utility>
+#include <algorithm>
 
 
 #include "common/calendar.h"
@@ -17,6 +21,7 @@
 #include "reader.h"
 #include "shown_count.h"
 #include "history/history.h"
+#include "history/history_texts.h"
 #include "report/outputs.h"
 #include "report/report.h"
 #include "stats/events.h"
@@ -69,6 +74,13 @@ struct Run {
   // exit status; status 0 when it was updated.
   history::HistoryRefused history_refused{"", "", 0};
   LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
+  // The local day ("YYYY-MM-DD") of the log's modification time when that time gives the
+  // days their year; empty when --year gives it.
+  std::string file_day;
+  // False for --import: the week is made, and no report, page or data written.
+  bool write_files = true;
+  // The weeks of the history as the run left them, for the ports gone quiet.
+  history::Archive archive;
 };
 
 void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
@@ -110,10 +122,13 @@ void open_log(Run& r) {
   // The day the log was last written gives its days their year in LOG.html, LOG.json and
   // the history: the log as it was opened, the one every pass reads. A log copied
   // without its date has its last day's year given instead.
-  if (r.options.year) {
+  r.file_day.clear();
+  r.state.log_written_on.reset();
+  if (r.options.year && r.options.mode != Options::Mode::import) {
     r.state.log_written_on = YearRule::last_day_in(*r.options.year);
   } else if (const std::optional<CivilDay> day = local_day(r.reader.file_status().st_mtime)) {
     r.state.log_written_on = *day;
+    r.file_day = iso_date(*day);
   }
   // Every pass reads the log with the line ends found now.
   r.log_ends = r.reader.line_ends();
@@ -178,6 +193,16 @@ void prescan_log(Run& r) {
   con.end_line();
   if (ports_seen == 0) throw FatalError{4};
   r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
+}
+
+// The report of the scope: written as its file and its model kept, or, for --import,
+// only its model kept.
+void make_report(Run& r, int scope) {
+  if (r.write_files) {
+    write_report(r.config, *r.tables, r.state, scope, r.models_wanted());
+  } else {
+    r.models.push_back(report_model(ReportInput{r.config, *r.tables, r.state, scope}));
+  }
 }
 
 void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
@@ -246,7 +271,7 @@ void port_pass(Run& r) {
   con.write_text(msg::saving);
   con.end_line();
   r.current_file = std::string("LOG.") + port_alphabet[static_cast<std::size_t>(p)];
-  write_report(r.config, *r.tables, r.state, 1, r.models_wanted());
+  make_report(r, 1);
   con.go_to(1, screen::name_row(p));
   con.clear_to_end_of_row();
   con.write_text(msg::port_done_start);
@@ -267,6 +292,21 @@ std::string log_key(std::string_view dd_mm) {
   return std::string(dd_mm.substr(3, 2)) + std::string(dd_mm.substr(0, 2));
 }
 
+// The line naming a file of the history left out, with the command that takes it out.
+std::string set_aside_line(const std::string& dir, const history::SetAside& s) {
+  std::string cause = s.cause;
+  cause += history::text::remove_hint_start;
+  cause += dir;
+  cause += history::text::remove_hint_middle;
+  cause += s.file.substr(0, 10);
+  cause += history::text::remove_hint_end;
+  return platform::error_line(diagnostic_line(platform::join(dir, s.file), cause));
+}
+
+void note_set_aside(Run& r, const history::Archive& archive) {
+  for (const history::SetAside& s : archive.set_aside) r.notes += set_aside_line(*r.options.history_dir, s);
+}
+
 // Stores the week (when there is one) in the history's folder and rebuilds its index,
 // each stored file left out named on standard error; then says so on the screen, or
 // why the folder was left as it was.
@@ -274,9 +314,8 @@ void update_history(Run& r, const history::NewWeek* week) {
   const std::string& dir = *r.options.history_dir;
   r.current_file = dir;
   try {
-    for (const history::SetAside& s : history::update_history(dir, week)) {
-      r.notes += platform::error_line(diagnostic_line(platform::join(dir, s.file), s.cause));
-    }
+    r.archive = history::update_history(dir, week);
+    note_set_aside(r, r.archive);
   } catch (history::HistoryRefused& refused) {
     if (refused.about.empty()) refused.about = r.log_name;
     r.console.write_text(msg::history_unchanged_start);
@@ -290,6 +329,81 @@ void update_history(Run& r, const history::NewWeek* week) {
   r.console.write_text(dir);
   r.console.write_text(msg::history_done_end);
   r.console.end_line();
+}
+
+// What LOG.html, LOG.json and the history say of the run beside its reports.
+LogbookHeading week_heading(const Run& r) {
+  LogbookHeading heading;
+  heading.program = msg::version.substr(0, msg::version.find('\n'));
+  heading.bbs_call = r.config.bbs_call;
+  heading.log_name = r.log_name;
+  heading.lines = r.state.line_count;
+  heading.generated = utc_stamp(generation_time());
+  return heading;
+}
+
+// The week the history stores: the very LOG.json and LOG.html of the run, and the models
+// they were written from; its period and BBS are LOG.T's.
+history::NewWeek new_week(const Run& r, const LogbookHeading& heading, std::string_view data, std::string_view page) {
+  const ReportModel& all = r.models.back();
+  history::NewWeek week;
+  week.json = data;
+  week.html = page;
+  week.heading = &heading;
+  week.reports = &r.models;
+  week.first_date = all.first_date;
+  week.last_date = all.last_date;
+  week.first_key = log_key(all.first_day);
+  week.last_key = log_key(all.last_day);
+  week.bbs = heading.bbs_call;
+  week.generated = heading.generated;
+  week.file_day = r.file_day;
+  return week;
+}
+
+// A port whose connections fell below half their usual count: its line for standard
+// error, after the run's other lines, so that the crontab line mails it that week. The
+// usual count is the median of the port's reports in the admitted weeks whose first day
+// falls from 91 days to 1 day before this week's; it needs 4 such weeks and a median of
+// at least 10.
+void note_quiet_ports(Run& r) {
+  const ReportModel& all = r.models.back();
+  if (all.first_date.empty()) return;
+  const std::int64_t first = day_number(all.first_date);
+  for (int p = 1; p <= max_port; ++p) {
+    const char letter = port_alphabet[static_cast<std::size_t>(p)];
+    std::vector<std::int64_t> counts;
+    for (const history::ArchivedWeek& w : r.archive.weeks) {
+      const std::int64_t gap = first - day_number(w.first_day);
+      if (gap < 1 || gap > 91) continue;
+      for (const history::ReportFigures& f : w.reports) {
+        if (f.port == letter) counts.push_back(f.connections);
+      }
+    }
+    if (counts.size() < 4) continue;
+    std::sort(counts.begin(), counts.end());
+    const std::size_t k = counts.size();
+    // Twice the median, so that the mean of the two middle values stays whole.
+    const std::int64_t twice_median = k % 2 == 1 ? 2 * counts[k / 2] : counts[k / 2 - 1] + counts[k / 2];
+    std::int64_t now = 0;
+    for (const ReportModel& m : r.models) {
+      if (m.port == letter && !m.all_ports) now = m.connections.total;
+    }
+    if (twice_median < 20 || 4 * now >= twice_median) continue;
+    std::string line(msg::diag_start);
+    line += history::text::quiet_port;
+    line += r.config.port_names[p].view();
+    line += history::text::quiet_file;
+    line += letter;
+    line += history::text::quiet_connections;
+    line += std::to_string(now);
+    line += history::text::quiet_this_week;
+    line += std::to_string(twice_median / 2);
+    line += history::text::quiet_usually;
+    line += std::to_string(k);
+    line += history::text::quiet_weeks;
+    r.notes += platform::error_line(line);
+  }
 }
 
 void run_all(Run& r) {
@@ -313,20 +427,15 @@ void run_all(Run& r) {
   con.end_line();
   end_scope(*r.tables, 0, r.state.current_port);
   r.current_file = "LOG.T";
-  write_report(r.config, *r.tables, r.state, 0, r.models_wanted());
+  make_report(r, 0);
   con.go_to(1, row);
   con.clear_to_end_of_row();
   con.write_text(msg::total_done);
   con.end_line();
   int next_row = row + 1;
   if (r.options.html || r.options.json) {
-    LogbookHeading heading;
-    heading.program = msg::version.substr(0, msg::version.find('\n'));
-    heading.bbs_call = r.config.bbs_call;
-    heading.log_name = r.log_name;
-    heading.lines = r.state.line_count;
+    const LogbookHeading heading = week_heading(r);
     std::string page, data;
-    heading.generated = utc_stamp(generation_time());
     if (r.options.html) {
       r.current_file = "LOG.html";
       page = logbook_html(heading, r.models);
@@ -344,19 +453,10 @@ void run_all(Run& r) {
       con.end_line();
     }
     if (r.options.history_dir) {
-      // The week stored is the very LOG.json and LOG.html just written; its period and
-      // BBS are LOG.T's.
-      const ReportModel& all = r.models.back();
-      const history::NewWeek week{data,
-                                  page,
-                                  all.first_date,
-                                  all.last_date,
-                                  log_key(all.first_day),
-                                  log_key(all.last_day),
-                                  heading.bbs_call,
-                                  heading.generated};
+      const history::NewWeek week = new_week(r, heading, data, page);
       con.go_to(1, next_row++);
       update_history(r, &week);
+      if (r.history_refused.status == 0) note_quiet_ports(r);
       // A cause too long for its row goes on to the rows below.
       if (con.cursor_row() > next_row) next_row = con.cursor_row();
     }
@@ -416,6 +516,10 @@ std::string_view io_cause(const IoFailure& failure) {
                                      : std::string_view(failure.description);
 }
 
+int io_status(const IoFailure& failure) {
+  return failure.error_number >= 2 && failure.error_number <= 125 ? failure.error_number : 74;
+}
+
 int io_failure(Console& con, const IoFailure& failure) {
   con.write_text(" ");
   con.end_line();
@@ -429,7 +533,7 @@ int io_failure(Console& con, const IoFailure& failure) {
   con.end_line();
   con.write_text(msg::stopped);
   con.end_line();
-  return failure.error_number >= 2 && failure.error_number <= 125 ? failure.error_number : 74;
+  return io_status(failure);
 }
 
 
@@ -449,41 +553,26 @@ void describe_refused_line(std::string& out, const Run& r) {
   }
 }
 
-std::string fatal_diagnostic(const Run& r, const FatalError& e) {
-  std::string out(msg::diag_start);
-  auto file = [&out](std::string_view name) {
-    out += name;
-    out += msg::diag_colon;
-  };
+// The file a numbered error is about, and what is wrong with it.
+std::pair<std::string, std::string> fatal_cause(const Run& r, const FatalError& e) {
+  std::string out;
   switch (e.number) {
-    case 1: out += msg::diag_1; break;
-    case 2:
-      file(r.log_name);
-      out += platform::open_read_cause(e.error_number);
-      break;
-    case 3:
-      file(r.log_name);
-      out += msg::diag_3;
-      break;
-    case 4:
-      file(r.log_name);
-      out += msg::diag_4;
-      break;
-    case 5:
-      file(config_name);
-      out += platform::open_read_cause(e.error_number);
-      break;
-    case 6:
-      file(config_name);
-      out += msg::diag_6;
-      break;
+    case 1: return {"", std::string(msg::diag_1)};
+    case 2: return {r.log_name, std::string(platform::open_read_cause(e.error_number))};
+    case 3: return {r.log_name, std::string(msg::diag_3)};
+    case 4: return {r.log_name, std::string(msg::diag_4)};
+    case 5: return {std::string(config_name), std::string(platform::open_read_cause(e.error_number))};
+    case 6: return {std::string(config_name), std::string(msg::diag_6)};
     default:
-      file(r.log_name);
       describe_refused_line(out, r);
-      break;
+      return {r.log_name, out};
   }
-  out += msg::diag_end;
-  return out;
+}
+
+std::string fatal_diagnostic(const Run& r, const FatalError& e) {
+  const auto [file, cause] = fatal_cause(r, e);
+  if (file.empty()) return std::string(msg::diag_start) + cause + std::string(msg::diag_end);
+  return diagnostic_line(file, cause);
 }
 
 std::string io_diagnostic(const IoFailure& e) { return diagnostic_line(e.file, io_cause(e)); }
@@ -591,6 +680,196 @@ int run_varelko(const Options& options, Console& console, std::string* diagnosti
     if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
     return io_failure(r.console, e);
   }
+}
+
+// ---- The history's own commands: --import, --list, --remove -------------------------
+
+namespace {
+
+std::string history_line(const std::string& dir) {
+  return std::string(msg::history_done_start) + dir + std::string(msg::history_done_end) + "\n";
+}
+
+// The year of a log that --import stores: its file's date where that can be trusted (its
+// modification day at most a week after its last day), else the year given, else the
+// file's date, which the history then refuses, saying to give the year.
+void choose_import_year(Run& r) {
+  const Tables& t = *r.tables;
+  if (!r.options.year || t.day_count < 1 || !r.state.log_written_on) return;
+  const std::string_view last_key = t.day_table[t.day_count];
+  const std::string last_date = iso_date_of(last_key, last_key, *r.state.log_written_on);
+  if (history::year_trusted(last_date, r.file_day)) return;
+  r.state.log_written_on = YearRule::last_day_in(*r.options.year);
+  r.file_day.clear();
+}
+
+// The week of one log, made as a run makes it, no file written: the models in r.models.
+void make_week(Run& r) {
+  reset_all_tables(*r.tables);
+  r.state = RunState{};
+  r.models.clear();
+  r.refused_line_number = 0;
+  open_log(r);
+  prescan_log(r);
+  choose_import_year(r);
+  r.log_bytes = r.reader.bytes_taken();
+  r.log_hash = r.reader.bytes_hash();
+  sort_users(*r.tables);
+  for (int p = 0; p <= r.state.port_count; ++p) {
+    r.state.current_port = static_cast<std::uint8_t>(p);
+    port_pass(r);
+  }
+  r.reader.close();
+  r.state.current_port = all_ports_slot;
+  end_scope(*r.tables, 0, r.state.current_port);
+  r.current_file = "LOG.T";
+  make_report(r, 0);
+}
+
+// The week stored before in the same command: its period, and the log it came from.
+struct StoredBefore {
+  std::string first_date, last_date, log;
+};
+
+// One log of --import: its week made and stored, or refused with its cause; its line on
+// out, and D38's line in r.notes when refused. False when refused.
+bool import_log(Run& r, history::History& h, const std::string& word, std::optional<StoredBefore>& before,
+                std::string& out) {
+  r.options.log_word = word;
+  r.log_name.clear();
+  std::string file, cause;
+  try {
+    make_week(r);
+  } catch (const FatalError& e) {
+    std::tie(file, cause) = fatal_cause(r, e);
+  } catch (const IoFailure& e) {
+    file = e.file;
+    cause = io_cause(e);
+  }
+  if (r.log_name.empty()) r.log_name = normalise_log_name(word);
+  r.reader.close();
+  if (cause.empty()) {
+    const LogbookHeading heading = week_heading(r);
+    r.current_file = r.log_name;
+    const std::string data = logbook_json(heading, r.models), page = logbook_html(heading, r.models);
+    const history::NewWeek week = new_week(r, heading, data, page);
+    file = r.log_name;
+    cause = history::period_refusal(week);
+    if (cause.empty() && before && week.last_date < before->last_date) {
+      cause = std::string(history::text::week_start) + shown_date(week.first_date) + std::string(history::text::to) +
+              shown_date(week.last_date) + std::string(history::text::ends_before_log) + before->log +
+              std::string(history::text::stored_before_it);
+    }
+    if (cause.empty()) {
+      r.current_file = *r.options.history_dir;
+      try {
+        h.store(week);
+        before = StoredBefore{week.first_date, week.last_date, r.log_name};
+        out += std::string(history::text::log_line_start) + r.log_name + std::string(history::text::log_stored_start) +
+               shown_date(week.first_date) + std::string(history::text::to) + shown_date(week.last_date) +
+               std::string(history::text::log_stored_end) + "\n";
+        return true;
+      } catch (const history::HistoryRefused& refused) {
+        cause = refused.cause;
+      }
+    }
+  }
+  out += std::string(history::text::log_line_start) + r.log_name + std::string(history::text::log_refused) + cause +
+         std::string(history::text::log_refused_end) + "\n";
+  r.notes += platform::error_line(diagnostic_line(file.empty() ? r.log_name : file, cause));
+  return false;
+}
+
+int import_logs(Run& r, std::string& out) {
+  read_config(r.console, r.config, r.reader);
+  r.write_files = false;
+  const std::string& dir = *r.options.history_dir;
+  r.current_file = dir;
+  history::History h(dir, true);
+  std::optional<StoredBefore> before;
+  bool all_stored = true;
+  for (const std::string& word : r.options.log_words) all_stored = import_log(r, h, word, before, out) && all_stored;
+  r.current_file = dir;
+  note_set_aside(r, h.rebuild());
+  out += history_line(dir);
+  return all_stored ? 0 : history::refused_week;
+}
+
+// --list: one line per stored file that may be a week, its fields apart by tabs.
+int list_weeks(Run& r, std::string& out) {
+  const history::History h(*r.options.history_dir, false);
+  for (const history::Listed& l : h.list()) {
+    bool first = true;
+    for (const std::string* f : {&l.name, &l.first_day, &l.last_day, &l.bbs, &l.connections, &l.status}) {
+      if (!first) out += '\t';
+      first = false;
+      out += platform::without_controls(*f);
+    }
+    out += '\n';
+  }
+  return 0;
+}
+
+// --remove: the week's two files taken out through the open folder, then the rebuild.
+int remove_week(Run& r, std::string& out, std::string* diagnostic) {
+  const std::string& dir = *r.options.history_dir;
+  history::History h(dir, false);
+  const std::string shown = shown_date(r.options.remove_date);
+  if (!h.remove(r.options.remove_date)) {
+    if (diagnostic != nullptr) {
+      *diagnostic = diagnostic_line(dir, std::string(history::text::no_week_start) + shown +
+                                             std::string(history::text::no_week_end));
+    }
+    return history::refused_week;
+  }
+  note_set_aside(r, h.rebuild());
+  out += std::string(history::text::removed_start) + shown + std::string(history::text::removed_end) + "\n";
+  out += history_line(dir);
+  return 0;
+}
+
+}  // namespace
+
+int run_history_command(const Options& options, std::string& out, std::string* diagnostic, std::string* notes) {
+  // No screen: what the run would draw goes to a console nobody sees.
+  Console unseen;
+  std::unique_ptr<Run> run;
+  try {
+    run = std::make_unique<Run>(unseen);
+  } catch (const std::bad_alloc&) {
+    if (diagnostic != nullptr) *diagnostic = io_diagnostic(IoFailure{std::string(config_name), ENOMEM});
+    return ENOMEM;
+  }
+  Run& r = *run;
+  r.options = options;
+  int status = 0;
+  try {
+    const DirectoryLock lock;
+    switch (options.mode) {
+      case Options::Mode::import: status = import_logs(r, out); break;
+      case Options::Mode::list: status = list_weeks(r, out); break;
+      default: status = remove_week(r, out, diagnostic); break;
+    }
+  } catch (const DirectoryBusy&) {
+    if (diagnostic != nullptr) *diagnostic = std::string(msg::diag_start) + std::string(msg::diag_busy) + std::string(msg::diag_end);
+    status = 75;
+  } catch (const history::HistoryRefused& refused) {
+    if (diagnostic != nullptr) *diagnostic = diagnostic_line(refused.about, refused.cause);
+    status = refused.status;
+  } catch (const FatalError& e) {
+    if (diagnostic != nullptr) *diagnostic = fatal_diagnostic(r, e);
+    status = 1;
+  } catch (const IoFailure& e) {
+    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
+    status = io_status(e);
+  } catch (const std::bad_alloc&) {
+    const IoFailure e{r.current_file, ENOMEM};
+    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
+    status = io_status(e);
+  }
+  platform::sync_directories();
+  if (notes != nullptr) *notes = r.notes;
+  return status;
 }
 
 }  // namespace vk

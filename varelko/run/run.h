@@ -22,6 +22,12 @@ int run_varelko(int argc, const char* const* argv, Console& console, std::string
 int run_varelko(const Options& options, Console& console, std::string* diagnostic = nullptr,
                 std::string* notes = nullptr);
 
+// The history's own commands (--import, --list, --remove: options.mode is not run), with
+// no screen: the lines for standard output go to out (code page 437); *diagnostic and
+// *notes as for a run. Returns the exit status.
+int run_history_command(const Options& options, std::string& out, std::string* diagnostic = nullptr,
+                        std::string* notes = nullptr);
+
 // The exit status of a command line that cannot be run.
 inline constexpr int exit_usage = 64;
 
