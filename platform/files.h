@@ -8,8 +8,11 @@
 // created exclusively under a name nobody can foresee, synced, then renamed onto its
 // name (see Replacement). A symbolic link, FIFO or terminal at that name is replaced,
 // never followed or opened; the file there stays whole, last time's bytes or this
-// time's, whatever stops the run. The temporary files of a run are removed on SIGINT,
-// SIGTERM and SIGHUP, and the process then ends as that signal ends it.
+// time's, whatever stops the run. The temporary files of a run are removed on every
+// signal that would end the process and may be caught (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGXCPU of a time limit, SIGALRM, the user and real-time signals...; not those of the
+// program's own faults), and the process then ends as that signal ends it; a signal the
+// caller ignores, or that a program hosting this code catches, is left as it is.
 //
 // A folder held open (folder.h) has the same calls relative to its descriptor, so that
 // nothing done to its path moves them elsewhere.

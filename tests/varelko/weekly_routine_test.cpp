@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "call_trace.h"
+#include "ending_signals.h"
 #include "configs.h"
 #include "hostile_names.h"
 #include "platform/files.h"
@@ -175,20 +176,20 @@ TEST(WeeklyRoutine, HostileThingAtAReportNameIsReplacedNeverFollowed) {
   }
 }
 
-// SIGINT, SIGTERM or SIGHUP at each write of a report, in a child process: the child ends
-// by the signal, each report is one week's whole, no temporary file is left.
+// Every signal that ends a process, at each write of a report, in a child process: the
+// child ends by the signal, each report is one week's whole, no temporary file is left.
 TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
   const Weeks& w = weeks();
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int walked = 0;
-  for (const long at : testing_support::call_numbers(w.trace, platform::CallKind::write)) {
-    const int sig = signals[walked++ % 3];
-    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+  const std::vector<long> writes = testing_support::call_numbers(w.trace, platform::CallKind::write);
+  ASSERT_GE(writes.size(), 5u);
+  for (const auto& [at, sig] : testing_support::each_signal_at_each_call(writes)) {
+    SCOPED_TRACE(testing_support::signal_name(sig) + " at call " + std::to_string(at));
     TempDir dir;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      run_in(dir, this_week, w.last, [at, sig] { platform::at_call(at, [sig] { ::raise(sig); }); });
+      testing_support::no_core_file();
+      run_in(dir, this_week, w.last, [at = at, sig = sig] { platform::at_call(at, [sig] { ::raise(sig); }); });
       ::_exit(0);
     }
     int status = 0;
@@ -197,7 +198,6 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
     EXPECT_EQ(WTERMSIG(status), sig);
     expect_each_report_of_one_week(reports_in(dir));
   }
-  EXPECT_GE(walked, 5);
 }
 
 // A file-size limit (ulimit -f) that a report outgrows: that report's write fails with
