@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -226,9 +227,68 @@ bool counts_as_missing(int error_number) {
   }
 }
 
+namespace {
+
+// Opens path, whose last name is a symbolic link, through that link when the link may be
+// trusted: when its owner is root or the effective user, or else when the file it leads
+// to is its owner's (a link of the BBS's user to the BBS's own files, read by a run as
+// root). A link of another user to a file not his fails with foreign_link_error: a run as root
+// would otherwise read for him a file he may not read. The link is looked at through a
+// descriptor of its own, and the file it leads to is checked once open, so a link put in
+// its place meanwhile changes nothing.
+int open_through_link(const std::string& path, struct stat* st) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  int dir_fd;
+  do {
+    dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (dir_fd < 0 && errno == EINTR);
+  if (dir_fd < 0) return -1;
+  int fd = -1;
+  int link_fd;
+  do {
+    link_fd = ::openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (link_fd < 0 && errno == EINTR);
+  struct stat link {};
+  if (link_fd >= 0 && ::fstatat(link_fd, "", &link, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISLNK(link.st_mode)) {
+      // No longer a link: the entry as it is now, never followed.
+      fd = layer::open_regular_file(dir_fd, name, st, O_NOFOLLOW);
+    } else {
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(link_fd, "", target, sizeof target);
+      if (n >= 0 && static_cast<std::size_t>(n) < sizeof target) {
+        target[n] = '\0';
+        // As the kernel follows it: a relative target from the link's own directory.
+        struct stat file {};
+        fd = layer::open_regular_file(dir_fd, target, &file, 0);
+        const bool trusted = link.st_uid == 0 || link.st_uid == ::geteuid();
+        if (fd >= 0 && !trusted && file.st_uid != link.st_uid) {
+          ::close(fd);
+          fd = -1;
+          errno = foreign_link_error;
+        }
+        if (fd >= 0 && st != nullptr) *st = file;
+      } else if (n >= 0) {
+        errno = ENAMETOOLONG;
+      }
+    }
+  }
+  const int e = errno;
+  if (link_fd >= 0) ::close(link_fd);
+  ::close(dir_fd);
+  errno = e;
+  return fd;
+}
+
+}  // namespace
+
 int open_read(const std::string& path, struct stat* st) {
   if (injected_failure(CallKind::open_read, -1, path)) return -1;
-  const int fd = layer::open_regular_file(AT_FDCWD, path, st, 0);
+  // The last name is not followed at first: a symbolic link there is looked at before.
+  int fd = layer::open_regular_file(AT_FDCWD, path, st, O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) fd = open_through_link(path, st);
   note_descriptor(fd);
   return fd;
 }

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -41,8 +42,14 @@ namespace platform {
 void ignore_write_signals();
 
 // Opens a regular file for reading; its status goes to *st when st is given. It stays
-// non-blocking: a read that would wait fails with EAGAIN.
+// non-blocking: a read that would wait fails with EAGAIN. A symbolic link as the path's
+// last name is followed only when its owner is root or the effective user, or when the
+// file it leads to belongs to the link's owner; otherwise the open fails with errno
+// foreign_link_error.
 int open_read(const std::string& path, struct stat* st = nullptr);
+// The error of open_read for a symbolic link of another user to a file not his: a number
+// no system call gives, told as ELOOP's (40) with a cause of its own (french_cause).
+inline constexpr int foreign_link_error = 4096 + ELOOP;
 // Whether an open that failed with error_number found no file to read: none of that
 // name, or something that is not a regular file. Any other failure (permission
 // refused, too many files open) is a failure of a file that is there.
