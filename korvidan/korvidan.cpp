@@ -129,8 +129,9 @@ bool ask(Console& out, int in_fd) {
 }
 
 // Whether the name INF.SYS still leads to the file that was scanned, as it was then: the
-// same file (device and inode), the same size and the same time of its last change.
-// When not, why is noted.
+// same file (device and inode), the same size, the same time of its last change and of
+// its last status change (which nobody can set back, as one may the other). When not,
+// why is noted.
 bool scanned_file_unchanged() {
   struct stat now {};
   if (platform::status(fichi_path, now) != 0) {
@@ -139,7 +140,8 @@ bool scanned_file_unchanged() {
   }
   const bool same = now.st_dev == fichi_status.st_dev && now.st_ino == fichi_status.st_ino &&
                     now.st_size == fichi_status.st_size && now.st_mtim.tv_sec == fichi_status.st_mtim.tv_sec &&
-                    now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec;
+                    now.st_mtim.tv_nsec == fichi_status.st_mtim.tv_nsec &&
+                    now.st_ctim.tv_sec == fichi_status.st_ctim.tv_sec && now.st_ctim.tv_nsec == fichi_status.st_ctim.tv_nsec;
   if (!same) failed(msg::sys_name, msg::cause_changed);
   return same;
 }

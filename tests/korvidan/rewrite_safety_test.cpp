@@ -160,6 +160,30 @@ TEST(RewriteSafety, UserFileChangedAfterTheScanLeavesTheOldNewFile) {
        },
        false},
       {"cut", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("INF.SYS").c_str(), 298 * 3), 0); }},
+      // The same call signs with other bytes, its time put back: the time of its last
+      // status change, which nobody can set, shows it.
+      {"its records rewritten with their call signs, its time put back",
+       [&](const TempDir& d) {
+         std::string same_calls;
+         for (int i = 0; i < 12; ++i) same_calls += sound_record(std::string("Q1A") + static_cast<char>('L' - i), now, i + 100);
+         ASSERT_EQ(same_calls.size(), f.sys.size());
+         struct stat before {};
+         ASSERT_EQ(::stat(d.file("INF.SYS").c_str(), &before), 0);
+         // The clock of file times ticks coarsely: rewritten until the change shows.
+         struct stat after {};
+         for (int tries = 0; tries < 1000000; ++tries) {
+           const int fd = ::open(d.file("INF.SYS").c_str(), O_WRONLY);
+           ASSERT_GE(fd, 0);
+           ASSERT_EQ(::pwrite(fd, same_calls.data(), same_calls.size(), 0), static_cast<ssize_t>(same_calls.size()));
+           ::close(fd);
+           const struct timespec times[2] = {before.st_atim, before.st_mtim};
+           ASSERT_EQ(::utimensat(AT_FDCWD, d.file("INF.SYS").c_str(), times, 0), 0);
+           ASSERT_EQ(::stat(d.file("INF.SYS").c_str(), &after), 0);
+           if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) break;
+         }
+         ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         ASSERT_EQ(after.st_ino, before.st_ino);
+       }},
   };
   for (const Change& c : changes) {
     for (std::size_t look = 0; look < (c.seen_by_status ? looks.size() : 1); ++look) {
