@@ -14,7 +14,8 @@ const std::vector<platform::OptionSpec> options = {
     {"help", false, platform::help_option}, {"version", false, version_option},
 };
 
-// The year of --year: four figures, 1980 to 2099.
+// The year of --year: four figures and nothing else (no blank, sign or line end around
+// them), 1980 to 2099.
 std::optional<int> year_of(const std::string& value) {
   if (value.size() != 4) return std::nullopt;
   int year = 0;
@@ -51,10 +52,10 @@ Options parse_command_line(int argc, const char* const* argv) {
         o.html = o.json = true;
         break;
       case year_option:
-        o.year = year_of(a.text);
+        o.year = year_of(a.given);
         if (!o.year && year_error.empty()) {
           year_error = std::string(msg::diag_start) + std::string(msg::usage_year) +
-                       std::string(platform::quote_start) + a.text + std::string(platform::quote_end);
+                       std::string(platform::quote_start) + a.given + std::string(platform::quote_end);
         }
         break;
       case platform::help_option: o.help = true; break;
