@@ -32,8 +32,8 @@ std::vector<CallRecord>* call_trace = nullptr;
 // name.
 std::map<std::string, std::string> renamed_into;
 // Each folder a file was renamed into through its descriptor since the last sync: a
-// descriptor of its own (the folder may be closed before the sync), the folder as shown,
-// and the file's name.
+// descriptor of its own (the folder may be closed before the sync), the folder as shown
+// (up to its last slash), and the name of the file last renamed into it.
 struct FolderRenamedInto {
   dev_t device;
   ino_t inode;
@@ -47,9 +47,14 @@ std::vector<FolderRenamedInto> folders_renamed_into;
 
 namespace layer {
 
-bool injected_failure(CallKind kind, int fd, const std::string& path) {
+namespace {
+
+// Counts one call and notes it, with the path that path_of() gives, in the trace when one
+// is recorded; runs the action set for it; true when it must fail.
+template <class PathOf>
+bool counted_call(CallKind kind, int fd, const PathOf& path_of) {
   ++call_count;
-  if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path});
+  if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path_of()});
   if (action_call != 0 && call_count == action_call && call_action) {
     action_call = 0;
     std::function<void()> action = std::move(call_action);
@@ -61,6 +66,16 @@ bool injected_failure(CallKind kind, int fd, const std::string& path) {
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool injected_failure(CallKind kind, int fd, const std::string& path) {
+  return counted_call(kind, fd, [&path] { return path; });
+}
+
+bool injected_failure(CallKind kind, int fd, const std::string& folder, const std::string& name) {
+  return counted_call(kind, fd, [&folder, &name] { return join(folder, name); });
 }
 
 void note_descriptor(int fd) {
@@ -413,18 +428,18 @@ int set_owner(int fd, uid_t owner, gid_t group) {
   return ::fchown(fd, static_cast<uid_t>(-1), group);
 }
 
-int Replacement::create(const std::string& path, mode_t mode) { return create_file(AT_FDCWD, path, path, mode, false); }
+int Replacement::create(const std::string& path, mode_t mode) { return create_file(AT_FDCWD, path, "", mode, false); }
 
-int Replacement::create_in(int dir_fd, const std::string& name, const std::string& shown) {
-  return create_file(dir_fd, name, shown, 0666, true);
+int Replacement::create_in(int dir_fd, const std::string& name, const std::string& folder_shown) {
+  return create_file(dir_fd, name, folder_shown, 0666, true);
 }
 
-int Replacement::create_file(int dir_fd, const std::string& name, const std::string& shown, mode_t mode,
+int Replacement::create_file(int dir_fd, const std::string& name, const std::string& folder_shown, mode_t mode,
                              bool keep_old_mode) {
   abandon();
   name_ = name;
-  shown_ = shown;
-  if (injected_failure(CallKind::create, -1, shown)) return errno;
+  folder_shown_ = folder_shown;
+  if (injected_failure(CallKind::create, -1, folder_shown_, name_)) return errno;
   if (dir_fd != AT_FDCWD) {
     // A descriptor of its own: the temporary is removed through it on a signal, and the
     // folder synced through it after the rename, whoever closes the folder meanwhile.
@@ -490,7 +505,7 @@ int Replacement::commit() {
   fd_ = -1;
   if (platform::close(fd) != 0 && e == 0) e = errno;
   if (e == 0) {
-    if (injected_failure(CallKind::rename, -1, shown_) || ::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    if (injected_failure(CallKind::rename, -1, folder_shown_, name_) || ::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
       e = errno;
     }
   }
@@ -512,13 +527,14 @@ int Replacement::commit() {
   if (::fstat(kept, &folder) == 0) {
     for (FolderRenamedInto& f : folders_renamed_into) {
       if (f.device == folder.st_dev && f.inode == folder.st_ino) {
-        f.last = shown_;
+        f.last = name_;
         ::close(kept);
         return 0;
       }
     }
   }
-  folders_renamed_into.push_back(FolderRenamedInto{folder.st_dev, folder.st_ino, kept, directory_of(shown_), shown_});
+  folders_renamed_into.push_back(
+      FolderRenamedInto{folder.st_dev, folder.st_ino, kept, directory_of(join(folder_shown_, name_)), name_});
   return 0;
 }
 
@@ -561,7 +577,7 @@ int sync_directories(std::string* file) {
     if (!injected_failure(CallKind::sync_directory, f.fd, f.folder)) r = sync_fd(f.fd);
     if (r != 0 && result == 0) {
       result = errno;
-      if (file != nullptr) *file = f.last;
+      if (file != nullptr) *file = join(f.folder, f.last);
     }
     ::close(f.fd);
   }

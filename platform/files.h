@@ -109,13 +109,13 @@ class Replacement {
   // The temporary file beside path, with the permission bits of the regular file now at
   // path (not followed), or 0666 less the umask when there is none; either way without
   // write permission for others.
-  int create(const std::string& path) { return create_in(AT_FDCWD, path, path); }
+  int create(const std::string& path) { return create_in(AT_FDCWD, path, ""); }
   // The same, created with mode (0600 for a file that must stay its owner's until it has
   // its final permissions, as INF.NEW until it has INF.SYS's), whatever is at path.
   int create(const std::string& path, mode_t mode);
-  // The same as create(path) for the file name of the folder dir_fd; shown is the name in
-  // messages and in the call trace (the folder's path joined with name).
-  int create_in(int dir_fd, const std::string& name, const std::string& shown);
+  // The same as create(path) for the file name of the folder dir_fd; folder_shown is the
+  // folder's path, joined with name in messages and in the call trace (empty for a path).
+  int create_in(int dir_fd, const std::string& name, const std::string& folder_shown);
   int write(const void* buf, std::size_t n);
   int write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
   int commit();
@@ -127,10 +127,11 @@ class Replacement {
   const std::string& temporary_path() const { return temp_; }
 
  private:
-  int create_file(int dir_fd, const std::string& name, const std::string& shown, mode_t mode, bool keep_old_mode);
+  int create_file(int dir_fd, const std::string& name, const std::string& folder_shown, mode_t mode,
+                  bool keep_old_mode);
   int dir_fd_ = AT_FDCWD;
   std::string name_;
-  std::string shown_;
+  std::string folder_shown_;
   std::string temp_;
   int fd_ = -1;
   int slot_ = -1;  // where the temporary name waits for a signal

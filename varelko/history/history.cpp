@@ -118,10 +118,6 @@ class HistoryFolder {
   void list(std::vector<std::string>& names) const {
     if (folder_.list(names) != 0) throw IoFailure{folder_.path(), errno};
   }
-  bool is_link(const std::string& name) const {
-    struct stat st;
-    return folder_.status(name, st) == 0 && S_ISLNK(st.st_mode);
-  }
   int open_read(const std::string& name, struct stat* st) const { return folder_.open_read(name, st); }
   void replace(const std::string& name, std::string_view bytes) const {
     if (const int e = folder_.replace_file(name, bytes)) throw IoFailure{folder_.shown(name), e};
@@ -215,7 +211,11 @@ namespace {
 std::string read_document(const HistoryFolder& folder, const std::string& name, std::string& bytes) {
   struct stat st;
   const int fd = folder.open_read(name, &st);
-  if (fd < 0) return std::string(platform::open_read_cause(errno));
+  if (fd < 0) {
+    // The folder's files are never opened through a link: the open says it is one.
+    if (errno == ELOOP) return std::string(text::symbolic_link);
+    return std::string(platform::open_read_cause(errno));
+  }
   std::string cause;
   std::size_t have = 0;
   std::size_t want = st.st_size < 0 ? 1 : static_cast<std::size_t>(st.st_size) + 1;
@@ -495,10 +495,6 @@ Archive admitted_weeks(HistoryFolder& folder) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::string& name = entries[i];
       if (!stored(name)) continue;
-      if (folder.is_link(name)) {
-        causes[i] = text::symbolic_link;
-        continue;
-      }
       if (!dated_name(name)) {
         causes[i] = text::name_not_first_day;
         continue;
