@@ -19,6 +19,7 @@
 
 #include "kv_test_util.h"
 #include "pty_runner.h"
+#include "sync_log.h"
 #include "test_support.h"
 
 
@@ -399,6 +400,21 @@ TEST(Program, EveryLocaleOnEveryKindOfOutput) {
 }  // namespace
 
 namespace {
+
+// INF.NEW renamed into place, then its directory really synced (seen at the C library,
+// beneath the file layer), so that the new name is on the disk when the run says so.
+TEST(Program, TheDirectoryReallyReachesTheDiskAfterINFNEWIsRenamed) {
+  TempDir dir;
+  dir.write("INF.SYS", sound_record("q1abc", static_cast<std::int32_t>(std::time(nullptr))));
+  TempDir notes;
+  const std::string log = notes.file("syncs");
+  const auto r = run_program(program, {}, dir.path(), "o\n",
+                             {std::string("LD_PRELOAD=") + SYNC_RECORDER_LIB, "VK_SYNC_LOG=" + log});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(dir.exists("INF.NEW"));
+  EXPECT_EQ(testing_support::really_synced_after_last_rename(log),
+            (std::map<testing_support::DirectoryId, bool>{{testing_support::directory_id(dir.path()), true}}));
+}
 
 // INF.SYS as a symbolic link that the BBS's user put in the directory, read by a run as
 // root: refused when it leads to a file that is not his (one that only root may read),

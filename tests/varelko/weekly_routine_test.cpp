@@ -21,6 +21,7 @@
 
 #include "call_trace.h"
 #include "ending_signals.h"
+#include "sync_log.h"
 #include "configs.h"
 #include "hostile_names.h"
 #include "platform/files.h"
@@ -311,6 +312,42 @@ TEST(WeeklyRoutine, EachDirectoryIsSyncedAfterTheLastRenameIntoIt) {
     ::unsetenv("SOURCE_DATE_EPOCH");
     ASSERT_EQ(status, 0) << console.final_screen();
     EXPECT_EQ(testing_support::directories_synced_after_last_rename(trace), c.synced);
+  }
+}
+
+// The same as the program itself is run, seen at the C library beneath the file layer:
+// each directory a run renamed files into, the reports' and the history's, is really
+// synced (the call made, and done) after the last rename into it.
+TEST(WeeklyRoutine, EachDirectoryReallyReachesTheDiskAfterTheLastRenameIntoIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<const char*> renamed_into;  // "." the reports' directory, "hist" the history
+  };
+  const Case cases[] = {
+      {"reports", {"TUKLOG.12"}, {"."}},
+      {"reports and history", {"--history", "hist", "TUKLOG.12"}, {".", "hist"}},
+      {"rebuild alone", {"--history", "hist"}, {"hist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_inputs(dir, this_week);
+    TempDir notes;
+    const std::string log = notes.file("syncs");
+    std::vector<std::string> env = made_env;
+    env.push_back(std::string("LD_PRELOAD=") + SYNC_RECORDER_LIB);
+    env.push_back("VK_SYNC_LOG=" + log);
+    if (c.args.size() == 2) {
+      // A history to rebuild: one stored week.
+      ASSERT_EQ(run_program(VARELKO_BIN, {"--history", "hist", "TUKLOG.12"}, dir.path(), "", made_env).status, 0);
+    }
+    const ProgramResult r = run_program(VARELKO_BIN, c.args, dir.path(), "", env);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    std::map<testing_support::DirectoryId, bool> expected;
+    for (const char* d : c.renamed_into) expected[testing_support::directory_id(dir.file(d))] = true;
+    EXPECT_EQ(testing_support::really_synced_after_last_rename(log), expected);
   }
 }
 
