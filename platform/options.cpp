@@ -74,7 +74,9 @@ std::vector<Argument> read_arguments(int argc, const char* const* argv, const st
     for (std::size_t k = 0; k < words.size(); ++k) {
       const char* start = words[k].data();
       if (value >= start && value <= start + words[k].size()) {
-        return std::string(given[k].substr(value == start ? 0 : leading_blanks(given[k]) + static_cast<std::size_t>(value - start)));
+        // A whole word is given as it was; a value after "=" from the same place of it.
+        const std::size_t from = value == start ? 0 : leading_blanks(given[k]) + static_cast<std::size_t>(value - start);
+        return std::string(given[k].substr(from));
       }
     }
     return std::string(value);
