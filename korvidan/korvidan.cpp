@@ -197,8 +197,9 @@ bool ask(Console& out, int in_fd) {
 }
 
 // Whether the name INF.SYS still leads to the file that was scanned, as it was then: the
-// same file (device and inode), the same size and the same time of its last change.
-// When not, why is noted.
+// same file (device and inode), the same size, the same time of its last change and of
+// its last status change (which nobody can set back, as one may the other). When not,
+// why is noted.
 bool scanned_file_unchanged(RunState& state) {
   struct stat now {};
   if (platform::status(state.fichi_path, now) != 0) {
@@ -207,7 +208,8 @@ bool scanned_file_unchanged(RunState& state) {
   }
   const struct stat& then = state.fichi_status;
   const bool same = now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_size == then.st_size &&
-                    now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+                    now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec &&
+                    now.st_ctim.tv_sec == then.st_ctim.tv_sec && now.st_ctim.tv_nsec == then.st_ctim.tv_nsec;
   if (!same) failed(state, msg::sys_name, msg::cause_changed);
   return same;
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // 0x82 e acute, 0x85 a grave, 0x8A e grave.
@@ -26,6 +28,7 @@ std::string_view french_cause(int error_number) {
     case ENAMETOOLONG: return "nom de fichier trop long";
     case ELOOP: return "trop de liens symboliques";
     case EDQUOT: return "quota de disque d\x82" "pass\x82";
+    case foreign_link_error: return "lien symbolique d'un autre utilisateur";
     default: return "erreur syst\x8A" "me";
   }
 }

@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -31,8 +32,8 @@ std::vector<CallRecord>* call_trace = nullptr;
 // name.
 std::map<std::string, std::string> renamed_into;
 // Each folder a file was renamed into through its descriptor since the last sync: a
-// descriptor of its own (the folder may be closed before the sync), the folder as shown,
-// and the file's name.
+// descriptor of its own (the folder may be closed before the sync), the folder as shown
+// (up to its last slash), and the name of the file last renamed into it.
 struct FolderRenamedInto {
   dev_t device;
   ino_t inode;
@@ -46,9 +47,14 @@ std::vector<FolderRenamedInto> folders_renamed_into;
 
 namespace layer {
 
-bool injected_failure(CallKind kind, int fd, const std::string& path) {
+namespace {
+
+// Counts one call and notes it, with the path that path_of() gives, in the trace when one
+// is recorded; runs the action set for it; true when it must fail.
+template <class PathOf>
+bool counted_call(CallKind kind, int fd, const PathOf& path_of) {
   ++call_count;
-  if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path});
+  if (call_trace != nullptr) call_trace->push_back(CallRecord{kind, fd, path_of()});
   if (action_call != 0 && call_count == action_call && call_action) {
     action_call = 0;
     std::function<void()> action = std::move(call_action);
@@ -60,6 +66,16 @@ bool injected_failure(CallKind kind, int fd, const std::string& path) {
     return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool injected_failure(CallKind kind, int fd, const std::string& path) {
+  return counted_call(kind, fd, [&path] { return path; });
+}
+
+bool injected_failure(CallKind kind, int fd, const std::string& folder, const std::string& name) {
+  return counted_call(kind, fd, [&folder, &name] { return join(folder, name); });
 }
 
 void note_descriptor(int fd) {
@@ -226,9 +242,68 @@ bool counts_as_missing(int error_number) {
   }
 }
 
+namespace {
+
+// Opens path, whose last name is a symbolic link, through that link when the link may be
+// trusted: when its owner is root or the effective user, or else when the file it leads
+// to is its owner's (a link of the BBS's user to the BBS's own files, read by a run as
+// root). A link of another user to a file not his fails with foreign_link_error: a run as root
+// would otherwise read for him a file he may not read. The link is looked at through a
+// descriptor of its own, and the file it leads to is checked once open, so a link put in
+// its place meanwhile changes nothing.
+int open_through_link(const std::string& path, struct stat* st) {
+  const std::string::size_type slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  int dir_fd;
+  do {
+    dir_fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (dir_fd < 0 && errno == EINTR);
+  if (dir_fd < 0) return -1;
+  int fd = -1;
+  int link_fd;
+  do {
+    link_fd = ::openat(dir_fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  } while (link_fd < 0 && errno == EINTR);
+  struct stat link {};
+  if (link_fd >= 0 && ::fstatat(link_fd, "", &link, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISLNK(link.st_mode)) {
+      // No longer a link: the entry as it is now, never followed.
+      fd = layer::open_regular_file(dir_fd, name, st, O_NOFOLLOW);
+    } else {
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(link_fd, "", target, sizeof target);
+      if (n >= 0 && static_cast<std::size_t>(n) < sizeof target) {
+        target[n] = '\0';
+        // As the kernel follows it: a relative target from the link's own directory.
+        struct stat file {};
+        fd = layer::open_regular_file(dir_fd, target, &file, 0);
+        const bool trusted = link.st_uid == 0 || link.st_uid == ::geteuid();
+        if (fd >= 0 && !trusted && file.st_uid != link.st_uid) {
+          ::close(fd);
+          fd = -1;
+          errno = foreign_link_error;
+        }
+        if (fd >= 0 && st != nullptr) *st = file;
+      } else if (n >= 0) {
+        errno = ENAMETOOLONG;
+      }
+    }
+  }
+  const int e = errno;
+  if (link_fd >= 0) ::close(link_fd);
+  ::close(dir_fd);
+  errno = e;
+  return fd;
+}
+
+}  // namespace
+
 int open_read(const std::string& path, struct stat* st) {
   if (injected_failure(CallKind::open_read, -1, path)) return -1;
-  const int fd = layer::open_regular_file(AT_FDCWD, path, st, 0);
+  // The last name is not followed at first: a symbolic link there is looked at before.
+  int fd = layer::open_regular_file(AT_FDCWD, path, st, O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) fd = open_through_link(path, st);
   note_descriptor(fd);
   return fd;
 }
@@ -353,18 +428,18 @@ int set_owner(int fd, uid_t owner, gid_t group) {
   return ::fchown(fd, static_cast<uid_t>(-1), group);
 }
 
-int Replacement::create(const std::string& path, mode_t mode) { return create_file(AT_FDCWD, path, path, mode, false); }
+int Replacement::create(const std::string& path, mode_t mode) { return create_file(AT_FDCWD, path, "", mode, false); }
 
-int Replacement::create_in(int dir_fd, const std::string& name, const std::string& shown) {
-  return create_file(dir_fd, name, shown, 0666, true);
+int Replacement::create_in(int dir_fd, const std::string& name, const std::string& folder_shown) {
+  return create_file(dir_fd, name, folder_shown, 0666, true);
 }
 
-int Replacement::create_file(int dir_fd, const std::string& name, const std::string& shown, mode_t mode,
+int Replacement::create_file(int dir_fd, const std::string& name, const std::string& folder_shown, mode_t mode,
                              bool keep_old_mode) {
   abandon();
   name_ = name;
-  shown_ = shown;
-  if (injected_failure(CallKind::create, -1, shown)) return errno;
+  folder_shown_ = folder_shown;
+  if (injected_failure(CallKind::create, -1, folder_shown_, name_)) return errno;
   if (dir_fd != AT_FDCWD) {
     // A descriptor of its own: the temporary is removed through it on a signal, and the
     // folder synced through it after the rename, whoever closes the folder meanwhile.
@@ -430,7 +505,7 @@ int Replacement::commit() {
   fd_ = -1;
   if (platform::close(fd) != 0 && e == 0) e = errno;
   if (e == 0) {
-    if (injected_failure(CallKind::rename, -1, shown_) || ::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
+    if (injected_failure(CallKind::rename, -1, folder_shown_, name_) || ::renameat(dir_fd_, temp_.c_str(), dir_fd_, name_.c_str()) != 0) {
       e = errno;
     }
   }
@@ -452,13 +527,14 @@ int Replacement::commit() {
   if (::fstat(kept, &folder) == 0) {
     for (FolderRenamedInto& f : folders_renamed_into) {
       if (f.device == folder.st_dev && f.inode == folder.st_ino) {
-        f.last = shown_;
+        f.last = name_;
         ::close(kept);
         return 0;
       }
     }
   }
-  folders_renamed_into.push_back(FolderRenamedInto{folder.st_dev, folder.st_ino, kept, directory_of(shown_), shown_});
+  folders_renamed_into.push_back(
+      FolderRenamedInto{folder.st_dev, folder.st_ino, kept, directory_of(join(folder_shown_, name_)), name_});
   return 0;
 }
 
@@ -501,7 +577,7 @@ int sync_directories(std::string* file) {
     if (!injected_failure(CallKind::sync_directory, f.fd, f.folder)) r = sync_fd(f.fd);
     if (r != 0 && result == 0) {
       result = errno;
-      if (file != nullptr) *file = f.last;
+      if (file != nullptr) *file = join(f.folder, f.last);
     }
     ::close(f.fd);
   }

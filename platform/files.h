@@ -8,8 +8,11 @@
 // created exclusively under a name nobody can foresee, synced, then renamed onto its
 // name (see Replacement). A symbolic link, FIFO or terminal at that name is replaced,
 // never followed or opened; the file there stays whole, last time's bytes or this
-// time's, whatever stops the run. The temporary files of a run are removed on SIGINT,
-// SIGTERM and SIGHUP, and the process then ends as that signal ends it.
+// time's, whatever stops the run. The temporary files of a run are removed on every
+// signal that would end the process and may be caught (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGXCPU of a time limit, SIGALRM, the user and real-time signals...; not those of the
+// program's own faults), and the process then ends as that signal ends it; a signal the
+// caller ignores, or that a program hosting this code catches, is left as it is.
 //
 // A folder held open (folder.h) has the same calls relative to its descriptor, so that
 // nothing done to its path moves them elsewhere.
@@ -24,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -38,8 +42,14 @@ namespace platform {
 void ignore_write_signals();
 
 // Opens a regular file for reading; its status goes to *st when st is given. It stays
-// non-blocking: a read that would wait fails with EAGAIN.
+// non-blocking: a read that would wait fails with EAGAIN. A symbolic link as the path's
+// last name is followed only when its owner is root or the effective user, or when the
+// file it leads to belongs to the link's owner; otherwise the open fails with errno
+// foreign_link_error.
 int open_read(const std::string& path, struct stat* st = nullptr);
+// The error of open_read for a symbolic link of another user to a file not his: a number
+// no system call gives, told as ELOOP's (40) with a cause of its own (french_cause).
+inline constexpr int foreign_link_error = 4096 + ELOOP;
 // Whether an open that failed with error_number found no file to read: none of that
 // name, or something that is not a regular file. Any other failure (permission
 // refused, too many files open) is a failure of a file that is there.
@@ -99,13 +109,13 @@ class Replacement {
   // The temporary file beside path, with the permission bits of the regular file now at
   // path (not followed), or 0666 less the umask when there is none; either way without
   // write permission for others.
-  int create(const std::string& path) { return create_in(AT_FDCWD, path, path); }
+  int create(const std::string& path) { return create_in(AT_FDCWD, path, ""); }
   // The same, created with mode (0600 for a file that must stay its owner's until it has
   // its final permissions, as INF.NEW until it has INF.SYS's), whatever is at path.
   int create(const std::string& path, mode_t mode);
-  // The same as create(path) for the file name of the folder dir_fd; shown is the name in
-  // messages and in the call trace (the folder's path joined with name).
-  int create_in(int dir_fd, const std::string& name, const std::string& shown);
+  // The same as create(path) for the file name of the folder dir_fd; folder_shown is the
+  // folder's path, joined with name in messages and in the call trace (empty for a path).
+  int create_in(int dir_fd, const std::string& name, const std::string& folder_shown);
   int write(const void* buf, std::size_t n);
   int write(std::string_view bytes) { return write(bytes.data(), bytes.size()); }
   int commit();
@@ -117,10 +127,11 @@ class Replacement {
   const std::string& temporary_path() const { return temp_; }
 
  private:
-  int create_file(int dir_fd, const std::string& name, const std::string& shown, mode_t mode, bool keep_old_mode);
+  int create_file(int dir_fd, const std::string& name, const std::string& folder_shown, mode_t mode,
+                  bool keep_old_mode);
   int dir_fd_ = AT_FDCWD;
   std::string name_;
-  std::string shown_;
+  std::string folder_shown_;
   std::string temp_;
   int fd_ = -1;
   int slot_ = -1;  // where the temporary name waits for a signal

@@ -249,7 +249,7 @@ int Folder::list(std::vector<std::string>& names) const {
 }
 
 int Folder::status(const std::string& name, struct stat& st) const {
-  if (injected_failure(CallKind::status_in_folder, fd_, shown(name))) return -1;
+  if (injected_failure(CallKind::status_in_folder, fd_, path_, name)) return -1;
   if (!one_name(name)) {
     errno = EINVAL;
     return -1;
@@ -258,7 +258,7 @@ int Folder::status(const std::string& name, struct stat& st) const {
 }
 
 int Folder::open_read(const std::string& name, struct stat* st) const {
-  if (injected_failure(CallKind::open_read_in_folder, -1, shown(name))) return -1;
+  if (injected_failure(CallKind::open_read_in_folder, -1, path_, name)) return -1;
   if (!one_name(name)) {
     errno = EINVAL;
     return -1;
@@ -271,7 +271,7 @@ int Folder::open_read(const std::string& name, struct stat* st) const {
 int Folder::replace_file(const std::string& name, std::string_view bytes) const {
   if (!one_name(name)) return EINVAL;
   Replacement r;
-  if (const int e = r.create_in(fd_, name, shown(name))) return e;
+  if (const int e = r.create_in(fd_, name, path_)) return e;
   if (::geteuid() == 0) {
     struct stat folder;
     if (::fstat(fd_, &folder) != 0) return errno;

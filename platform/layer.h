@@ -14,6 +14,9 @@ namespace platform::layer {
 // Counts one call and notes it in the trace; runs the action set for it; true when this
 // is the call that must fail (errno is then set).
 bool injected_failure(CallKind kind, int fd, const std::string& path = std::string());
+// The same for a call on the file name of a folder shown as folder: the path noted in the
+// trace, their join, is built only when the calls are recorded.
+bool injected_failure(CallKind kind, int fd, const std::string& folder, const std::string& name);
 // An open notes the descriptor it returned once it has it: in the last call recorded, or
 // in the last call of that kind (an open that made other calls on its way).
 void note_descriptor(int fd);

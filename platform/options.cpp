@@ -9,11 +9,16 @@ namespace {
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
-// An argument less its leading and trailing bytes of code 32 or less: the word typed.
-std::string word_of(const char* arg) {
-  const std::string_view a(arg != nullptr ? arg : "");
+// The number of leading bytes of code 32 or less of an argument.
+std::size_t leading_blanks(std::string_view a) {
   std::size_t start = 0;
   while (start < a.size() && is_blank(a[start])) ++start;
+  return start;
+}
+
+// An argument less its leading and trailing bytes of code 32 or less: the word typed.
+std::string word_of(std::string_view a) {
+  const std::size_t start = leading_blanks(a);
   std::size_t end = a.size();
   while (end > start && is_blank(a[end - 1])) --end;
   return std::string(a.substr(start, end - start));
@@ -59,8 +64,23 @@ std::string misuse_text(const Argument& misuse) {
 std::vector<Argument> read_arguments(int argc, const char* const* argv, const std::vector<OptionSpec>& options) {
   // getopt_long reads a program name first, and may write into the words it is given:
   // it gets copies of them, taken less their blanks.
-  std::vector<std::string> words{"-"};
-  for (int i = 0; i < argc; ++i) words.push_back(word_of(argv[i]));
+  std::vector<std::string_view> given{"-"};
+  for (int i = 0; i < argc; ++i) given.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  std::vector<std::string> words;
+  for (std::string_view g : given) words.push_back(word_of(g));
+  // An option's value as the command line gave it, blanks kept: optarg points into one of
+  // the words, at its start or after "=".
+  auto given_value = [&words, &given](const char* value) {
+    for (std::size_t k = 0; k < words.size(); ++k) {
+      const char* start = words[k].data();
+      if (value >= start && value <= start + words[k].size()) {
+        // A whole word is given as it was; a value after "=" from the same place of it.
+        const std::size_t from = value == start ? 0 : leading_blanks(given[k]) + static_cast<std::size_t>(value - start);
+        return std::string(given[k].substr(from));
+      }
+    }
+    return std::string(value);
+  };
   std::vector<char*> pointers;
   for (std::string& w : words) pointers.push_back(w.data());
   pointers.push_back(nullptr);
@@ -106,7 +126,7 @@ std::vector<Argument> read_arguments(int argc, const char* const* argv, const st
       if (optarg != nullptr && (value.empty() || value[0] == '-')) {
         return misuse(Argument::Kind::missing_argument, option_part(word));
       }
-      out.push_back({Argument::Kind::option, c, std::move(value)});
+      out.push_back({Argument::Kind::option, c, std::move(value), optarg != nullptr ? given_value(optarg) : ""});
     }
   }
   // After "--": every word is an operand, "--" and "/?" among them.

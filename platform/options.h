@@ -34,6 +34,9 @@ struct Argument {
   Kind kind;
   int id = 0;
   std::string text;
+  // An option's value as the command line gave it, the blanks around it kept (text is it
+  // less them), for a value that must be exactly what it says.
+  std::string given = std::string();
 };
 
 // The arguments (the program's name left out) in their order, up to the first misuse of

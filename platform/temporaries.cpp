@@ -21,7 +21,27 @@ int folders[slot_count];  // the descriptor each name is relative to, set before
 std::string names[slot_count];
 int random_failure = 0;
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and may be caught: on each, the temporary
+// files go before the process ends. Left out: those that tell of the program's own fault
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS), whose handler could not
+// trust the program's memory, and SIGPIPE and SIGXFSZ, which both programs ignore so that
+// a write fails with its error number instead.
+sigset_t make_handled_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+                SIGPWR, SIGSTKFLT}) {
+    sigaddset(&set, s);
+  }
+  // SIGRTMIN is the C library's to say (it keeps the first few real-time signals).
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+  return set;
+}
+
+const sigset_t& handled_set() {
+  static const sigset_t set = make_handled_set();
+  return set;
+}
 
 extern "C" void remove_temporaries_and_end(int signal_number) {
   const int saved = errno;
@@ -41,31 +61,30 @@ extern "C" void remove_temporaries_and_end(int signal_number) {
   errno = saved;
 }
 
-// Looked at before each temporary is made, not once for all: a signal that is ignored when
-// it is made (as nohup asks for SIGHUP, or a shell for SIGINT in the background) stays
-// ignored, since it could not end the process anyway.
+// Looked at before each temporary is made, not once for all, and set only where the
+// signal still has its default action: a signal that is ignored when a temporary is made
+// (as nohup asks for SIGHUP, or a shell for SIGINT in the background) stays ignored, since
+// it could not end the process anyway, and one that a program hosting this code catches
+// (a fuzzer, a test harness) stays that program's.
 void install_handlers() {
-  for (int s : handled_signals) {
+  const sigset_t& handled = handled_set();
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&handled, s) != 1) continue;
     struct sigaction old {};
-    ::sigaction(s, nullptr, &old);
-    if (old.sa_handler == SIG_IGN || old.sa_handler == remove_temporaries_and_end) continue;
+    if (::sigaction(s, nullptr, &old) != 0) continue;
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
     struct sigaction sa {};
     sa.sa_handler = remove_temporaries_and_end;
-    sigemptyset(&sa.sa_mask);
-    for (int other : handled_signals) sigaddset(&sa.sa_mask, other);
+    // Every other of them waits while one removes the files.
+    sa.sa_mask = handled;
     ::sigaction(s, &sa, nullptr);
   }
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back for its lifetime.
+// Holds the handled signals back for its lifetime.
 class SignalsHeld {
  public:
-  SignalsHeld() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : handled_signals) sigaddset(&set, s);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
-  }
+  SignalsHeld() { ::sigprocmask(SIG_BLOCK, &handled_set(), &old_); }
   ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;

@@ -1,6 +1,6 @@
 #pragma once
 // The temporary files of a run that are not yet renamed into place, and their removal
-// when SIGINT, SIGTERM or SIGHUP ends the process. Used by the file layer alone.
+// when a signal ends the process. Used by the file layer alone.
 
 #include <string>
 

@@ -19,6 +19,7 @@
 
 #include "kv_test_util.h"
 #include "pty_runner.h"
+#include "sync_log.h"
 #include "test_support.h"
 
 
@@ -399,6 +400,55 @@ TEST(Program, EveryLocaleOnEveryKindOfOutput) {
 }  // namespace
 
 namespace {
+
+// INF.NEW renamed into place, then its directory really synced (seen at the C library,
+// beneath the file layer), so that the new name is on the disk when the run says so.
+TEST(Program, TheDirectoryReallyReachesTheDiskAfterINFNEWIsRenamed) {
+  TempDir dir;
+  dir.write("INF.SYS", sound_record("q1abc", static_cast<std::int32_t>(std::time(nullptr))));
+  TempDir notes;
+  const std::string log = notes.file("syncs");
+  const auto r = run_program(program, {}, dir.path(), "o\n",
+                             {std::string("LD_PRELOAD=") + SYNC_RECORDER_LIB, "VK_SYNC_LOG=" + log});
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(dir.exists("INF.NEW"));
+  EXPECT_EQ(testing_support::really_synced_after_last_rename(log),
+            (std::map<testing_support::DirectoryId, bool>{{testing_support::directory_id(dir.path()), true}}));
+}
+
+// INF.SYS as a symbolic link that the BBS's user put in the directory, read by a run as
+// root: refused when it leads to a file that is not his (one that only root may read),
+// followed when it leads to his own file, or when the link is root's.
+TEST(Program, SymbolicLinkOfAnotherUserToAFileNotHisIsNotOpened) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the link and its file to another user";
+  constexpr uid_t bbs_user = 65534;
+  const auto recent = static_cast<std::int32_t>(std::time(nullptr));
+  struct Case {
+    uid_t link_owner;
+    uid_t file_owner;
+    bool refused;
+  };
+  for (const Case& c : {Case{bbs_user, 0, true}, Case{bbs_user, bbs_user, false}, Case{0, bbs_user, false}}) {
+    SCOPED_TRACE("link of " + std::to_string(c.link_owner) + " to a file of " + std::to_string(c.file_owner));
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("secret").c_str(), 0700), 0);
+    dir.write("secret/users", sound_record("q1abc", recent));
+    ASSERT_EQ(::chown(dir.file("secret/users").c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::symlink(dir.file("secret/users").c_str(), dir.file("INF.SYS").c_str()), 0);
+    ASSERT_EQ(::lchown(dir.file("INF.SYS").c_str(), c.link_owner, c.link_owner), 0);
+    const auto r = run_program(program, {}, dir.path(), "o\n");
+    if (c.refused) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, title + "Erreur ouverture INF.SYS en lecture\n");
+      EXPECT_EQ(r.err, "korvidan : INF.SYS : lien symbolique d'un autre utilisateur\n");
+      EXPECT_FALSE(dir.exists("INF.NEW"));
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(dir.exists("INF.NEW"));
+    }
+  }
+}
 
 // INF.SYS that may not be read (the run as nobody, since root reads anything), and an
 // INF.NEW on a full disk (a small tmpfs, where mounting one is permitted): the messages

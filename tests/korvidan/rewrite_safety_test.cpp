@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "call_trace.h"
+#include "ending_signals.h"
 #include "hostile_names.h"
 #include "kv_test_util.h"
 #include "platform/files.h"
@@ -82,27 +83,29 @@ TEST(RewriteSafety, HostileThingAtTheNewFilesNameIsReplacedNeverFollowed) {
   }
 }
 
-// SIGINT, SIGTERM or SIGHUP at each call of the rewrite, from the first look at INF.SYS
-// to the rename, in a child process: it ends by the signal, INF.NEW is the old one, and
-// no temporary file is left.
+// Every signal that ends a process, at each call of the rewrite, from the first look at
+// INF.SYS to the rename, in a child process: it ends by the signal, INF.NEW is the old
+// one, and no temporary file is left.
 TEST(RewriteSafety, SignalDuringTheRewriteLeavesTheOldNewFileAndNoTemporary) {
   const UserFile f = twelve_records();
   const kvtest::TracedRun probe = probe_run(f);
   ASSERT_EQ(probe.result.status, 0);
   const long first = testing_support::call_numbers(probe.calls, platform::CallKind::status).front();
   const long rename = testing_support::call_numbers(probe.calls, platform::CallKind::rename).front();
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int walked = 0;
-  for (long at = first; at <= rename; ++at) {
-    const int sig = signals[walked++ % 3];
-    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+  std::vector<long> calls;
+  for (long at = first; at <= rename; ++at) calls.push_back(at);
+  // The twelve records read back and their write among them.
+  EXPECT_GT(calls.size(), 13u);
+  for (const auto& [at, sig] : testing_support::each_signal_at_each_call(calls)) {
+    SCOPED_TRACE(testing_support::signal_name(sig) + " at call " + std::to_string(at));
     TempDir dir;
     dir.write("INF.SYS", f.sys);
     dir.write("INF.NEW", "ancien INF.NEW");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      platform::at_call(at, [sig] { ::raise(sig); });
+      testing_support::no_core_file();
+      platform::at_call(at, [sig = sig] { ::raise(sig); });
       // The run counts its calls from its start.
       run_in_process(dir.path(), "o", now);
       ::_exit(0);
@@ -115,8 +118,6 @@ TEST(RewriteSafety, SignalDuringTheRewriteLeavesTheOldNewFileAndNoTemporary) {
     EXPECT_EQ(dir.read("INF.SYS"), f.sys);
     EXPECT_EQ(dir.entries(), (Names{"INF.NEW", "INF.SYS"}));
   }
-  // The twelve records read back and their write among them.
-  EXPECT_GT(walked, 13);
 }
 
 // INF.SYS changed after the scan, just before the rewrite looks at it (the first look) or
@@ -159,6 +160,30 @@ TEST(RewriteSafety, UserFileChangedAfterTheScanLeavesTheOldNewFile) {
        },
        false},
       {"cut", [&](const TempDir& d) { ASSERT_EQ(::truncate(d.file("INF.SYS").c_str(), 298 * 3), 0); }},
+      // The same call signs with other bytes, its time put back: the time of its last
+      // status change, which nobody can set, shows it.
+      {"its records rewritten with their call signs, its time put back",
+       [&](const TempDir& d) {
+         std::string same_calls;
+         for (int i = 0; i < 12; ++i) same_calls += sound_record(std::string("Q1A") + static_cast<char>('L' - i), now, i + 100);
+         ASSERT_EQ(same_calls.size(), f.sys.size());
+         struct stat before {};
+         ASSERT_EQ(::stat(d.file("INF.SYS").c_str(), &before), 0);
+         // The clock of file times ticks coarsely: rewritten until the change shows.
+         struct stat after {};
+         for (int tries = 0; tries < 1000000; ++tries) {
+           const int fd = ::open(d.file("INF.SYS").c_str(), O_WRONLY);
+           ASSERT_GE(fd, 0);
+           ASSERT_EQ(::pwrite(fd, same_calls.data(), same_calls.size(), 0), static_cast<ssize_t>(same_calls.size()));
+           ::close(fd);
+           const struct timespec times[2] = {before.st_atim, before.st_mtim};
+           ASSERT_EQ(::utimensat(AT_FDCWD, d.file("INF.SYS").c_str(), times, 0), 0);
+           ASSERT_EQ(::stat(d.file("INF.SYS").c_str(), &after), 0);
+           if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) break;
+         }
+         ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+         ASSERT_EQ(after.st_ino, before.st_ino);
+       }},
   };
   for (const Change& c : changes) {
     for (std::size_t look = 0; look < (c.seen_by_status ? looks.size() : 1); ++look) {

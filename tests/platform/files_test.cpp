@@ -52,6 +52,59 @@ TEST(OpenRead, OnlyARegularFileOpensAndNothingBlocks) {
   EXPECT_EQ(platform::close(fd), 0);
 }
 
+// A symbolic link as the last name of an input, in a folder of its own ("in/"), read as
+// root: another user's link is followed only to a file of his, root's link anywhere; a
+// relative target is taken from the link's folder, a chain of links is judged by the file
+// it ends on, and the status given is that file's.
+TEST(OpenRead, ASymbolicLinkOfAnotherUserIsFollowedOnlyToHisOwnFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the link and its file to another user";
+  constexpr uid_t other = 65534;
+  struct Case {
+    const char* name;
+    const char* target;  // relative to in/
+    uid_t link_owner;
+    uid_t file_owner;  // of in/../files/data
+    int error;         // 0: opened
+  };
+  const Case cases[] = {
+      {"other to root's", "../files/data", other, 0, platform::foreign_link_error},
+      {"other to his own", "../files/data", other, other, 0},
+      {"root's to another's", "../files/data", 0, other, 0},
+      {"other to root's link to root's file", "roots", other, 0, platform::foreign_link_error},
+      {"other to root's link to his own file", "roots", other, other, 0},
+      {"other to nothing", "../files/missing", other, 0, ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir d;
+    ASSERT_EQ(::mkdir(d.file("in").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(d.file("files").c_str(), 0755), 0);
+    d.write("files/data", "secret");
+    ASSERT_EQ(::chown(d.file("files/data").c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::symlink("../files/data", d.file("in/roots").c_str()), 0);
+    ASSERT_EQ(::symlink(c.target, d.file("in/link").c_str()), 0);
+    ASSERT_EQ(::lchown(d.file("in/link").c_str(), c.link_owner, c.link_owner), 0);
+    struct stat st {};
+    errno = 0;
+    const int fd = platform::open_read(d.file("in/link"), &st);
+    if (c.error != 0) {
+      EXPECT_EQ(fd, -1);
+      EXPECT_EQ(errno, c.error);
+      continue;
+    }
+    ASSERT_GE(fd, 0) << errno;
+    char bytes[8] = {};
+    EXPECT_EQ(platform::read(fd, bytes, sizeof bytes), 6);
+    EXPECT_STREQ(bytes, "secret");
+    EXPECT_EQ(st.st_uid, c.file_owner);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    platform::close(fd);
+  }
+  // Not a missing file: the failure of a file that is there, told in its own words.
+  EXPECT_FALSE(platform::counts_as_missing(platform::foreign_link_error));
+  EXPECT_EQ(platform::french_cause(platform::foreign_link_error), "lien symbolique d'un autre utilisateur");
+}
+
 // The kernel's log is a regular file of procfs whose read waits for the next message: at
 // an input's name, read through a path or through an open folder, it fails at once with
 // EAGAIN (once the messages waiting, if any, are read) where it used to hang the run.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ending_signals.h"
 #include "hostile_names.h"
 #include "platform/files.h"
 #include "platform/folder.h"
@@ -198,17 +199,18 @@ TEST(Replacement, DirectoryGoneSinceItsRenameIsNotAFailure) {
 }
 
 // A signal while a file is written, in a child process: the temporary file goes, the old
-// file stays, and the child ends by that signal.
+// file stays, and the child ends by that signal; for every signal that ends a process.
 TEST(Replacement, SignalRemovesTheTemporaryAndEndsTheProcessByIt) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : testing_support::ending_signals()) {
     // The calls of a replacement: create, write, write, sync, close, rename.
     for (long at = 2; at <= 6; ++at) {
-      SCOPED_TRACE("signal " + std::to_string(sig) + " before call " + std::to_string(at));
+      SCOPED_TRACE(testing_support::signal_name(sig) + " before call " + std::to_string(at));
       TempDir d;
       d.write("LOG.T", "last week\r\n");
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
+        testing_support::no_core_file();
         platform::reset_calls();
         platform::at_call(at, [sig] { ::raise(sig); });
         platform::Replacement r;
@@ -232,30 +234,39 @@ TEST(Replacement, SignalRemovesTheTemporaryAndEndsTheProcessByIt) {
 
 namespace {
 
-// A signal the caller ignores (SIGHUP under nohup, SIGINT in a shell's background job)
-// stays ignored: raised while the file is written, in a child process, it changes nothing
-// and the replacement goes through.
-TEST(Replacement, SignalTheCallerIgnoresStaysIgnored) {
-  for (int sig : {SIGHUP, SIGINT}) {
-    // The calls of a replacement: create, write, sync, close, rename.
-    for (long at = 1; at <= 5; ++at) {
-      SCOPED_TRACE("signal " + std::to_string(sig) + " before call " + std::to_string(at));
-      TempDir d;
-      d.write("LOG.T", "last week\r\n");
-      const pid_t child = ::fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        ::signal(sig, SIG_IGN);
-        platform::reset_calls();
-        platform::at_call(at, [sig] { ::raise(sig); });
-        ::_exit(platform::replace_file(d.file("LOG.T"), "this week\r\n"));
+volatile sig_atomic_t caught_by_host = 0;
+extern "C" void host_handler(int) { caught_by_host = caught_by_host + 1; }
+
+// A signal the caller ignores (SIGHUP under nohup, SIGINT in a shell's background job), or
+// that the program hosting the code catches (a fuzzer catches SIGINT, SIGALRM, SIGUSR1...),
+// keeps that disposition: raised while the file is written, in a child process, it ends
+// nothing (the host's handler runs instead) and the replacement goes through.
+TEST(Replacement, SignalTheCallerIgnoresOrCatchesKeepsItsDisposition) {
+  for (const bool caught : {false, true}) {
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGALRM, SIGUSR1, SIGRTMIN}) {
+      // The calls of a replacement: create, write, sync, close, rename.
+      for (long at = 1; at <= 5; ++at) {
+        SCOPED_TRACE(testing_support::signal_name(sig) + (caught ? " caught" : " ignored") + " before call " +
+                     std::to_string(at));
+        TempDir d;
+        d.write("LOG.T", "last week\r\n");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          testing_support::no_core_file();
+          ::signal(sig, caught ? host_handler : SIG_IGN);
+          platform::reset_calls();
+          platform::at_call(at, [sig] { ::raise(sig); });
+          const int e = platform::replace_file(d.file("LOG.T"), "this week\r\n");
+          ::_exit(e != 0 ? e : caught && caught_by_host != 1 ? 99 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(d.entries(), std::vector<std::string>{"LOG.T"});
+        EXPECT_EQ(d.read("LOG.T"), "this week\r\n");
       }
-      int status = 0;
-      ASSERT_EQ(::waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-      EXPECT_EQ(d.entries(), std::vector<std::string>{"LOG.T"});
-      EXPECT_EQ(d.read("LOG.T"), "this week\r\n");
     }
   }
 }

@@ -75,6 +75,15 @@ TEST(CommandLineParse, OptionsAnywhereUntilTheirEnd) {
       {{"--year=2100", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + "2100 \xAF"},
       {{"TUKLOG.12", "--year", "20x5"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + "20x5 \xAF"},
       {{"--year", "02025", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + "02025 \xAF"},
+      // Four figures and nothing else: a blank, a sign or a line end is no part of a year,
+      // and is quoted as given.
+      {{"--year", " 2025", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + " 2025 \xAF"},
+      {{"--year", "2025\n", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + "2025\n \xAF"},
+      {{"--year", "+2025", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + "+2025 \xAF"},
+      {{"--year=2025\t", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + "2025\t \xAF"},
+      {{"--year= 2025", "TUKLOG.12"}, false, false, {}, {}, false, false, "TUKLOG.12", bad_year + " 2025 \xAF"},
+      // Blanks before the option's own word are not its value's.
+      {{" --year=2025", "TUKLOG.12"}, false, false, {}, 2025, false, false, "TUKLOG.12", ""},
   };
   // The convention is the same whatever POSIXLY_CORRECT says.
   for (const bool posix : {false, true}) {

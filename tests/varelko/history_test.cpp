@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "common/calendar.h"
+#include "ending_signals.h"
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history/history.h"
@@ -958,8 +959,8 @@ TEST(HistoryRun, ALinkAtTheFolderOfAnotherUserIsNotFollowed) {
   EXPECT_TRUE(dir.exists("roots/index.html"));
 }
 
-// SIGINT, SIGTERM or SIGHUP while each file of the folder is being replaced (its first
-// write, and its rename), in a child process: the child ends by the signal and no
+// Every signal that ends a process, while each file of the folder is being replaced (its
+// first write, and its rename), in a child process: the child ends by the signal and no
 // temporary file is left in the folder.
 TEST(HistoryRun, ASignalAtEachWriteIntoTheFolderLeavesNoTemporaryFile) {
   TempDir trial;
@@ -972,26 +973,25 @@ TEST(HistoryRun, ASignalAtEachWriteIntoTheFolderLeavesNoTemporaryFile) {
   ASSERT_EQ(run_in(trial_bbs, {"--history", trial_hist.c_str(), "TUKLOG.51"}).status, 0);
   platform::record_calls(nullptr);
   const std::vector<std::string> whole = names_in(trial_hist);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int walked = 0;
   std::vector<long> calls;
   for (std::size_t i = 0; i < trace.size(); ++i) {
     if (trace[i].path.rfind(trial_hist + "/", 0) != 0) continue;
     if (trace[i].kind == platform::CallKind::create) calls.push_back(static_cast<long>(i) + 2);
     if (trace[i].kind == platform::CallKind::rename) calls.push_back(static_cast<long>(i) + 1);
   }
-  for (const long at : calls) {
-    const int sig = signals[walked++ % 3];
-    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+  EXPECT_GE(calls.size(), 8u);
+  for (const auto& [at, sig] : testing_support::each_signal_at_each_call(calls)) {
+    SCOPED_TRACE(testing_support::signal_name(sig) + " at call " + std::to_string(at));
     TempDir dir;
     const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
     const std::string hist = dir.file("hist");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      testing_support::no_core_file();
       platform::sync_directories();
       platform::reset_calls();
-      platform::at_call(at, [sig] { ::raise(sig); });
+      platform::at_call(at, [sig = sig] { ::raise(sig); });
       run_in(bbs, {"--history", hist.c_str(), "TUKLOG.51"});
       ::_exit(0);
     }
@@ -1003,7 +1003,6 @@ TEST(HistoryRun, ASignalAtEachWriteIntoTheFolderLeavesNoTemporaryFile) {
       EXPECT_TRUE(std::binary_search(whole.begin(), whole.end(), n)) << "left in the folder: " << n;
     }
   }
-  EXPECT_GE(walked, 8);
 }
 
 // Two runs from two BBS directories on one folder, the first held up just before it puts

@@ -90,6 +90,61 @@ TEST(Refusals, PermissionRefused) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOGTUK.CNF", "TUKLOG.12", "varelko-copy"}));
 }
 
+// LOGTUK.CNF or the log as a symbolic link that another user (the BBS's, who may write
+// the directory) put there, read by a run as root: followed when the file it leads to is
+// that user's own, refused when it is not (a file that only root may read); a link of
+// root's own is followed wherever it leads.
+TEST(Refusals, SymbolicLinkOfAnotherUserToAFileNotHis) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give the link and its file to another user";
+  constexpr uid_t bbs_user = 65534;
+  struct Case {
+    const char* name;  // the input that is a link into the folder "store"
+    uid_t link_owner;
+    uid_t file_owner;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"LOGTUK.CNF", bbs_user, 0, true},
+      {"TUKLOG.12", bbs_user, 0, true},
+      {"TUKLOG.12", bbs_user, bbs_user, false},
+      {"LOGTUK.CNF", 0, bbs_user, false},
+      {"TUKLOG.12", 0, 0, false},
+  };
+  const std::string cause = " : lien symbolique d'un autre utilisateur";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " link of " + std::to_string(c.link_owner) + " to a file of " +
+                 std::to_string(c.file_owner));
+    TempDir dir;
+    dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+    dir.write("TUKLOG.12", log_2_ports);
+    ASSERT_EQ(::mkdir(dir.file("store").c_str(), 0755), 0);
+    const std::string target = std::string("store/") + c.name;
+    ASSERT_EQ(::rename(dir.file(c.name).c_str(), dir.file(target).c_str()), 0);
+    ASSERT_EQ(::chmod(dir.file(target).c_str(), 0600), 0);
+    ASSERT_EQ(::chown(dir.file(target).c_str(), c.file_owner, c.file_owner), 0);
+    ASSERT_EQ(::symlink(target.c_str(), dir.file(c.name).c_str()), 0);
+    ASSERT_EQ(::lchown(dir.file(c.name).c_str(), c.link_owner, c.link_owner), 0);
+    const ProgramResult r = testing_support::run_program(VARELKO_BIN, {"TUKLOG.12"}, dir.path());
+    if (!c.refused) {
+      EXPECT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(dir.exists("LOG.T"));
+      continue;
+    }
+    // The console's 80 columns cut the line: after "autr" for LOGTUK.CNF (10 letters),
+    // after "autre" for TUKLOG.12 (9).
+    const bool config = std::string(c.name) == "LOGTUK.CNF";
+    const std::string line = " Erreur d entree/sortie 40 sur le fichier " + std::string(c.name) +
+                             (config ? " : lien symbolique d'un autr\ne utilisateur.\n"
+                                     : " : lien symbolique d'un autre\n utilisateur.\n") +
+                             " Programme arr\x88t\x82.\n";
+    EXPECT_EQ(r.status, ELOOP);
+    EXPECT_EQ(r.out, config ? "\n" + line : title + "\n\n" + line);
+    EXPECT_EQ(r.err, "varelko : " + std::string(c.name) + cause + "\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"LOGTUK.CNF", "TUKLOG.12", "store"}));
+  }
+}
+
 const std::string full_disk_tail =
     " Erreur d entree/sortie 28 sur le fichier LOG.@ : plus de place sur le disque.\n Programme arr\x88t\x82.\n";
 

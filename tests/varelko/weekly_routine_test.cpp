@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "call_trace.h"
+#include "ending_signals.h"
+#include "sync_log.h"
 #include "configs.h"
 #include "hostile_names.h"
 #include "platform/files.h"
@@ -175,20 +177,20 @@ TEST(WeeklyRoutine, HostileThingAtAReportNameIsReplacedNeverFollowed) {
   }
 }
 
-// SIGINT, SIGTERM or SIGHUP at each write of a report, in a child process: the child ends
-// by the signal, each report is one week's whole, no temporary file is left.
+// Every signal that ends a process, at each write of a report, in a child process: the
+// child ends by the signal, each report is one week's whole, no temporary file is left.
 TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
   const Weeks& w = weeks();
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int walked = 0;
-  for (const long at : testing_support::call_numbers(w.trace, platform::CallKind::write)) {
-    const int sig = signals[walked++ % 3];
-    SCOPED_TRACE("signal " + std::to_string(sig) + " at call " + std::to_string(at));
+  const std::vector<long> writes = testing_support::call_numbers(w.trace, platform::CallKind::write);
+  ASSERT_GE(writes.size(), 5u);
+  for (const auto& [at, sig] : testing_support::each_signal_at_each_call(writes)) {
+    SCOPED_TRACE(testing_support::signal_name(sig) + " at call " + std::to_string(at));
     TempDir dir;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      run_in(dir, this_week, w.last, [at, sig] { platform::at_call(at, [sig] { ::raise(sig); }); });
+      testing_support::no_core_file();
+      run_in(dir, this_week, w.last, [at = at, sig = sig] { platform::at_call(at, [sig] { ::raise(sig); }); });
       ::_exit(0);
     }
     int status = 0;
@@ -197,7 +199,6 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
     EXPECT_EQ(WTERMSIG(status), sig);
     expect_each_report_of_one_week(reports_in(dir));
   }
-  EXPECT_GE(walked, 5);
 }
 
 // A file-size limit (ulimit -f) that a report outgrows: that report's write fails with
@@ -312,6 +313,44 @@ TEST(WeeklyRoutine, EachDirectoryIsSyncedAfterTheLastRenameIntoIt) {
     ::unsetenv("SOURCE_DATE_EPOCH");
     ASSERT_EQ(status, 0) << console.final_screen();
     EXPECT_EQ(testing_support::directories_synced_after_last_rename(trace), c.synced);
+  }
+}
+
+// The same as the program itself is run, seen at the C library beneath the file layer:
+// each directory a run renamed files into, the reports' and the history's, is really
+// synced (the call made, and done) after the last rename into it.
+TEST(WeeklyRoutine, EachDirectoryReallyReachesTheDiskAfterTheLastRenameIntoIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<const char*> renamed_into;  // "." the reports' directory, "hist" the history
+  };
+  const Case cases[] = {
+      {"reports", {"TUKLOG.12"}, {"."}},
+      // The log was written weeks after its last day: its year is given.
+      {"reports and history", {"--year", "2026", "--history", "hist", "TUKLOG.12"}, {".", "hist"}},
+      {"rebuild alone", {"--history", "hist"}, {"hist"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_inputs(dir, this_week);
+    TempDir notes;
+    const std::string log = notes.file("syncs");
+    std::vector<std::string> env = made_env;
+    env.push_back(std::string("LD_PRELOAD=") + SYNC_RECORDER_LIB);
+    env.push_back("VK_SYNC_LOG=" + log);
+    if (c.args.size() == 2) {  // the rebuild alone
+      // A history to rebuild: one stored week.
+      ASSERT_EQ(run_program(VARELKO_BIN, {"--year", "2026", "--history", "hist", "TUKLOG.12"}, dir.path(), "", made_env).status,
+                0);
+    }
+    const ProgramResult r = run_program(VARELKO_BIN, c.args, dir.path(), "", env);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.err, "");
+    std::map<testing_support::DirectoryId, bool> expected;
+    for (const char* d : c.renamed_into) expected[testing_support::directory_id(dir.file(d))] = true;
+    EXPECT_EQ(testing_support::really_synced_after_last_rename(log), expected);
   }
 }
 

@@ -208,7 +208,11 @@ Decision decide(const std::vector<const Candidate*>& candidates) {
 std::string read_document(const platform::Folder& folder, const std::string& name, std::string& bytes,
                           struct stat& st) {
   const int fd = folder.open_read(name, &st);
-  if (fd < 0) return std::string(platform::open_read_cause(errno));
+  if (fd < 0) {
+    // The folder's files are never opened through a link: the open says it is one.
+    if (errno == ELOOP) return std::string(text::symbolic_link);
+    return std::string(platform::open_read_cause(errno));
+  }
   std::string cause;
   std::size_t have = 0;
   std::size_t want = st.st_size < 0 ? 1 : static_cast<std::size_t>(st.st_size) + 1;
@@ -309,10 +313,6 @@ struct History::Impl {
       Candidate& c = candidates.emplace_back();
       c.week.source = name;
       struct stat st;
-      if (folder.status(name, st) == 0 && S_ISLNK(st.st_mode)) {
-        c.cause = text::symbolic_link;
-        continue;
-      }
       c.cause = read_document(folder, name, bytes, st);
       if (!c.cause.empty()) continue;
       try {

@@ -42,7 +42,8 @@ std::string mode_error(const Options& o, int modes, bool bad_date, const std::st
   return "";
 }
 
-// The year of --year: four figures, 1980 to 2099.
+// The year of --year: four figures and nothing else (no blank, sign or line end around
+// them), 1980 to 2099.
 std::optional<int> year_of(const std::string& value) {
   if (value.size() != 4) return std::nullopt;
   int year = 0;
@@ -83,10 +84,10 @@ Options parse_command_line(int argc, const char* const* argv) {
         o.html = o.json = true;
         break;
       case year_option:
-        o.year = year_of(a.text);
+        o.year = year_of(a.given);
         if (!o.year && year_error.empty()) {
           year_error = std::string(msg::diag_start) + std::string(msg::usage_year) +
-                       std::string(platform::quote_start) + a.text + std::string(platform::quote_end);
+                       std::string(platform::quote_start) + a.given + std::string(platform::quote_end);
         }
         break;
       case import_option:
@@ -98,9 +99,9 @@ Options parse_command_line(int argc, const char* const* argv) {
         if (o.mode != mode) ++modes;
         o.mode = mode;
         if (mode == Options::Mode::remove) {
-          o.remove_date = a.text;
-          bad_date = !is_iso_date(a.text);
-          date_typed = a.text;
+          o.remove_date = a.given;
+          bad_date = !is_iso_date(a.given);
+          date_typed = a.given;
         }
         break;
       }

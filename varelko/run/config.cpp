@@ -34,7 +34,7 @@ void read_config(Console& console, Config& config, LineReader& reader) {
 
   const std::string name(config_name);
   if (!reader.open(platform::look_up(name), name)) {
-    if (!platform::counts_as_missing(errno)) throw IoFailure{name, errno};
+    if (!platform::counts_as_missing(errno)) throw open_failure(name, errno);
     throw FatalError{5, errno};
   }
   // Saved by a Linux editor, it is UTF-8: read as the code page 437 text it stands for.

@@ -115,7 +115,7 @@ void open_log(Run& r) {
   r.log_path = platform::look_up(r.log_name);
   if (!r.reader.open(r.log_path, r.log_name)) {
     // A log that is there but cannot be read is a failure of that file, not a missing log.
-    if (!platform::counts_as_missing(errno)) throw IoFailure{r.log_name, errno};
+    if (!platform::counts_as_missing(errno)) throw open_failure(r.log_name, errno);
     throw FatalError{2, errno};
   }
   if (r.reader.at_input_end()) throw FatalError{3};
