@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "report/logbook_reader.h"
+#include "logbook_reading.h"
 #include "report/model.h"
 #include "report/report.h"
 #include "test_support.h"
