@@ -133,30 +133,38 @@ constexpr std::uint32_t bit(std::size_t i) { return 1u << i; }
 // ---- Values --------------------------------------------------------------------------
 
 // What is wrong with a value that is no integer within 64 bits.
-[[noreturn]] void refuse_number(Field f) {
-  switch (f.value.type()) {
-    case dom::element_type::UINT64: refuse(tx::out_of_range, f.name);
-    case dom::element_type::DOUBLE: refuse(tx::not_integer, f.name);
-    default: refuse(tx::number_expected, f.name);
+[[noreturn]] void refuse_number(element e, std::string_view name) {
+  switch (e.type()) {
+    case dom::element_type::UINT64: refuse(tx::out_of_range, name);
+    case dom::element_type::DOUBLE: refuse(tx::not_integer, name);
+    default: refuse(tx::number_expected, name);
   }
 }
 
+// The value and the name of its field apart: the user rows and the hours call this for
+// most of a document's values, inline: a call for each made the history's rebuild a
+// third slower.
 template <typename T>
-T number(Field f) {
+[[gnu::always_inline]] inline T number(element e, std::string_view name) {
   std::int64_t v = 0;
-  if (f.value.get_int64().get(v) != simdjson::SUCCESS) refuse_number(f);
+  if (e.get_int64().get(v) != simdjson::SUCCESS) refuse_number(e, name);
   if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
       v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-    refuse(tx::out_of_range, f.name);
+    refuse(tx::out_of_range, name);
   }
   return static_cast<T>(v);
 }
+template <typename T>
+T number(Field f) {
+  return number<T>(f.value, f.name);
+}
 
-bool boolean(Field f) {
+bool boolean(element e, std::string_view name) {
   bool b = false;
-  if (f.value.get_bool().get(b) != simdjson::SUCCESS) refuse(tx::boolean_expected, f.name);
+  if (e.get_bool().get(b) != simdjson::SUCCESS) refuse(tx::boolean_expected, name);
   return b;
 }
+bool boolean(Field f) { return boolean(f.value, f.name); }
 
 std::string_view string(Field f) {
   std::string_view s;
@@ -224,7 +232,7 @@ void hours_of(Field f, std::uint16_t (&hours)[24]) {
   if (f.value.get_array().get(a) != simdjson::SUCCESS) refuse(tx::array_expected, f.name);
   if (a.size() != 24) refuse(tx::not_24_hours, f.name);
   std::size_t h = 0;
-  for (const element v : a) hours[h++] = number<std::uint16_t>({v, f.name});
+  for (const element v : a) hours[h++] = number<std::uint16_t>(v, f.name);
 }
 
 // An array of rows, within its table's size.
@@ -355,15 +363,14 @@ void read_users(Field e, ReportModel& m) {
     UserFigures& u = m.user_rows.emplace_back();
     // The rows are most of a document: each value taken as its field is met.
     const std::uint32_t present = each_field(row, e.name, names, [&](std::size_t i, element value) {
-      const Field f{value, names[i]};
       if (i >= user::first_counter) {
-        u.counters[i - user::first_counter + first_counter] = number<std::uint16_t>(f);
+        u.counters[i - user::first_counter + first_counter] = number<std::uint16_t>(value, names[i]);
       } else if (i == user::minutes) {
-        u.minutes = number<std::int32_t>(f);
+        u.minutes = number<std::int32_t>(value, names[i]);
       } else if (i == user::overflow) {
-        u.overflow = boolean(f);
+        u.overflow = boolean(value, names[i]);
       } else {
-        text(f, call_sign_chars, u.call_sign);
+        text({value, names[i]}, call_sign_chars, u.call_sign);
       }
     });
     need_all(present, names);
