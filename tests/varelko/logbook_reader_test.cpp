@@ -261,6 +261,35 @@ TEST(LogbookWriter, WritesItsFixedLayout) {
   EXPECT_TRUE(back.reports[0].user_rows == t.user_rows);
 }
 
+// Each byte of a text of the log as the document writes it: the quote and the backslash
+// escaped, the five control characters that have a short escape as it, every other
+// control character and the delete character as \u00xx, the slash as it is, a byte above
+// 0x7F as its character in UTF-8 (0xFF the no-break space).
+TEST(LogbookWriter, WritesEachByteOfATextInItsOwnForm) {
+  struct Case {
+    std::string byte;
+    std::string written;
+  };
+  const std::vector<Case> cases = {
+      {"\"", "\\\""},        {"\\", "\\\\"},        {"/", "/"},           {"\b", "\\b"},
+      {"\f", "\\f"},         {"\n", "\\n"},         {"\r", "\\r"},        {"\t", "\\t"},
+      {std::string(1, '\0'), "\\u0000"},            {"\x01", "\\u0001"},  {"\x1b", "\\u001b"},
+      {"\x1f", "\\u001f"},   {"\x7f", "\\u007f"},   {" ", " "},           {"~", "~"},
+      {"\x80", "\xC3\x87"},  {"\x82", "\xC3\xA9"},  {"\xB0", "\xE2\x96\x91"}, {"\xFF", "\xC2\xA0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    vk::LogbookHeading h;
+    h.log_name = "a" + c.byte + "b";
+    ReportModel t;
+    t.port = 'T';
+    t.all_ports = true;
+    t.file = "LOG.T";
+    const std::string doc = vk::logbook_json(h, {t});
+    EXPECT_NE(doc.find("\n \"log\": \"a" + c.written + "b\",\n"), std::string::npos);
+  }
+}
+
 TEST(LogbookReader, ReadsBackEveryFieldTheWriterWrote) {
   Logbook week = sample_week();
   const std::string doc = written(week);
