@@ -299,9 +299,11 @@ TEST(LogbookData, MemoryRunningOutAnywhereInARunWithTheHistoryIsError12) {
     TempDir dir;
     dir.write("LOGTUK.CNF", config);
     dir.write("TUKLOG.51", log);
+    // The log just written is of a week long past: its year is given.
     return run_program("/bin/sh",
-                       {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" --history h TUKLOG.51", VARELKO_BIN},
-                       dir.path(), "", {source_date_epoch, "TZ=UTC0"});
+                       {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" --year 2026 --history h TUKLOG.51",
+                        VARELKO_BIN},
+                       dir.path(), "", {"TZ=UTC0"});
   };
   long fails = 1024, passes = 1L << 22;
   ASSERT_EQ(run_limited(passes).status, 0) << "4 GiB of address space let the run through";
