@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "report/logbook_reader.h"
+#include "logbook_reading.h"
 #include "report/model.h"
 #include "report/report.h"
 #include "test_support.h"
@@ -265,6 +267,82 @@ TEST(LogbookData, HostileTextsAndOverflowRows) {
   bool met = false;
   for (const vk::UserFigures& u : t.user_rows) met = met || u.call_sign == std::string("Q1\x01\xFF\x7F");
   EXPECT_TRUE(met);
+}
+
+// The sanitizers reserve more address space than any limit here leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool under_sanitizer = true;
+#else
+constexpr bool under_sanitizer = false;
+#endif
+#else
+constexpr bool under_sanitizer = false;
+#endif
+
+// Memory running out at any point of a run with --history on a week large enough that
+// LOG.json takes a fair share of the memory: from the lowest limit of address space that
+// lets the run through, down in steps, every run ends with 0, or with error 12 on the
+// file it was reading or writing then, told on the screen and on standard error, until
+// the limit no longer lets the program start (which happens below the first file it
+// reads, LOGTUK.CNF).
+TEST(LogbookData, MemoryRunningOutAnywhereInARunWithTheHistoryIsError12) {
+  if (under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  Week w;
+  generate_log(w, {"--lines", "20000", "--seed", "3"}, "TUKLOG.51");
+  if (HasFatalFailure()) return;
+  const std::string log = w.dir.read("TUKLOG.51");
+  const std::string config = testing_support::read_file(EXAMPLES_DIR "/LOGTUK.CNF");
+  auto run_limited = [&](long kib) {
+    TempDir dir;
+    dir.write("LOGTUK.CNF", config);
+    dir.write("TUKLOG.51", log);
+    // The log just written is of a week long past: its year is given.
+    return run_program("/bin/sh",
+                       {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" --year 2026 --history h TUKLOG.51",
+                        VARELKO_BIN},
+                       dir.path(), "", {"TZ=UTC0"});
+  };
+  long fails = 1024, passes = 1L << 22;
+  ASSERT_EQ(run_limited(passes).status, 0) << "4 GiB of address space let the run through";
+  while (passes - fails > 16) {
+    const long mid = (fails + passes) / 2;
+    (run_limited(mid).status == 0 ? passes : fails) = mid;
+  }
+  const std::string head = "varelko : ", tail = " : m\x82moire insuffisante\n";
+  std::set<std::string> named;
+  for (long kib = passes;; kib -= 16) {
+    SCOPED_TRACE("limit " + std::to_string(kib) + " KiB");
+    ASSERT_GT(kib, 0);
+    const ProgramResult r = run_limited(kib);
+    if (r.status == 0) {
+      EXPECT_EQ(r.err, "");
+      continue;
+    }
+    if (r.status != 12) {
+      // The program could not start: its libraries or the language's run time found no
+      // room. Every limit above let it read its configuration at least.
+      EXPECT_TRUE(r.status == 127 || r.status == 128 + SIGABRT) << r.status << " " << r.err;
+      EXPECT_EQ(named.count("LOGTUK.CNF"), 1u) << "the run ended with " << r.status << " past its start: " << r.err;
+      break;
+    }
+    ASSERT_GT(r.err.size(), head.size() + tail.size()) << r.err;
+    ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err;
+    ASSERT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+    const std::string file = r.err.substr(head.size(), r.err.size() - head.size() - tail.size());
+    named.insert(file);
+    EXPECT_NE(r.out.find(" Erreur d entree/sortie 12 sur le fichier " + file + " : m\x82moire insuffisante.\n"
+                         " Programme arr\x88t\x82.\n"),
+              std::string::npos)
+        << r.out;
+  }
+  // The run met the limit in its reports and in the history too.
+  EXPECT_GE(named.size(), 3u);
+  bool in_history = false;
+  for (const std::string& n : named) in_history = in_history || n.rfind("h", 0) == 0;
+  EXPECT_TRUE(in_history);
 }
 
 }  // namespace

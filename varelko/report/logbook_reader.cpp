@@ -7,11 +7,11 @@
 
 #include <simdjson.h>
 
-#include <array>
 #include <cstdint>
 #include <limits>
 
 #include "common/calendar.h"
+#include "logbook_keys.h"
 #include "logbook_texts.h"
 #include "platform/cp437.h"
 
@@ -21,6 +21,7 @@ namespace {
 namespace dom = simdjson::dom;
 using dom::element;
 namespace tx = logbook_text;
+namespace key = logbook_keys;
 
 // A document of ours nests seven deep (the hours of a day of a report); anything past
 // this is not one of them.
@@ -49,13 +50,23 @@ std::size_t report_rank(char port) { return port == 'T' ? table_ports.size() : t
 
 // The names of one kind of object, in the writer's order.
 template <std::size_t N>
-using Names = std::array<std::string_view, N>;
+using Names = key::Keys<N>;
 
+// A value with the name of its field, which a refusal names.
+struct Field {
+  element value;
+  std::string_view name;
+};
+
+// The fields of one object, each at its place in the names of its kind.
 template <std::size_t N>
 struct Fields {
+  explicit Fields(const Names<N>& n) : names(n) {}
+  const Names<N>& names;
   element at[N];
   std::uint32_t present = 0;
   bool has(std::size_t i) const { return ((present >> i) & 1u) != 0; }
+  Field operator[](std::size_t i) const { return {at[i], names[i]}; }
 };
 
 // Keys are a few bytes long, most of them three (the counters' headings): compared in
@@ -95,12 +106,6 @@ std::uint32_t each_field(element e, std::string_view what, const Names<N>& names
   return present;
 }
 
-// The fields kept for a reading in another order than the document's.
-template <std::size_t N>
-void gather(element e, std::string_view what, const Names<N>& names, Fields<N>& f) {
-  f.present = each_field(e, what, names, [&](std::size_t i, element value) { f.at[i] = value; });
-}
-
 // Every field of names but those of skip_mask is among the present ones.
 template <std::size_t N>
 void need_all(std::uint32_t present, const Names<N>& names, std::uint32_t skip_mask = 0) {
@@ -109,49 +114,61 @@ void need_all(std::uint32_t present, const Names<N>& names, std::uint32_t skip_m
   }
 }
 
-// Every field but those of skip_mask must be there.
+// The fields of the object of field what, kept for a reading in another order than the
+// document's; every field but those of skip_mask must be there.
 template <std::size_t N>
-void need(const Fields<N>& f, const Names<N>& names, std::uint32_t skip_mask = 0) {
+Fields<N> gather(element e, std::string_view what, const Names<N>& names, std::uint32_t skip_mask = 0) {
+  Fields<N> f(names);
+  f.present = each_field(e, what, names, [&](std::size_t i, element value) { f.at[i] = value; });
   need_all(f.present, names, skip_mask);
+  return f;
+}
+template <std::size_t N>
+Fields<N> gather(Field object, const Names<N>& names, std::uint32_t skip_mask = 0) {
+  return gather(object.value, object.name, names, skip_mask);
 }
 
-template <std::size_t N>
-void gather_all(element e, std::string_view what, const Names<N>& names, Fields<N>& f) {
-  gather(e, what, names, f);
-  need(f, names);
-}
+constexpr std::uint32_t bit(std::size_t i) { return 1u << i; }
 
 // ---- Values --------------------------------------------------------------------------
 
 // What is wrong with a value that is no integer within 64 bits.
-[[noreturn]] void refuse_number(element e, std::string_view field) {
+[[noreturn]] void refuse_number(element e, std::string_view name) {
   switch (e.type()) {
-    case dom::element_type::UINT64: refuse(tx::out_of_range, field);
-    case dom::element_type::DOUBLE: refuse(tx::not_integer, field);
-    default: refuse(tx::number_expected, field);
+    case dom::element_type::UINT64: refuse(tx::out_of_range, name);
+    case dom::element_type::DOUBLE: refuse(tx::not_integer, name);
+    default: refuse(tx::number_expected, name);
   }
 }
 
+// The value and the name of its field apart: the user rows and the hours call this for
+// most of a document's values, inline: a call for each made the history's rebuild a
+// third slower.
 template <typename T>
-T number(element e, std::string_view field) {
+[[gnu::always_inline]] inline T number(element e, std::string_view name) {
   std::int64_t v = 0;
-  if (e.get_int64().get(v) != simdjson::SUCCESS) refuse_number(e, field);
+  if (e.get_int64().get(v) != simdjson::SUCCESS) refuse_number(e, name);
   if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
       v > static_cast<std::int64_t>(std::numeric_limits<T>::max())) {
-    refuse(tx::out_of_range, field);
+    refuse(tx::out_of_range, name);
   }
   return static_cast<T>(v);
 }
-
-bool boolean(element e, std::string_view field) {
-  bool b = false;
-  if (e.get_bool().get(b) != simdjson::SUCCESS) refuse(tx::boolean_expected, field);
-  return b;
+template <typename T>
+T number(Field f) {
+  return number<T>(f.value, f.name);
 }
 
-std::string_view string(element e, std::string_view field) {
+bool boolean(element e, std::string_view name) {
+  bool b = false;
+  if (e.get_bool().get(b) != simdjson::SUCCESS) refuse(tx::boolean_expected, name);
+  return b;
+}
+bool boolean(Field f) { return boolean(f.value, f.name); }
+
+std::string_view string(Field f) {
   std::string_view s;
-  if (e.get_string().get(s) != simdjson::SUCCESS) refuse(tx::text_expected, field);
+  if (f.value.get_string().get(s) != simdjson::SUCCESS) refuse(tx::text_expected, f.name);
   return s;
 }
 
@@ -164,23 +181,23 @@ bool ascii(std::string_view s) {
 
 // A text of the log or the configuration, back to its code page 437 bytes, at most
 // max_chars of them (the width of the field it was written from).
-void text(element e, std::string_view field, std::size_t max_chars, std::string& out) {
-  const std::string_view s = string(e, field);
+void text(Field f, std::size_t max_chars, std::string& out) {
+  const std::string_view s = string(f);
   out.clear();
   if (ascii(s)) {
-    if (s.size() > max_chars) refuse(tx::too_long, field);
+    if (s.size() > max_chars) refuse(tx::too_long, f.name);
     out.assign(s);
     return;
   }
-  if (!platform::append_utf8_as_cp437(out, s)) refuse(tx::not_cp437, field);
-  if (out.size() > max_chars) refuse(tx::too_long, field);
+  if (!platform::append_utf8_as_cp437(out, s)) refuse(tx::not_cp437, f.name);
+  if (out.size() > max_chars) refuse(tx::too_long, f.name);
 }
 
-void nullable_text(element e, std::string_view field, std::size_t max_chars, std::string& out) {
-  if (e.is_null()) {
+void nullable_text(Field f, std::size_t max_chars, std::string& out) {
+  if (f.value.is_null()) {
     out.clear();
   } else {
-    text(e, field, max_chars, out);
+    text(f, max_chars, out);
   }
 }
 
@@ -192,37 +209,37 @@ bool digits(std::string_view s) {
 }
 
 // A day of the log without its year, "DD-MM", as the log's stamps gave it: four figures.
-void day_and_month(element e, std::string_view field, std::string& out) {
-  const std::string_view s = string(e, field);
-  if (s.size() != 5 || s[2] != '-' || !digits(s.substr(0, 2)) || !digits(s.substr(3, 2))) refuse(tx::bad_day, field);
+void day_and_month(Field f, std::string& out) {
+  const std::string_view s = string(f);
+  if (s.size() != 5 || s[2] != '-' || !digits(s.substr(0, 2)) || !digits(s.substr(3, 2))) refuse(tx::bad_day, f.name);
   out.assign(s);
 }
 
 // A day with its year, "YYYY-MM-DD", a day of the calendar; null when the year was not
 // known.
-void nullable_date(element e, std::string_view field, std::string& out) {
-  if (e.is_null()) {
+void nullable_date(Field f, std::string& out) {
+  if (f.value.is_null()) {
     out.clear();
     return;
   }
-  const std::string_view s = string(e, field);
-  if (!parse_iso_date(s)) refuse(tx::bad_date, field);
+  const std::string_view s = string(f);
+  if (!parse_iso_date(s)) refuse(tx::bad_date, f.name);
   out.assign(s);
 }
 
-void hours_of(element e, std::string_view field, std::uint16_t (&hours)[24]) {
+void hours_of(Field f, std::uint16_t (&hours)[24]) {
   dom::array a;
-  if (e.get_array().get(a) != simdjson::SUCCESS) refuse(tx::array_expected, field);
-  if (a.size() != 24) refuse(tx::not_24_hours, field);
+  if (f.value.get_array().get(a) != simdjson::SUCCESS) refuse(tx::array_expected, f.name);
+  if (a.size() != 24) refuse(tx::not_24_hours, f.name);
   std::size_t h = 0;
-  for (const element v : a) hours[h++] = number<std::uint16_t>(v, field);
+  for (const element v : a) hours[h++] = number<std::uint16_t>(v, f.name);
 }
 
 // An array of rows, within its table's size.
-dom::array rows(element e, std::string_view field, std::size_t max_rows) {
+dom::array rows(Field f, std::size_t max_rows) {
   dom::array a;
-  if (e.get_array().get(a) != simdjson::SUCCESS) refuse(tx::array_expected, field);
-  if (a.size() > max_rows) refuse(tx::too_many_rows, field);
+  if (f.value.get_array().get(a) != simdjson::SUCCESS) refuse(tx::array_expected, f.name);
+  if (a.size() > max_rows) refuse(tx::too_many_rows, f.name);
   return a;
 }
 
@@ -236,214 +253,176 @@ void check_overflow_last(const std::vector<Row>& rows, std::string_view field) {
 
 // ---- The parts of a report -----------------------------------------------------------
 
-const Names<6> day_names = {"day", "date", "iso_date", "overflow", "hours", "total"};
-
-void read_days(element e, std::vector<DayFigures>& days) {
-  const dom::array a = rows(e, "days", max_day_rows);
+void read_days(Field days_field, std::vector<DayFigures>& days) {
+  namespace k = key::day;
+  const dom::array a = rows(days_field, max_day_rows);
   days.reserve(a.size());
   for (const element row : a) {
-    Fields<6> f;
-    gather_all(row, "days", day_names, f);
+    const Fields<k::count> f = gather(row, days_field.name, k::names);
     DayFigures& d = days.emplace_back();
-    const std::string_view label = string(f.at[0], "day");
-    if (label.size() != 2 || !digits(label)) refuse(tx::bad_day, "day");
+    const std::string_view label = string(f[k::day]);
+    if (label.size() != 2 || !digits(label)) refuse(tx::bad_day, f.names[k::day]);
     d.label.assign(label);
-    d.overflow = boolean(f.at[3], "overflow");
+    d.overflow = boolean(f[k::overflow]);
     // The overflow row gathers the days past the table's end: it has no date.
     if (d.overflow) {
-      if (!f.at[1].is_null() || !f.at[2].is_null()) refuse(tx::bad_day, "date");
+      if (!f.at[k::date].is_null() || !f.at[k::iso_date].is_null()) refuse(tx::bad_day, f.names[k::date]);
     } else {
-      day_and_month(f.at[1], "date", d.date);
-      nullable_date(f.at[2], "iso_date", d.iso_date);
+      day_and_month(f[k::date], d.date);
+      nullable_date(f[k::iso_date], d.iso_date);
     }
-    hours_of(f.at[4], "hours", d.hours);
-    d.total = number<std::uint16_t>(f.at[5], "total");
+    hours_of(f[k::hours], d.hours);
+    d.total = number<std::uint16_t>(f[k::total]);
   }
-  check_overflow_last(days, "days");
-  if (!days.empty() && days.size() == max_day_rows && !days.back().overflow) refuse(tx::too_many_rows, "days");
+  check_overflow_last(days, days_field.name);
+  if (!days.empty() && days.size() == max_day_rows && !days.back().overflow) refuse(tx::too_many_rows, days_field.name);
 }
 
 // The grid's own fields come first in its object: days, hours, total.
 template <std::size_t N>
 void read_grid(const Fields<N>& f, GridFigures& g) {
-  read_days(f.at[0], g.days);
-  hours_of(f.at[1], "hours", g.hours);
-  g.total = number<std::int32_t>(f.at[2], "total");
+  namespace k = key::grid;
+  read_days(f[k::days], g.days);
+  hours_of(f[k::hours], g.hours);
+  g.total = number<std::int32_t>(f[k::total]);
 }
 
-const Names<11> connection_names = {"days",  "hours", "total", "minutes", "ports", "minutes_per_connection",
-                                    "minutes_per_user", "messages_killed", "messages_read", "users", "lines"};
-const Names<4> port_minutes_names = {"port", "name", "label", "minutes"};
-
-void read_connections(element e, ReportModel& m) {
-  Fields<11> f;
-  gather(e, "connections", connection_names, f);
+void read_connections(Field e, ReportModel& m) {
+  namespace k = key::connections;
+  namespace p = key::port_minutes;
   // Only LOG.T tells the minutes of each port and the log's lines.
-  need(f, connection_names, m.all_ports ? 0u : (1u << 4 | 1u << 10));
+  const Fields<k::count> f = gather(e, k::names, m.all_ports ? 0u : bit(k::ports) | bit(k::lines));
   read_grid(f, m.connections);
-  m.minutes = number<std::int32_t>(f.at[3], "minutes");
+  m.minutes = number<std::int32_t>(f[k::minutes]);
   if (m.all_ports) {
-    const dom::array ports = rows(f.at[4], "ports", max_port + 1);
+    const dom::array ports = rows(f[k::ports], max_port + 1);
     m.port_minutes.reserve(ports.size());
     for (const element row : ports) {
-      Fields<4> p;
-      gather_all(row, "ports", port_minutes_names, p);
+      const Fields<p::count> pf = gather(row, f.names[k::ports], p::names);
       PortMinutes& pm = m.port_minutes.emplace_back();
-      const std::string_view port = string(p.at[0], "port");
+      const std::string_view port = string(pf[p::port]);
       if (port.size() != 1 || table_ports.find(port[0]) == std::string_view::npos) {
         refuse(tx::bad_port);
       }
       pm.port = port[0];
-      text(p.at[1], "name", port_text_chars, pm.name);
-      text(p.at[2], "label", port_text_chars, pm.label);
-      pm.minutes = number<std::int32_t>(p.at[3], "minutes");
+      text(pf[p::name], port_text_chars, pm.name);
+      text(pf[p::label], port_text_chars, pm.label);
+      pm.minutes = number<std::int32_t>(pf[p::minutes]);
     }
-    m.lines = number<std::int32_t>(f.at[10], "lines");
+    m.lines = number<std::int32_t>(f[k::lines]);
   }
-  m.minutes_per_connection = number<std::int32_t>(f.at[5], "minutes_per_connection");
-  m.minutes_per_user = number<std::int32_t>(f.at[6], "minutes_per_user");
-  m.messages_killed = number<std::uint16_t>(f.at[7], "messages_killed");
-  m.messages_read = number<std::uint16_t>(f.at[8], "messages_read");
-  m.users = number<std::int32_t>(f.at[9], "users");
+  m.minutes_per_connection = number<std::int32_t>(f[k::minutes_per_connection]);
+  m.minutes_per_user = number<std::int32_t>(f[k::minutes_per_user]);
+  m.messages_killed = number<std::uint16_t>(f[k::messages_killed]);
+  m.messages_read = number<std::uint16_t>(f[k::messages_read]);
+  m.users = number<std::int32_t>(f[k::users]);
 }
 
-const Names<7> forward_names = {"days", "hours", "total", "forwarded", "received", "reverse_received", "refused"};
-
-void read_forwards(element e, ReportModel& m) {
-  Fields<7> f;
-  gather_all(e, "forwards", forward_names, f);
+void read_forwards(Field e, ReportModel& m) {
+  namespace k = key::forwards;
+  const Fields<k::count> f = gather(e, k::names);
   read_grid(f, m.forwards);
-  m.forwarded = number<std::uint16_t>(f.at[3], "forwarded");
-  m.fwd_received = number<std::uint16_t>(f.at[4], "received");
-  m.rev_received = number<std::uint16_t>(f.at[5], "reverse_received");
-  m.refused = number<std::uint16_t>(f.at[6], "refused");
+  m.forwarded = number<std::uint16_t>(f[k::forwarded]);
+  m.fwd_received = number<std::uint16_t>(f[k::received]);
+  m.rev_received = number<std::uint16_t>(f[k::reverse_received]);
+  m.refused = number<std::uint16_t>(f[k::refused]);
 }
 
-const Names<5> station_names = {"call_sign", "overflow", "received", "sent", "bits_per_second"};
-const Names<2> exchange_names = {"messages", "bytes"};
-
-void read_exchange(element e, std::string_view field, std::uint16_t& messages, std::int32_t& bytes) {
-  Fields<2> f;
-  gather_all(e, field, exchange_names, f);
-  messages = number<std::uint16_t>(f.at[0], "messages");
-  bytes = number<std::int32_t>(f.at[1], "bytes");
+void read_exchange(Field e, std::uint16_t& messages, std::int32_t& bytes) {
+  namespace k = key::exchange;
+  const Fields<k::count> f = gather(e, k::names);
+  messages = number<std::uint16_t>(f[k::messages]);
+  bytes = number<std::int32_t>(f[k::bytes]);
 }
 
-void read_stations(element e, std::vector<StationFigures>& stations) {
-  const dom::array a = rows(e, "stations", max_station_rows);
+void read_stations(Field e, std::vector<StationFigures>& stations) {
+  namespace k = key::station;
+  const dom::array a = rows(e, max_station_rows);
   stations.reserve(a.size());
   for (const element row : a) {
-    Fields<5> f;
-    gather_all(row, "stations", station_names, f);
+    const Fields<k::count> f = gather(row, e.name, k::names);
     StationFigures& s = stations.emplace_back();
-    text(f.at[0], "call_sign", call_sign_chars, s.call_sign);
-    s.overflow = boolean(f.at[1], "overflow");
-    read_exchange(f.at[2], "received", s.received_messages, s.received_bytes);
-    read_exchange(f.at[3], "sent", s.sent_messages, s.sent_bytes);
-    if (!f.at[4].is_null()) s.bits_per_second = number<std::int32_t>(f.at[4], "bits_per_second");
+    text(f[k::call_sign], call_sign_chars, s.call_sign);
+    s.overflow = boolean(f[k::overflow]);
+    read_exchange(f[k::received], s.received_messages, s.received_bytes);
+    read_exchange(f[k::sent], s.sent_messages, s.sent_bytes);
+    if (!f.at[k::bits_per_second].is_null()) s.bits_per_second = number<std::int32_t>(f[k::bits_per_second]);
   }
-  check_overflow_last(stations, "stations");
+  check_overflow_last(stations, e.name);
 }
-
-constexpr std::size_t counters = last_counter - first_counter + 1;
 
 // A user row and the totals row: their own fields, the minutes, then the counters under
-// the headings of the report's kind (counter 8 is "X.F" in a port report, "M.K" in
-// LOG.T).
-Names<3 + counters> counter_names(std::string_view first, std::string_view second, bool all_ports) {
-  Names<3 + counters> n;
-  n[0] = first;
-  n[1] = second;
-  n[2] = "minutes";
-  for (int k = first_counter; k <= last_counter; ++k) n[static_cast<std::size_t>(3 + k - first_counter)] = counter_heading(k, all_ports);
-  return n;
-}
-const Names<3 + counters> user_names[2] = {counter_names("call_sign", "overflow", false),
-                                           counter_names("call_sign", "overflow", true)};
-const Names<3 + counters> totals_names[2] = {counter_names("rows", "", false), counter_names("rows", "", true)};
+// the headings of the report's kind.
+namespace user = key::user;
 
-template <std::size_t N>
-void read_counters(const Fields<N>& f, const Names<N>& names, UserFigures& u) {
-  u.minutes = number<std::int32_t>(f.at[2], "minutes");
-  for (int k = first_counter; k <= last_counter; ++k) {
-    const std::size_t i = static_cast<std::size_t>(3 + k - first_counter);
-    u.counters[k] = number<std::uint16_t>(f.at[i], names[i]);
-  }
-}
-
-void read_users(element e, ReportModel& m) {
-  const Names<3 + counters>& names = user_names[m.all_ports ? 1 : 0];
-  const dom::array a = rows(e, "users", max_user_rows);
+void read_users(Field e, ReportModel& m) {
+  const Names<user::count>& names = user::names(m.all_ports);
+  const dom::array a = rows(e, max_user_rows);
   m.user_rows.reserve(a.size());
   for (const element row : a) {
     UserFigures& u = m.user_rows.emplace_back();
     // The rows are most of a document: each value taken as its field is met.
-    const std::uint32_t present = each_field(row, "users", names, [&](std::size_t i, element value) {
-      if (i >= 3) {
-        u.counters[i - 3 + first_counter] = number<std::uint16_t>(value, names[i]);
-      } else if (i == 2) {
-        u.minutes = number<std::int32_t>(value, "minutes");
-      } else if (i == 1) {
-        u.overflow = boolean(value, "overflow");
+    const std::uint32_t present = each_field(row, e.name, names, [&](std::size_t i, element value) {
+      if (i >= user::first_counter) {
+        u.counters[i - user::first_counter + first_counter] = number<std::uint16_t>(value, names[i]);
+      } else if (i == user::minutes) {
+        u.minutes = number<std::int32_t>(value, names[i]);
+      } else if (i == user::overflow) {
+        u.overflow = boolean(value, names[i]);
       } else {
-        text(value, "call_sign", call_sign_chars, u.call_sign);
+        text({value, names[i]}, call_sign_chars, u.call_sign);
       }
     });
     need_all(present, names);
   }
-  check_overflow_last(m.user_rows, "users");
+  check_overflow_last(m.user_rows, e.name);
 }
 
-void read_user_totals(element e, ReportModel& m) {
-  const Names<3 + counters>& names = totals_names[m.all_ports ? 1 : 0];
-  Fields<3 + counters> f;
-  gather(e, "user_totals", names, f);
-  need(f, names, 1u << 1);  // the totals row has no flag of its own
-  m.user_row_count = number<std::int32_t>(f.at[0], "rows");
-  if (m.user_row_count < 0 || m.user_row_count > user_rows) refuse(tx::out_of_range, "rows");
-  read_counters(f, names, m.user_totals);
+void read_user_totals(Field e, ReportModel& m) {
+  // The totals row has no flag of its own.
+  const Fields<user::count> f = gather(e, user::totals_names(m.all_ports), bit(user::overflow));
+  m.user_row_count = number<std::int32_t>(f[user::rows]);
+  if (m.user_row_count < 0 || m.user_row_count > user_rows) refuse(tx::out_of_range, f.names[user::rows]);
+  UserFigures& u = m.user_totals;
+  u.minutes = number<std::int32_t>(f[user::minutes]);
+  for (int k = first_counter; k <= last_counter; ++k) u.counters[k] = number<std::uint16_t>(f[user::of_counter(k)]);
 }
 
-const Names<4> period_names = {"from", "to", "first", "last"};
-const Names<3> overflow_names = {"days", "users", "stations"};
-const Names<11> report_names = {"file",     "port",  "name",        "label",   "period",  "connections",
-                                "forwards", "stations", "users", "user_totals", "overflow"};
-
-void read_report(element e, const LogbookHeading& heading, ReportModel& m) {
-  Fields<11> f;
-  gather_all(e, "reports", report_names, f);
-  const std::string_view port = string(f.at[1], "port");
+void read_report(element e, std::string_view what, const LogbookHeading& heading, ReportModel& m) {
+  namespace k = key::report;
+  namespace p = key::period;
+  namespace o = key::overflow;
+  const Fields<k::count> f = gather(e, what, k::names);
+  const std::string_view port = string(f[k::port]);
   if (port.size() != 1 || report_rank(port[0]) == std::string_view::npos) refuse(tx::bad_port);
   m.port = port[0];
   m.all_ports = m.port == 'T';
-  const std::string_view file = string(f.at[0], "file");
+  const std::string_view file = string(f[k::file]);
   if (file.size() != 5 || file.substr(0, 4) != "LOG." || file[4] != m.port) refuse(tx::bad_port);
   m.file.assign(file);
-  nullable_text(f.at[2], "name", port_text_chars, m.name);
-  nullable_text(f.at[3], "label", port_text_chars, m.label);
+  nullable_text(f[k::name], port_text_chars, m.name);
+  nullable_text(f[k::label], port_text_chars, m.label);
   m.bbs_call = heading.bbs_call;
   m.lines = heading.lines;
 
-  Fields<4> p;
-  gather_all(f.at[4], "period", period_names, p);
-  day_and_month(p.at[0], "from", m.first_day);
-  day_and_month(p.at[1], "to", m.last_day);
-  nullable_date(p.at[2], "first", m.first_date);
-  nullable_date(p.at[3], "last", m.last_date);
+  const Fields<p::count> period = gather(f[k::period], p::names);
+  day_and_month(period[p::from], m.first_day);
+  day_and_month(period[p::to], m.last_day);
+  nullable_date(period[p::first], m.first_date);
+  nullable_date(period[p::last], m.last_date);
   if (!m.first_date.empty() && !m.last_date.empty() && m.last_date < m.first_date) refuse(tx::bad_period);
 
-  read_connections(f.at[5], m);
-  read_forwards(f.at[6], m);
-  read_stations(f.at[7], m.stations);
+  read_connections(f[k::connections], m);
+  read_forwards(f[k::forwards], m);
+  read_stations(f[k::stations], m.stations);
   m.station_table = !m.stations.empty();
-  read_users(f.at[8], m);
-  read_user_totals(f.at[9], m);
+  read_users(f[k::users], m);
+  read_user_totals(f[k::user_totals], m);
 
-  Fields<3> o;
-  gather_all(f.at[10], "overflow", overflow_names, o);
-  m.days_overflowed = boolean(o.at[0], "days");
-  m.users_overflowed = boolean(o.at[1], "users");
-  m.stations_overflowed = boolean(o.at[2], "stations");
+  const Fields<o::count> overflow = gather(f[k::overflow], o::names);
+  m.days_overflowed = boolean(overflow[o::days]);
+  m.users_overflowed = boolean(overflow[o::users]);
+  m.stations_overflowed = boolean(overflow[o::stations]);
 }
 
 // ---- The document ------------------------------------------------------------------
@@ -498,43 +477,42 @@ std::string_view structure_fault(std::string_view doc) {
   }
 }
 
-const Names<8> root_names = {"format", "version", "program", "bbs", "log", "lines", "generated", "reports"};
-
 Logbook read_root(element root) {
+  namespace k = key::root;
   if (!root.is_object()) refuse(tx::not_ours);
-  Fields<8> f;
-  gather(root, "", root_names, f);
+  Fields<k::count> f(k::names);
+  f.present = each_field(root, "", k::names, [&](std::size_t i, element value) { f.at[i] = value; });
   // Whose and which version, before anything else is looked at.
   std::string_view format;
-  if (!f.has(0) || f.at[0].get_string().get(format) != simdjson::SUCCESS || format != logbook_format) {
+  if (!f.has(k::format) || f.at[k::format].get_string().get(format) != simdjson::SUCCESS || format != logbook_format) {
     refuse(tx::not_ours);
   }
   std::int64_t version = 0;
-  const bool has_version = f.has(1) && f.at[1].get_int64().get(version) == simdjson::SUCCESS;
+  const bool has_version = f.has(k::version) && f.at[k::version].get_int64().get(version) == simdjson::SUCCESS;
   if (!has_version || version != logbook_version) {
     refuse(std::string(tx::version_start) + (has_version ? std::to_string(version) : "?") + std::string(tx::version_end));
   }
-  need(f, root_names);
+  need_all(f.present, k::names);
 
   Logbook book;
   LogbookHeading& h = book.heading;
-  text(f.at[2], "program", heading_chars, h.program);
-  text(f.at[3], "bbs", call_sign_chars, h.bbs_call);
-  text(f.at[4], "log", heading_chars, h.log_name);
-  h.lines = number<std::int32_t>(f.at[5], "lines");
-  if (!f.at[6].is_null()) {
-    const std::string_view stamp = string(f.at[6], "generated");
+  text(f[k::program], heading_chars, h.program);
+  text(f[k::bbs], call_sign_chars, h.bbs_call);
+  text(f[k::log], heading_chars, h.log_name);
+  h.lines = number<std::int32_t>(f[k::lines]);
+  if (!f.at[k::generated].is_null()) {
+    const std::string_view stamp = string(f[k::generated]);
     if (!is_utc_stamp(stamp)) refuse(tx::bad_stamp);
     h.generated.assign(stamp);
   }
 
   dom::array reports;
-  if (f.at[7].get_array().get(reports) != simdjson::SUCCESS) refuse(tx::array_expected, "reports");
+  if (f.at[k::reports].get_array().get(reports) != simdjson::SUCCESS) refuse(tx::array_expected, k::names[k::reports]);
   if (reports.size() > max_reports) refuse(tx::too_many_reports);
   book.reports.reserve(reports.size());
   for (const element r : reports) {
     ReportModel& m = book.reports.emplace_back();
-    read_report(r, h, m);
+    read_report(r, k::names[k::reports], h, m);
     // The ports in their order, each once, LOG.T last.
     if (book.reports.size() > 1) {
       const char before = book.reports[book.reports.size() - 2].port;
@@ -549,14 +527,6 @@ Logbook read_root(element root) {
 
 struct LogbookReader::Impl {
   dom::parser parser{max_logbook_bytes};
-
-  Logbook read(std::string_view document, bool padded) {
-    if (document.size() > max_logbook_bytes) refuse(tx::too_big);
-    element root;
-    const simdjson::error_code error = parser.parse(document.data(), document.size(), !padded).get(root);
-    if (error != simdjson::SUCCESS) refuse_parse(error, document);
-    return read_root(root);
-  }
 };
 
 LogbookReader::LogbookReader() : impl_(std::make_unique<Impl>()) {
@@ -565,19 +535,15 @@ LogbookReader::LogbookReader() : impl_(std::make_unique<Impl>()) {
 
 LogbookReader::~LogbookReader() = default;
 
-Logbook LogbookReader::read(std::string_view document) { return impl_->read(document, false); }
-
 Logbook LogbookReader::read_in_place(std::string& document) {
   if (document.size() > max_logbook_bytes) refuse(tx::too_big);
   if (document.capacity() - document.size() < simdjson::SIMDJSON_PADDING) {
     document.reserve(document.size() + simdjson::SIMDJSON_PADDING);
   }
-  return impl_->read(document, true);
-}
-
-Logbook read_logbook(std::string_view document) {
-  LogbookReader reader;
-  return reader.read(document);
+  element root;
+  const simdjson::error_code error = impl_->parser.parse(document.data(), document.size(), false).get(root);
+  if (error != simdjson::SUCCESS) refuse_parse(error, document);
+  return read_root(root);
 }
 
 }  // namespace vk

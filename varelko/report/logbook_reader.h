@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "model.h"
@@ -41,20 +40,14 @@ class LogbookReader {
   LogbookReader(const LogbookReader&) = delete;
   LogbookReader& operator=(const LogbookReader&) = delete;
 
-  // Throws LogbookFault. The bytes are copied once into the parser's own buffer.
-  Logbook read(std::string_view document);
-
-  // The same, parsing the bytes where they are: document gains spare room after its
-  // bytes (reserved once when one string is reused for every document), which the
-  // parser reads past the end. Its contents are unchanged.
+  // Throws LogbookFault. The bytes are parsed where they are: document gains spare room
+  // after its bytes (reserved once when one string is reused for every document), which
+  // the parser reads past the end. Its contents are unchanged.
   Logbook read_in_place(std::string& document);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// One document, with a reader of its own.
-Logbook read_logbook(std::string_view document);
 
 }  // namespace vk
