@@ -23,6 +23,7 @@
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history/history.h"
+#include "logbook_reading.h"
 #include "report/logbook_reader.h"
 #include "report/outputs.h"
 #include "run/console.h"
