@@ -23,6 +23,7 @@
 #include "common/failure.h"
 #include "platform/files.h"
 #include "history/history.h"
+#include "archive_support.h"
 #include "logbook_reading.h"
 #include "report/logbook_reader.h"
 #include "report/outputs.h"
@@ -133,7 +134,7 @@ history::Archive archive_of(const std::vector<std::string>& documents) {
   history::Archive a;
   for (const std::string& d : documents) {
     const vk::Logbook book = vk::read_logbook(d);
-    a.fold(book, book.reports.back().first_date + ".json", "");
+    history::fold_week(a, book, book.reports.back().first_date + ".json", "");
   }
   return a;
 }
@@ -535,7 +536,7 @@ TEST(WeeksCsv, OneRowPerWeekAndReportQuotedAsRfc4180) {
   t.connections = 70000;
   w.reports = {a, t};
   history::Archive archive;
-  archive.fold(w);
+  archive.weeks.push_back(w);
   EXPECT_EQ(history::weeks_csv(archive),
             "premier_jour,dernier_jour,rapport,port,nom,libelle,connexions,minutes,minutes_par_connexion,"
             "minutes_par_utilisateur,utilisateurs,messages_lus,messages_effaces,forwards_envoyes,forwards_recus,"
@@ -576,7 +577,7 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
     r.minutes = 7;
     w.reports = {r};
     history::Archive archive;
-    archive.fold(w);
+    archive.weeks.push_back(w);
     const std::string csv = history::weeks_csv(archive);
     const std::string row = csv.substr(csv.find("\r\n") + 2);
     EXPECT_EQ(row, "2026-12-14,2026-12-20,LOG.@,@," + c.cell + "," + c.cell + ",-5,7,0,0,0,0,0,0,0,0,0," + c.cell + "," +
@@ -589,7 +590,7 @@ TEST(WeeksCsv, NoTextRunsAsAFormulaOrCarriesAControlByte) {
 TEST(IndexPage, WeeksMissingBetweenTwoStoredOnesAreSaid) {
   history::Archive a;
   for (const char* first : {"2026-11-16", "2026-12-07", "2026-12-14"}) {
-    a.fold(vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
+    history::fold_week(a, vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
   }
   const std::string page = history::index_html(a);
   // 16 November to 7 December: the weeks of 23 and 30 November are missing.
@@ -637,7 +638,7 @@ TEST(IndexPage, TheChartsBeginAtTheOldestStoredWeek) {
        }) {
     history::Archive a;
     for (const char* first : c.firsts) {
-      a.fold(vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
+      history::fold_week(a, vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
     }
     const std::string page = history::index_html(a);
     EXPECT_EQ(per_week_rows(page), c.rows) << c.firsts.size();
@@ -652,7 +653,7 @@ TEST(IndexPage, TheChartsBeginAtTheOldestStoredWeek) {
 TEST(IndexPage, TheLatestWeeksAreTheChartsThirteenNewestSlots) {
   history::Archive a;
   for (const char* first : {"2026-09-14", "2026-09-21", "2026-12-14"}) {
-    a.fold(vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
+    history::fold_week(a, vk::read_logbook(stored(first, first, "2026-12-21T06:00:00Z")), std::string(first) + ".json", "");
   }
   ASSERT_EQ(vk::day_number("2026-12-14") - vk::day_number("2026-09-14"), 91);
   const std::string page = history::index_html(a);
@@ -671,7 +672,7 @@ TEST(IndexPage, TheLatestWeeksAreTheChartsThirteenNewestSlots) {
 TEST(IndexPage, AxisYearsConsoleAndStationsAreShownForWhatTheyAre) {
   history::Archive a;
   for (const char* first : {"2026-12-21", "2027-01-04"}) {
-    a.fold(vk::read_logbook(stored(first, first, "2027-01-11T06:00:00Z")), std::string(first) + ".json", "");
+    history::fold_week(a, vk::read_logbook(stored(first, first, "2027-01-11T06:00:00Z")), std::string(first) + ".json", "");
     a.add_user("SYSOP", 900, 900);
     // 39 stations of its own each, and the fixture's Q1BBX in both: 79.
     for (int i = 0; i < 39; ++i) a.add_station(std::string(first).substr(2, 2) + "BB" + std::to_string(i));
@@ -695,7 +696,7 @@ TEST(IndexPage, AxisYearsConsoleAndStationsAreShownForWhatTheyAre) {
     // shown label to the next, whatever the slots between them.
     history::Archive year;
     for (const char* first : {"2025-03-03", "2026-02-23"}) {
-      year.fold(vk::read_logbook(stored(first, first, "2026-03-02T06:00:00Z")), std::string(first) + ".json", "");
+      history::fold_week(year, vk::read_logbook(stored(first, first, "2026-03-02T06:00:00Z")), std::string(first) + ".json", "");
     }
     EXPECT_EQ(axis_texts(history::index_html(year)),
               (std::vector<std::string>{"26/05", "2025", "25/08", "24/11", "23/02", "2026"}));

@@ -78,7 +78,7 @@ vk::history::Archive archive(const std::string& generated) {
   week.log = "TUKLOG.01";
   week.reports.emplace_back();
   vk::history::Archive a;
-  a.fold(week);
+  a.weeks.push_back(week);
   return a;
 }
 

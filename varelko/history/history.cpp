@@ -25,10 +25,7 @@ namespace {
 // What a stored file that may be a week brings: its figures, its users and stations to be
 // added to the archive's once it is admitted, and why it fails rules (a)-(d) (empty when
 // it passes them).
-struct Candidate {
-  ArchivedWeek week;
-  std::vector<Standing> users;
-  std::vector<std::string> stations;
+struct Candidate : WeekShare {
   std::string cause;
   bool read = false;  // the file was read whole: its fields are known
   // The week's models, kept only when its page must be written again from them.
@@ -56,11 +53,11 @@ ReportFigures figures_of(const ReportModel& m) {
   return f;
 }
 
-// The reader and the run give LOG.T last, always there.
-Candidate candidate_of(const LogbookHeading& heading, const std::vector<ReportModel>& reports, std::string source,
-                       std::string page) {
-  Candidate c;
-  c.read = true;
+}  // namespace
+
+WeekShare share_of(const LogbookHeading& heading, const std::vector<ReportModel>& reports, std::string source,
+                   std::string page) {
+  WeekShare c;
   const ReportModel& all = reports.back();
   c.week.source = std::move(source);
   c.week.page = std::move(page);
@@ -80,13 +77,24 @@ Candidate candidate_of(const LogbookHeading& heading, const std::vector<ReportMo
   return c;
 }
 
-void fold_candidate(Archive& a, const Candidate& c) {
-  for (const Standing& u : c.users) a.add_user(u.call_sign, u.connections, u.minutes);
-  for (const std::string& st : c.stations) a.add_station(st);
-  a.weeks.push_back(c.week);
+namespace {
+
+// A candidate read whole, from its models.
+Candidate candidate_of(const LogbookHeading& heading, const std::vector<ReportModel>& reports, std::string source,
+                       std::string page) {
+  Candidate c;
+  static_cast<WeekShare&>(c) = share_of(heading, reports, std::move(source), std::move(page));
+  c.read = true;
+  return c;
 }
 
 }  // namespace
+
+void Archive::fold(const WeekShare& share) {
+  for (const Standing& u : share.users) add_user(u.call_sign, u.connections, u.minutes);
+  for (const std::string& st : share.stations) add_station(st);
+  weeks.push_back(share.week);
+}
 
 void Archive::add_user(const std::string& call_sign, std::int64_t connections, std::int64_t minutes) {
   Standing& s = users[call_sign];
@@ -94,10 +102,6 @@ void Archive::add_user(const std::string& call_sign, std::int64_t connections, s
   s.connections += connections;
   s.minutes += minutes;
   s.weeks += 1;
-}
-
-void Archive::fold(const Logbook& week, std::string source, std::string page) {
-  fold_candidate(*this, candidate_of(week.heading, week.reports, std::move(source), std::move(page)));
 }
 
 namespace {
@@ -465,7 +469,7 @@ Archive History::admitted() const {
   Archive archive;
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (d.causes[i].empty()) {
-      fold_candidate(archive, *all[i]);
+      archive.fold(*all[i]);
     } else {
       archive.set_aside.push_back(SetAside{all[i]->week.source, d.causes[i]});
     }
@@ -497,8 +501,6 @@ Archive History::rebuild() {
   if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
   return archive;
 }
-
-Archive load_archive(const std::string& dir) { return History(dir, false).admitted(); }
 
 Archive update_history(const std::string& dir, const NewWeek* week) {
   // A week that is no sound period is refused before the folder is even made.

@@ -64,6 +64,19 @@ struct Standing {
   std::int64_t weeks = 0;
 };
 
+// What a week brings to the archive: its figures, and LOG.T's users and stations ("Autres"
+// left out), to be added to the archive's once the week is admitted.
+struct WeekShare {
+  ArchivedWeek week;
+  std::vector<Standing> users;
+  std::vector<std::string> stations;
+};
+
+// The share of a week from its models (LOG.T last, as the reader and the run give them),
+// stored as source with its page beside it (empty when there is none).
+WeekShare share_of(const LogbookHeading& heading, const std::vector<ReportModel>& reports, std::string source,
+                   std::string page);
+
 // A file of the folder that was left out, and why (code page 437).
 struct SetAside {
   std::string file;
@@ -74,11 +87,9 @@ struct SetAside {
 // semaines.csv are rendered from it alone.
 class Archive {
  public:
-  // A week's models folded in: what the pages show of each report, its users' and
-  // stations' figures added to the archive's. Weeks come oldest first.
-  void fold(const Logbook& week, std::string source, std::string page);
-  // A week's figures taken as they are, for tests of the renderers.
-  void fold(ArchivedWeek week) { weeks.push_back(std::move(week)); }
+  // A week folded in: its figures, its users' and stations' added to the archive's.
+  // Weeks come oldest first.
+  void fold(const WeekShare& share);
   void add_user(const std::string& call_sign, std::int64_t connections, std::int64_t minutes);
   void add_station(const std::string& call_sign) { stations.insert(call_sign); }
 
@@ -90,9 +101,6 @@ class Archive {
 
 // The largest stored document read.
 constexpr std::size_t max_document_bytes = max_logbook_bytes;
-
-// The weeks of dir admitted (see History), the folder left as it is.
-Archive load_archive(const std::string& dir);
 
 // The folder's index page and its table of the weeks, from the archive alone.
 std::string index_html(const Archive& archive);
