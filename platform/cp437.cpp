@@ -88,6 +88,22 @@ const UpperHalf& upper_half() {
 
 std::string_view cp437_glyph(unsigned char byte) { return glyph_table[byte]; }
 
+std::string cp437_glyphs(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) out += glyph_table[static_cast<unsigned char>(c)];
+  return out;
+}
+
+std::string without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+  }
+  return out;
+}
+
 int cp437_byte_of(char32_t c) {
   if (c == 0xA0) return 0xFF;
   if (c < 0x80) return -1;

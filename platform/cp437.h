@@ -12,6 +12,14 @@ namespace platform {
 // have their screen glyphs too, and 0x00 and 0xFF show as a blank.
 std::string_view cp437_glyph(unsigned char byte);
 
+// Code page 437 bytes as the screen shows them, in UTF-8 (each byte its cp437_glyph): the
+// form of a name or a text from the log or the configuration in a page or a table.
+std::string cp437_glyphs(std::string_view bytes);
+
+// text with each control byte (below 0x20, and 0x7F) shown as "?": the form of a name or
+// a text where a control byte would act (a terminal, a line of standard error, a cell).
+std::string without_controls(std::string_view text);
+
 // Appends the UTF-8 text of code page 437 bytes to out. For data, each control byte
 // (0x00 to 0x1F and 0x7F) becomes the control character of the same code, so that a
 // program reading it sees the bytes that were there; 0xFF is the no-break space.

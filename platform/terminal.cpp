@@ -101,16 +101,6 @@ std::string text_in(std::string_view text, TextForm form) {
   return out;
 }
 
-std::string without_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 1);
-  for (char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    out.push_back(b < 0x20 || b == 0x7F ? '?' : c);
-  }
-  return out;
-}
-
 std::string error_line(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   std::string out = without_controls(line);

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cp437.h"
+
 namespace platform {
 
 // Whether fd is a terminal.
@@ -58,9 +60,6 @@ void append_cells(std::string& out, std::string_view bytes, TextForm form);
 // returns stay line ends, every other byte goes as append_cells sends it.
 void append_text(std::string& out, std::string_view text, TextForm form);
 std::string text_in(std::string_view text, TextForm form);
-
-// text with each control byte (below 0x20, and 0x7F) shown as "?".
-std::string without_controls(std::string_view text);
 
 // The line for standard error made of line (less the line feed at its end, if it has
 // one): each control byte (below 0x20, and 0x7F) of the names and texts it quotes shown

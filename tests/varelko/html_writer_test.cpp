@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "report/html_writer.h"
 
 namespace {
@@ -43,9 +44,9 @@ TEST(HtmlWriter, MarkupPassesAsItIsAndTextFragmentsAreEscaped) {
 
 TEST(HtmlWriter, CodePage437NamesBecomeTheirGlyphs) {
   // 0x82 e acute, 0x01 the smiling face, '<' unchanged until the writer escapes it.
-  EXPECT_EQ(vk::html::from_cp437("R\x82s<\x01"), "R\xC3\xA9s<\xE2\x98\xBA");
+  EXPECT_EQ(platform::cp437_glyphs("R\x82s<\x01"), "R\xC3\xA9s<\xE2\x98\xBA");
   Writer w;
-  w.text(vk::html::from_cp437("<a&b>"));
+  w.text(platform::cp437_glyphs("<a&b>"));
   EXPECT_EQ(w.str(), "&lt;a&amp;b&gt;");
 }
 

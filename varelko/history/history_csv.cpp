@@ -8,8 +8,7 @@
 
 #include "history.h"
 #include "history_texts.h"
-#include "platform/terminal.h"
-#include "report/html_writer.h"
+#include "platform/cp437.h"
 
 namespace vk::history {
 namespace {
@@ -30,7 +29,7 @@ void field(std::string& out, std::string_view text) {
     if (starts_formula(plain[i]) && (i == 0 || plain[i - 1] == ';')) guarded += '\'';
     guarded += plain[i];
   }
-  const std::string safe = html::from_cp437(guarded);
+  const std::string safe = platform::cp437_glyphs(guarded);
   if (safe.find_first_of(",\"") == std::string::npos) {
     out += safe;
     return;

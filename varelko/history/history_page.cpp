@@ -13,6 +13,7 @@
 #include "common/calendar.h"
 #include "history.h"
 #include "history_texts.h"
+#include "platform/cp437.h"
 #include "report/html_writer.h"
 #include "report/model.h"
 #include "report/page_texts.h"
@@ -28,7 +29,7 @@ namespace tx = text::page_text;
 
 // A text of a stored week for the page: the model's code page 437 as UTF-8, a control
 // character shown as its glyph as on the BBS's screen. The page's writer escapes it.
-std::string clean(std::string_view s) { return html::from_cp437(s); }
+std::string clean(std::string_view s) { return platform::cp437_glyphs(s); }
 
 // A link to a file of the folder: every byte but the unreserved ones percent-encoded, so
 // that no name can leave the folder or become a scheme.

@@ -12,6 +12,7 @@
 #include "html_writer.h"
 #include "outputs.h"
 #include "page_texts.h"
+#include "platform/cp437.h"
 
 namespace vk {
 namespace {
@@ -87,10 +88,10 @@ class Page {
     for (const ReportModel& r : reports_) {
       if (!r.all_ports) order.push_back(&r);
     }
-    const std::string bbs = html::from_cp437(heading_.bbs_call);
-    const std::string log = html::from_cp437(heading_.log_name);
+    const std::string bbs = platform::cp437_glyphs(heading_.bbs_call);
+    const std::string log = platform::cp437_glyphs(heading_.log_name);
     html::begin_page(w_, {std::string(page::title) + bbs + " \xE2\x80\x93 " + log,
-                          html::from_cp437(heading_.program), html::logbook_css});
+                          platform::cp437_glyphs(heading_.program), html::logbook_css});
     w_.open("header", {{"class", "page"}}).newline().open("div", {{"class", "wrap"}}).newline();
     w_.element("h1", std::string(page::title) + bbs).newline();
     w_.open("p", {{"class", "meta"}}).text(std::string(page::log_word) + log);
@@ -114,7 +115,7 @@ class Page {
     print_legend();
     w_.close("main").newline();
     w_.open("footer", {{"class", "wrap"}});
-    std::string made = std::string(page::made_by) + html::from_cp437(heading_.program) + std::string(page::made_from) + log;
+    std::string made = std::string(page::made_by) + platform::cp437_glyphs(heading_.program) + std::string(page::made_from) + log;
     w_.open("p").text(made);
     // When the page was made, in the local time of the run that renders it.
     if (const std::optional<ShownTime> made_on = shown_local_time(heading_.generated)) {
@@ -326,7 +327,7 @@ class Page {
                       ""});
     bool any_nc = false;
     for (const StationFigures& s : r.stations) {
-      Row row{{html::row_heading(html::from_cp437(s.call_sign)), html::faint_zero_cell(s.received_messages),
+      Row row{{html::row_heading(platform::cp437_glyphs(s.call_sign)), html::faint_zero_cell(s.received_messages),
                html::faint_zero_cell(s.received_bytes), html::faint_zero_cell(s.sent_messages),
                html::faint_zero_cell(s.sent_bytes)},
               s.overflow ? "overflow" : ""};
@@ -396,7 +397,7 @@ class Page {
                        html::column_heading(kind.empty() ? page::connections : page::minutes_column), decoration()},
                       ""});
     for (const UserFigures* u : users) {
-      t.body.push_back({{html::row_heading(html::from_cp437(u->call_sign)), html::number_cell(value(*u)),
+      t.body.push_back({{html::row_heading(platform::cp437_glyphs(u->call_sign)), html::number_cell(value(*u)),
                          html::bar_cell(value(*u), most, kind)},
                         ""});
     }
@@ -425,7 +426,7 @@ class Page {
     }
     t.head.push_back(std::move(head));
     for (const UserFigures& u : r.user_rows) {
-      Cell call = html::row_heading(html::from_cp437(u.call_sign));
+      Cell call = html::row_heading(platform::cp437_glyphs(u.call_sign));
       if (u.overflow) call.title = std::string(page::others_row);
       Row row{{call, html::text_cell(u.minutes == 0 ? std::string("<1") : html::number(u.minutes))},
               u.overflow ? "overflow" : ""};

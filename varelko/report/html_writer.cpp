@@ -27,19 +27,13 @@ std::string escape(std::string_view utf8) {
 }
 
 std::string name_and_label(std::string_view name, std::string_view label) {
-  std::string t = from_cp437(name);
-  if (label_shown(label)) t += " \xE2\x80\x93 " + from_cp437(label);
+  std::string t = platform::cp437_glyphs(name);
+  if (label_shown(label)) t += " \xE2\x80\x93 " + platform::cp437_glyphs(label);
   return t;
 }
 
 std::string port_title(std::string_view name, std::string_view label) {
   return std::string(page::port_word) + name_and_label(name, label);
-}
-
-std::string from_cp437(std::string_view bytes) {
-  std::string out;
-  for (char c : bytes) out += platform::cp437_glyph(static_cast<unsigned char>(c));
-  return out;
 }
 
 std::string number(std::int64_t value) {

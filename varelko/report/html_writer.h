@@ -41,9 +41,6 @@ class Markup {
 // UTF-8 text with the five characters that mean something to HTML written as references.
 std::string escape(std::string_view utf8);
 
-// Code page 437 bytes (a name from the log or LOGTUK.CNF) as the UTF-8 text the screen
-// shows them; not yet escaped: pass it to a Writer as text.
-std::string from_cp437(std::string_view bytes);
 // A port's name and label (code page 437) as one text of both pages, the label when it is
 // shown: "VHF – 144.650MHz"; and as a port's title, "Port VHF – 144.650MHz".
 std::string name_and_label(std::string_view name, std::string_view label);
