@@ -278,8 +278,42 @@ class IndexPage {
 
   // Connections per week by port from the oldest stored week (at most 52 weeks back) to the
   // newest, and the same weeks a year before.
+  // The weeks of the chart's slots: a stacked column of each port per week, newest on the
+  // right, the same week a year before marked on it; then its figures in a table.
   void per_week() {
     begin_section("par-semaine", tx::per_week);
+    html::StackedBarChart c;
+    c.id = "semaines-graphe";
+    c.css_class = "weeks";
+    c.title = std::string(tx::per_week_and_port) +
+              (chart_slots_ == 1 ? std::string(tx::week_of) + shown_date(slot_date(0))
+                                 : std::string(tx::from) + shown_date(slot_date(chart_slots_ - 1)) + std::string(tx::to) +
+                                       shown_date(slot_date(0)));
+    c.description = per_week_description();
+    for (const Port& p : ports_) c.series.push_back({"p" + std::to_string(p.colour), {}});
+    bool gaps = false, before = false;
+    for (int k = chart_slots_ - 1; k >= 0; --k) {
+      const ArchivedWeek* w = slot(k);
+      c.present.push_back(w != nullptr);
+      gaps = gaps || w == nullptr;
+      for (std::size_t p = 0; p < ports_.size(); ++p) {
+        c.series[p].values.push_back(w ? port_connections(*w, ports_[p].letter) : 0);
+      }
+      const ArchivedWeek* b = slot(k + chart_weeks);
+      before = before || b != nullptr;
+      c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
+      const std::string day = slot_date(k);
+      c.labels.push_back(axis_day(day));
+      c.label_years.push_back(day.substr(0, 4));
+    }
+    c.caption = per_week_keys(before, gaps);
+    html::write_stacked_bar_chart(w_, c);
+    per_week_table();
+    w_.close("section").newline();
+  }
+
+  // The chart told in words: the weeks it holds, of the year before, its highest week.
+  std::string per_week_description() const {
     std::int64_t most = 0;
     int stored = 0, before = 0;
     for (int k = 0; k < chart_slots_; ++k) {
@@ -289,53 +323,36 @@ class IndexPage {
       stored += slot(k) != nullptr;
       before += slot(k + chart_weeks) != nullptr;
     }
-    html::StackedBarChart c;
-    c.id = "semaines-graphe";
-    c.css_class = "weeks";
-    c.title = std::string(tx::per_week_and_port) +
-              (chart_slots_ == 1 ? std::string(tx::week_of) + shown_date(slot_date(0))
-                                 : std::string(tx::from) + shown_date(slot_date(chart_slots_ - 1)) + std::string(tx::to) +
-                                       shown_date(slot_date(0)));
-    c.description = stored_weeks(stored);
-    if (chart_slots_ > 1) c.description += std::string(tx::out_of_the) + number(chart_slots_) + std::string(tx::of_the_period);
+    std::string d = stored_weeks(stored);
+    if (chart_slots_ > 1) d += std::string(tx::out_of_the) + number(chart_slots_) + std::string(tx::of_the_period);
     if (before != 0) {
-      c.description += std::string(tx::and_) + number(before) + std::string(before > 1 ? tx::weeks : tx::one_week) +
-                       std::string(tx::of_the_year_before);
+      d += std::string(tx::and_) + number(before) + std::string(before > 1 ? tx::weeks : tx::one_week) +
+           std::string(tx::of_the_year_before);
     }
-    c.description += std::string(tx::at_most) + number(most) + std::string(most > 1 ? tx::n_connections : tx::one_connection) +
-                     std::string(tx::in_a_week);
-    for (const Port& p : ports_) c.series.push_back({"p" + std::to_string(p.colour), {}});
-    bool gaps = false;
-    // The newest week on the right.
-    for (int k = chart_slots_ - 1; k >= 0; --k) {
-      const ArchivedWeek* w = slot(k);
-      c.present.push_back(w != nullptr);
-      gaps = gaps || w == nullptr;
-      for (std::size_t p = 0; p < ports_.size(); ++p) {
-        c.series[p].values.push_back(w ? port_connections(*w, ports_[p].letter) : 0);
-      }
-      const ArchivedWeek* b = slot(k + chart_weeks);
-      c.marks.push_back(b ? std::optional<std::int64_t>(std::max<std::int64_t>(0, b->total().connections)) : std::nullopt);
-      const std::string day = slot_date(k);
-      c.labels.push_back(axis_day(day));
-      c.label_years.push_back(day.substr(0, 4));
-    }
+    d += std::string(tx::at_most) + number(most) + std::string(most > 1 ? tx::n_connections : tx::one_connection) +
+         std::string(tx::in_a_week);
+    return d;
+  }
+
+  // The chart's keys: a colour per port, the mark of the year before, a missing week.
+  html::Markup per_week_keys(bool before, bool gaps) const {
     Writer keys;
     keys.open("ul", {{"class", "keys"}});
     for (const Port& p : ports_) {
       keys.open("li").open("span", {{"class", "key p" + std::to_string(p.colour)}}).close("span").text(p.shown);
       keys.close("li");
     }
-    if (before != 0) {
+    if (before) {
       keys.open("li").open("span", {{"class", "key before"}}).close("span");
       keys.text(tx::same_week_a_year_before).close("li");
     }
     if (gaps) keys.open("li").open("span", {{"class", "key missing"}}).close("span").text(tx::week_missing).close("li");
     keys.close("ul");
-    c.caption = keys.take();
-    html::write_stacked_bar_chart(w_, c);
+    return keys.take();
+  }
 
-    // The figures of the chart.
+  // The figures of the chart, newest week first.
+  void per_week_table() {
     Table t;
     t.caption = tx::per_week_caption;
     t.css_class = "per-week";
@@ -361,7 +378,6 @@ class IndexPage {
       t.body.push_back(std::move(r));
     }
     html::write_table(w_, t);
-    w_.close("section").newline();
   }
 
   void hour_chart(const std::string& id, const std::string& title, const std::int64_t (&h)[24]) {
