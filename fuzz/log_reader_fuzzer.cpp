@@ -16,7 +16,7 @@
 // tell the line ends. From 0x80 to 0x9F it makes every read deliver at most 1 to 3008
 // bytes instead, as a read may.
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,10 +125,19 @@ void compare(const vk::LogLine& got, const ModelLine& want) {
   FUZZ_CHECK(vk::to_number(got.text) == model_number(want.text), want.text);
 }
 
-// The log lives in memory (a memfd), opened by its /proc path like any file.
+// The log, a file of a directory in memory where there is one (see make_temp_dir), opened
+// by its path like any log. A link to it, such as /proc/self/fd/N, would not do: the
+// reader follows a link only to a file it can name.
 struct MemoryFile {
-  int fd = ::memfd_create("TUKLOG.12", 0);
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  std::string path = fuzz::make_temp_dir("log-reader") + "/TUKLOG.12";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  MemoryFile() = default;
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile() {
+    ::close(fd);
+    fuzz::remove_dir(path.substr(0, path.rfind('/')));
+  }
   void fill(std::string_view bytes) const {
     if (fd < 0 || ::ftruncate(fd, 0) != 0) fuzz::broken("cannot reset the memory file");
     std::size_t done = 0;
