@@ -1,0 +1,45 @@
+#pragma once
+// VARELKO's figures as the text defines them: one pass over the whole log for each port,
+// each with its own channel table, the station table growing pass after pass. Kept in
+// the tests only, as the definition the program's one accounting pass is compared with,
+// and as the plain interpretation of one line that the unit tests of the events drive.
+// Written plainly: every look-up by name, no value kept beside the tables.
+
+#include <string>
+#include <string_view>
+
+#include "common/log_line.h"
+#include "common/types.h"
+#include "run/console.h"
+#include "stats/events.h"
+#include "stats/tables.h"
+
+namespace vk::reference {
+
+// The sessions of one pass: the session open on each channel.
+struct Sessions {
+  ChannelSlot channel_table[channel_slots];
+};
+
+// The start of a port's pass: its slice of the tables cleared, every channel free.
+void start_pass(Tables& t, Sessions& s);
+
+// Interprets one log line in the pass of run.current_port.
+void process_line(Tables& t, Sessions& s, const LogLine& line, const RunState& run);
+
+// Adds the time of every session of the current port still open, up to stamp.
+void close_sessions(Tables& t, const Sessions& s, std::string_view stamp, const RunState& run);
+
+// Forward accounting of one message exchanged with the station call_sign, counted in
+// the forward grid at cell; gives the station's row.
+std::uint16_t count_forward(Tables& t, std::string_view call_sign, Direction direction, GridCell cell,
+                            const LogLine& line);
+
+// Runs VARELKO as one pass per port would, in the current directory, on the log named
+// by log_word: LOGTUK.CNF, the pre-scan, the passes with their screen rows and reports,
+// LOG.T, then LOG.json and LOG.html when asked. Returns 0 after a complete run, -1 when
+// the run stopped (the reference knows only logs that read whole); console holds the
+// final screen.
+int run(const std::string& log_word, Console& console, bool json, bool html);
+
+}  // namespace vk::reference
