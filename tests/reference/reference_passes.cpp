@@ -184,6 +184,10 @@ void yapp(Tables& t, Sessions& ss, const LogLine& line, const RunState& run) {
 
 }  // namespace
 
+std::int32_t session_seconds(const Sessions& s, int channel, std::string_view stamp) {
+  return seconds_of(s.channel_table[channel], stamp);
+}
+
 void start_pass(Tables& t, Sessions& s) {
   std::memset(&t.scopes[1], 0, sizeof t.scopes[1]);
   for (ChannelSlot& slot : s.channel_table) slot = ChannelSlot{};

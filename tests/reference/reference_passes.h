@@ -16,6 +16,18 @@
 
 namespace vk::reference {
 
+// The session open on a channel; free when its call sign is empty.
+struct ChannelSlot {
+  Text<10> slot_port;
+  Text<10> slot_stamp;
+  Text<10> slot_call;
+};
+
+// The port of the session open in a slot; no_port when the slot counts as free.
+inline std::uint8_t session_port(const ChannelSlot& slot) {
+  return slot.slot_call.empty() ? static_cast<std::uint8_t>(no_port) : port_of(slot.slot_port);
+}
+
 // The sessions of one pass: the session open on each channel.
 struct Sessions {
   ChannelSlot channel_table[channel_slots];
@@ -29,6 +41,10 @@ void process_line(Tables& t, Sessions& s, const LogLine& line, const RunState& r
 
 // Adds the time of every session of the current port still open, up to stamp.
 void close_sessions(Tables& t, const Sessions& s, std::string_view stamp, const RunState& run);
+
+// Seconds from the start stamp of the channel's session to the stamp given, on the
+// time of day only (a session past midnight gets a day added).
+std::int32_t session_seconds(const Sessions& s, int channel, std::string_view stamp);
 
 // Forward accounting of one message exchanged with the station call_sign, counted in
 // the forward grid at cell; gives the station's row.

@@ -19,6 +19,7 @@
 #include "history/history.h"
 #include "report/outputs.h"
 #include "report/report.h"
+#include "stats/accounting.h"
 #include "stats/events.h"
 #include "stats/tables.h"
 
@@ -185,14 +186,27 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
   write_count(r.console, counter, of_total);
 }
 
-// Reads the lines of the pass, shows their count every ten lines on row and hands
-// those that may count to process_line; gives the number of lines read. The first line
-// is read without the end test, so blank lines at the head of the log reach the pass
-// as one empty line. A line that cannot change the tables of this pass is counted but
-// not split.
-std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
-  Tables& t = *r.tables;
-  const std::uint8_t port = r.state.current_port;
+// " / " and the line count, the same at every showing of a pass's count.
+Text<40> of_total(const Run& r) {
+  Text<40> text = msg::of_total;
+  text.append(decimal(r.state.line_count));
+  return text;
+}
+
+// The name row of the pass of port p.
+void show_pass_name(Run& r, int p) {
+  r.console.go_to(1, screen::name_row(p));
+  r.console.write_text(msg::extraction);
+  r.console.write_text(r.config.port_names[p]);
+  r.console.end_line();
+}
+
+// Reads every line of the log once, shows their count every ten lines on row and hands
+// those that may count to the accounting; gives the number of lines read. The first line
+// is read without the end test, so blank lines at the head of the log reach the
+// accounting as one empty line, which every port's pass counts. A line that counts
+// nowhere is counted but not split.
+std::int32_t read_pass_lines(Run& r, Accounting& accounting, int row, std::string_view of_total) {
   ShownCount shown(of_total);
   // Counted in 32 bits that wrap, as the line count is.
   std::int32_t counter = 0;
@@ -205,42 +219,50 @@ std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
       r.console.go_to(screen::pass_count_col, row);
       r.console.write_text(shown.view());
     }
-    if (line_may_count(t, raw, port)) {
+    if (accounting.line_may_count(raw)) {
       split_log_line(raw, r.line);
-      process_line(t, r.line, r.state);
+      accounting.count_line(r.line);
     }
   });
   return counter;
 }
 
-void port_pass(Run& r) {
+// The one reading of the log after the pre-scan: every port's figures counted at once,
+// its progress shown on the rows of the first port's pass. A failure here (the log
+// unreadable, shortened or changed) stops the run before any report is replaced.
+std::int32_t accounting_pass(Run& r, Accounting& accounting) {
+  Console& con = r.console;
+  show_pass_name(r, 0);
+  r.current_file = r.log_name;
+  // The log stays open from the pre-scan on, and the accounting reads again the very
+  // bytes the pre-scan read: the reports of every port are made from one snapshot,
+  // whatever is done to the file meanwhile.
+  r.reader.rewind(r.log_bytes);
+  con.go_to(1, screen::count_row(0));
+  con.write_text(msg::processing);
+  const Text<40> total = of_total(r);
+  const std::int32_t counter = read_pass_lines(r, accounting, screen::count_row(0), total);
+  // The same number of bytes may still be other bytes (a log rewritten in place): the
+  // reports are made only from the very bytes the pre-scan read.
+  if (r.reader.bytes_hash() != r.log_hash) throw IoFailure{r.log_name, EIO, std::string(msg::log_changed)};
+  show_pass_count(r, screen::count_row(0), counter, total);
+  // The open sessions are timed up to the stamp of the last line.
+  split_log_line(r.reader.last_line(), r.line);
+  accounting.finish(r.line.stamp);
+  return counter;
+}
+
+// Writes the report of port p, on the rows its own pass would have drawn: its name, its
+// final count, its saving, then its done line.
+void port_report(Run& r, Accounting& accounting, std::int32_t counter) {
   Console& con = r.console;
   const int p = r.state.current_port;
   const std::string_view name = r.config.port_names[p];
-
-  con.go_to(1, screen::name_row(p));
-  con.write_text(msg::extraction);
-  con.write_text(name);
-  con.end_line();
-  reset_scope(*r.tables, 1);
-  r.current_file = r.log_name;
-  // The log stays open from the pre-scan on, and each pass reads again the very bytes
-  // the pre-scan read: the reports of every port are made from one snapshot, whatever
-  // is done to the file meanwhile.
-  r.reader.rewind(r.log_bytes);
+  show_pass_name(r, p);
   con.go_to(1, screen::count_row(p));
   con.write_text(msg::processing);
-  // " / " and the line count, the same at every showing of the pass.
-  Text<40> of_total = msg::of_total;
-  of_total.append(decimal(r.state.line_count));
-  const std::int32_t counter = read_pass_lines(r, screen::count_row(p), of_total);
-  // The same number of bytes may still be other bytes (a log rewritten in place): the
-  // report is made only from the very bytes the pre-scan read.
-  if (r.reader.bytes_hash() != r.log_hash) throw IoFailure{r.log_name, EIO, std::string(msg::log_changed)};
-  show_pass_count(r, screen::count_row(p), counter, of_total);
-  // The open sessions are timed up to the stamp of the last line.
-  split_log_line(r.reader.last_line(), r.line);
-  close_sessions(*r.tables, r.line.stamp, r.state);
+  show_pass_count(r, screen::count_row(p), counter, of_total(r));
+  accounting.show_port(r.state.current_port);
   end_scope(*r.tables, 1, r.state.current_port);
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
@@ -301,16 +323,20 @@ void run_all(Run& r) {
   r.log_bytes = r.reader.bytes_taken();
   r.log_hash = r.reader.bytes_hash();
   sort_users(*r.tables);
+  r.current_file = r.log_name;
+  const auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
+  const std::int32_t counter = accounting_pass(r, *accounting);
+  r.reader.close();
   for (int p = 0; p <= r.state.port_count; ++p) {
     r.state.current_port = static_cast<std::uint8_t>(p);
-    port_pass(r);
+    port_report(r, *accounting, counter);
   }
-  r.reader.close();
   r.state.current_port = all_ports_slot;
   const int row = screen::total_row(r.state.port_count);
   con.go_to(1, row);
   con.write_text(msg::saving_total);
   con.end_line();
+  accounting->show_all_ports();
   end_scope(*r.tables, 0, r.state.current_port);
   r.current_file = "LOG.T";
   write_report(r.config, *r.tables, r.state, 0, r.models_wanted());
