@@ -31,7 +31,7 @@ int count_all(Accounting& a, const std::vector<std::string>& lines, bool filtere
   LogLine line;
   int set_aside = 0;
   for (const std::string& raw : lines) {
-    if (filtered && !a.line_may_count(raw)) {
+    if (filtered && fields_in_place(raw) && !a.may_count_in_place(raw)) {
       ++set_aside;
       continue;
     }
@@ -86,8 +86,8 @@ TEST(Accounting, StationMetOnTwoPortsAndChannelSharedByTwoPorts) {
   EXPECT_EQ(s0.user_time[0], 22 * 60);
 }
 
-// The pass sets aside, unsplit, every line for which line_may_count says false: such a
-// line must change nothing. Lines of every shape the filter looks at (codes, port
+// The pass sets aside, unsplit, every line with its fields in place for which
+// may_count_in_place says false: such a line must change nothing. Lines of every shape the filter looks at (codes, port
 // letters, channels, leading blanks, short lines) over open and closed sessions of
 // several ports: the tables every report reads are the same with the filter as without.
 TEST(Accounting, ALineSetAsideWouldHaveChangedNothing) {

@@ -138,6 +138,9 @@ void prescan_log(Run& r) {
   con.write_text(msg::lines_read);
   ShownCount shown(" ");
   int until_shown = 20;
+  // The day of the line before (its four bytes, 0 before the first line): the lines
+  // of a day come together, and a day already entered needs no second entry.
+  std::uint32_t last_day = 0;
   r.reader.each_line([&](std::string_view raw) {
     // A count of 32 bits that wraps past its highest value (a log of two thousand
     // million lines) rather than overflow.
@@ -150,15 +153,21 @@ void prescan_log(Run& r) {
     }
     // The usual line has its fields in place and a stamp of ten digits: only a
     // connection needs the split.
-    if (fields_in_place(raw) && stamp_is_ten_digits(stamp_in_place(raw))) {
+    if (fields_in_place(raw) && stamp_digits_in_place(raw)) {
       if (line_class(code_letter_in_place(raw)) == LineClass::connection) {
         split_log_line(raw, r.line);
         note_port(ports_seen, r.line);
         enter_user(t, r.line);
       }
-      enter_day(t, stamp_day(stamp_in_place(raw)));
+      std::uint32_t day;
+      std::memcpy(&day, raw.data(), 4);
+      if (day != last_day) {
+        enter_day(t, stamp_day(stamp_in_place(raw)));
+        last_day = day;
+      }
       return;
     }
+    last_day = 0;
     split_log_line(raw, r.line);
     if (!stamp_is_ten_digits(r.line.stamp)) {
       r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
@@ -205,7 +214,9 @@ void show_pass_name(Run& r, int p) {
 // those that may count to the accounting; gives the number of lines read. The first line
 // is read without the end test, so blank lines at the head of the log reach the
 // accounting as one empty line, which every port's pass counts. A line that counts
-// nowhere is counted but not split.
+// nowhere is counted but not split. Every line the accounting reads has the ten-digit
+// stamp the pre-scan found (a log changed meanwhile is refused at the end, whatever its
+// lines gave), so a line with its fields in place is split in place.
 std::int32_t read_pass_lines(Run& r, Accounting& accounting, int row, std::string_view of_total) {
   ShownCount shown(of_total);
   // Counted in 32 bits that wrap, as the line count is.
@@ -219,10 +230,13 @@ std::int32_t read_pass_lines(Run& r, Accounting& accounting, int row, std::strin
       r.console.go_to(screen::pass_count_col, row);
       r.console.write_text(shown.view());
     }
-    if (accounting.line_may_count(raw)) {
+    if (fields_in_place(raw)) {
+      if (!accounting.may_count_in_place(raw)) return;
+      split_in_place(raw, r.line);
+    } else {
       split_log_line(raw, r.line);
-      accounting.count_line(r.line);
     }
+    accounting.count_line(r.line);
   });
   return counter;
 }

@@ -14,6 +14,7 @@
 // forward in each port's pass, the last line where it worked as a user, its traffic per
 // port). Its memory grows with the call signs met, never with the lines.
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -44,12 +45,12 @@ class Accounting {
   // port_count is the highest port that has a pass.
   Accounting(Tables& t, std::uint8_t port_count);
 
-  // False only when count_line would change nothing for the line as read (raw, not yet
-  // split): a connection of a port without a pass, a line on a channel where no port has
-  // a session, a code that is not interpreted. A line whose fields are not in place gets
-  // true. Asked of every line, so that the lines that count nowhere cost next to nothing.
-  bool line_may_count(std::string_view raw) const {
-    if (!fields_in_place(raw)) return true;
+  // For a line as read whose fields are in place (fields_in_place), false only when
+  // count_line would change nothing for it: a connection of a port without a pass, a
+  // line on a channel where no port has a session, a code that is not interpreted.
+  // Asked of nearly every line, so that the lines that count nowhere cost next to
+  // nothing; a line whose fields are not in place goes to count_line.
+  bool may_count_in_place(std::string_view raw) const {
     switch (line_classes.of[static_cast<unsigned char>(code_letter_in_place(raw))]) {
       case LineClass::none: return false;
       case LineClass::connection: return port_of(port_letter_in_place(raw)) <= port_count_;
@@ -58,7 +59,9 @@ class Accounting {
     }
   }
 
-  // Counts one line (split) in the pass of every port that counts it.
+  // Counts one line (split) in the pass of every port that counts it: a connection in
+  // its port's, a system line in every pass, any other line in each pass that has a
+  // session open on its channel.
   void count_line(const LogLine& line);
 
   // The end of the passes: every session still open timed up to stamp (the last line's)
@@ -104,7 +107,7 @@ class Accounting {
   static constexpr std::uint8_t past_passes = max_port + 1;
 
   void connection(std::uint8_t port, const LogLine& line);
-  void session_line(std::uint8_t port, const LogLine& line);
+  void session_line(std::uint8_t port, LineClass kind, const LogLine& line);
   void message(std::uint8_t port, std::uint16_t user, const LogLine& line);
   void system_line(const LogLine& line);
   void close_sessions(std::uint8_t port, std::string_view stamp);

@@ -28,10 +28,6 @@ void count_in_scope(ScopeTables& s, std::uint16_t user, int k) {
   bump(s.user_counters[0][k]);
 }
 
-std::int32_t time_of_day(std::string_view stamp) {
-  return stamp_hour(stamp) * 3600 + stamp_minute(stamp) * 60 + stamp_second(stamp);
-}
-
 }  // namespace
 
 void Accounting::count(PortPass& pass, std::uint16_t user, int k) {
@@ -43,18 +39,18 @@ GridCell Accounting::day_and_hour(const LogLine& line) {
   return {map_day_overflow(t_, find_day(t_, stamp_day(line.stamp))), stamp_hour(line.stamp)};
 }
 
-// Each line goes to the passes that count it: a connection to its port's, a system line
-// to every pass, any other line to each pass that has a session open on its channel.
+// Each line goes to the passes that count it.
 void Accounting::count_line(const LogLine& line) {
   ++line_number_;
-  switch (line_class(char_at(line.code, 1))) {
+  const LineClass kind = line_class(char_at(line.code, 1));
+  switch (kind) {
+    case LineClass::none: break;
     case LineClass::connection: {
       const std::uint8_t port = port_of(port_letter(line));
       if (port <= port_count_) connection(port, line);
       break;
     }
     case LineClass::system: system_line(line); break;
-    case LineClass::none: break;
     default: {
       // An X line closes the session of each pass it is counted in: the ports are taken
       // before.
@@ -62,7 +58,7 @@ void Accounting::count_line(const LogLine& line) {
       while (open != 0) {
         const auto port = static_cast<std::uint8_t>(std::countr_zero(open));
         open &= open - 1;
-        session_line(port, line);
+        session_line(port, kind, line);
       }
       break;
     }
@@ -80,7 +76,7 @@ void Accounting::connection(std::uint8_t port, const LogLine& line) {
     open_ports_[line.channel] = static_cast<std::uint16_t>(open_ports_[line.channel] & ~bit);
   } else {
     open_ports_[line.channel] = static_cast<std::uint16_t>(open_ports_[line.channel] | bit);
-    pass.session_start[line.channel] = time_of_day(line.stamp);
+    pass.session_start[line.channel] = stamp_time_of_day(line.stamp);
     pass.session_caller[line.channel] = caller_of(call_sign);
   }
   const std::uint16_t found = find_user(t_, call_sign);
@@ -89,14 +85,14 @@ void Accounting::connection(std::uint8_t port, const LogLine& line) {
   if (user != 0) count(pass, user, nbc);
 }
 
-void Accounting::session_line(std::uint8_t port, const LogLine& line) {
+void Accounting::session_line(std::uint8_t port, LineClass kind, const LogLine& line) {
   PortPass& pass = passes_[port];
   const int channel = line.channel;
 #ifdef VK_CHECK_CACHES
   check_session(port, channel);
 #endif
   const std::uint16_t user = map_user_overflow(t_, pass.session_user[channel]);
-  switch (line_class(char_at(line.code, 1))) {
+  switch (kind) {
     case LineClass::file_area: {
       mark_as_user(port, channel);
       const std::string_view sub = copy(line.code, 2, 3);
@@ -145,9 +141,9 @@ void Accounting::message(std::uint8_t port, std::uint16_t user, const LogLine& l
   PortPass& pass = passes_[port];
   ScopeTables& all = t_.scopes[0];
   const int channel = line.channel;
-  const GridCell cell = day_and_hour(line);
   // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
-  // never for port @.
+  // never for port @; those that reach a station are counted in the forward grid at the
+  // line's day and hour.
   const bool forwards = port != 0;
   switch (char_at(line.code, 2)) {
     case 'L': mark_as_user(port, channel); break;
@@ -171,7 +167,7 @@ void Accounting::message(std::uint8_t port, std::uint16_t user, const LogLine& l
       count(pass, user, me);
       bump(pass.scope.msg_fwd_received);
       bump(all.msg_fwd_received);
-      forward(port, channel, received, cell, line);
+      forward(port, channel, received, day_and_hour(line), line);
       break;
     case 'N':  // refused as already received
       if (!forwards) break;
@@ -183,14 +179,14 @@ void Accounting::message(std::uint8_t port, std::uint16_t user, const LogLine& l
       bump(pass.scope.msg_rev_received);
       bump(all.msg_rev_received);
       count(pass, user, me);
-      forward(port, channel, received, cell, line);
+      forward(port, channel, received, day_and_hour(line), line);
       break;
     case '>':  // forwarded to the station
     case 'F':
       if (!forwards) break;
       bump(pass.scope.msg_forwarded);
       bump(all.msg_forwarded);
-      forward(port, channel, sent, cell, line);
+      forward(port, channel, sent, day_and_hour(line), line);
       break;
     default: break;
   }
@@ -210,7 +206,7 @@ void Accounting::add_session_time(PortPass& pass, std::uint16_t user, int channe
   // session past midnight gets a day added; only stamps with an hour above 23 can make
   // the length negative, and such a session counts 0.
   const std::int32_t start = pass.session_start[channel];
-  std::int32_t end = time_of_day(stamp);
+  std::int32_t end = stamp_time_of_day(stamp);
   if (end < start) end += 86400;
   const std::int32_t length = end - start < 0 ? 0 : end - start;
   for (ScopeTables* s : {&pass.scope, &t_.scopes[0]}) {
@@ -294,13 +290,16 @@ std::uint8_t enter_day(Tables& t, std::string_view day) {
 std::int32_t message_size_of(std::string_view text) {
   // The piece between the first "[" and the first "]", when that "]" comes after it:
   // the first of the two met must be "[", and the first "]" after it ends the piece.
-  std::size_t open = 0;
-  while (open < text.size() && text[open] != '[' && text[open] != ']') ++open;
-  if (open == text.size() || text[open] == ']') return 0;
-  std::size_t close = open + 1;
-  while (close < text.size() && text[close] != ']') ++close;
-  if (close == text.size()) return 0;
-  return to_number(text.substr(open + 1, close - open - 1));
+  if (text.empty()) return 0;
+  const char* const p = text.data();
+  const auto* open = static_cast<const char*>(std::memchr(p, '[', text.size()));
+  if (open == nullptr) return 0;
+  const auto before = static_cast<std::size_t>(open - p);
+  if (std::memchr(p, ']', before) != nullptr) return 0;
+  const std::size_t after = text.size() - before - 1;
+  const auto* close = static_cast<const char*>(std::memchr(open + 1, ']', after));
+  if (close == nullptr) return 0;
+  return to_number(std::string_view(open + 1, static_cast<std::size_t>(close - open - 1)));
 }
 
 }  // namespace vk
