@@ -10,10 +10,7 @@ namespace vk {
 
 Accounting::Accounting(Tables& t, std::uint8_t port_count)
     : t_(t), port_count_(port_count > max_port ? static_cast<std::uint8_t>(max_port) : port_count),
-      passes_(static_cast<std::size_t>(port_count_) + 1) {
-  for (PortPass& pass : passes_) std::memset(&pass, 0, sizeof pass);
-  caller_slots_.assign(1024, 0);
-}
+      passes_(static_cast<std::size_t>(port_count_) + 1), caller_slots_(1024, 0) {}
 
 namespace {
 
