@@ -128,6 +128,24 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
   if (port <= max_port && port + 1 > ports_seen) ports_seen = static_cast<std::uint8_t>(port + 1);
 }
 
+// The pre-scan of a line that must be split to be checked (its fields not in place, or
+// its stamp no ten digits): refused by error 7, or entered as any other. Apart from the
+// usual line's, so that the pre-scan's loop stays small.
+[[gnu::noinline]] void prescan_other_line(Run& r, std::string_view raw, std::uint8_t& ports_seen) {
+  split_log_line(raw, r.line);
+  if (!stamp_is_ten_digits(r.line.stamp)) {
+    r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
+    // A log that can no longer be read for the count: the lines the pre-scan counted.
+    if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
+    throw FatalError{7};
+  }
+  if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
+    note_port(ports_seen, r.line);
+    enter_user(*r.tables, r.line);
+  }
+  enter_day(*r.tables, stamp_day(r.line.stamp));
+}
+
 // Counts the lines of the log, enters its users and days, and finds the highest port.
 void prescan_log(Run& r) {
   Console& con = r.console;
@@ -168,18 +186,7 @@ void prescan_log(Run& r) {
       return;
     }
     last_day = 0;
-    split_log_line(raw, r.line);
-    if (!stamp_is_ten_digits(r.line.stamp)) {
-      r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
-      // A log that can no longer be read for the count: the lines the pre-scan counted.
-      if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
-      throw FatalError{7};
-    }
-    if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
-      note_port(ports_seen, r.line);
-      enter_user(t, r.line);
-    }
-    enter_day(t, stamp_day(r.line.stamp));
+    prescan_other_line(r, raw, ports_seen);
   });
   con.go_to(screen::prescan_count_col, screen::prescan_row);
   write_number(con, r.state.line_count);

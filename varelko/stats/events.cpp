@@ -290,16 +290,24 @@ std::uint8_t enter_day(Tables& t, std::string_view day) {
 std::int32_t message_size_of(std::string_view text) {
   // The piece between the first "[" and the first "]", when that "]" comes after it:
   // the first of the two met must be "[", and the first "]" after it ends the piece.
-  if (text.empty()) return 0;
-  const char* const p = text.data();
-  const auto* open = static_cast<const char*>(std::memchr(p, '[', text.size()));
-  if (open == nullptr) return 0;
-  const auto before = static_cast<std::size_t>(open - p);
-  if (std::memchr(p, ']', before) != nullptr) return 0;
-  const std::size_t after = text.size() - before - 1;
-  const auto* close = static_cast<const char*>(std::memchr(open + 1, ']', after));
-  if (close == nullptr) return 0;
-  return to_number(std::string_view(open + 1, static_cast<std::size_t>(close - open - 1)));
+  const std::size_t n = text.size();
+  std::size_t open = 0;
+  while (open < n && text[open] != '[' && text[open] != ']') ++open;
+  if (open == n || text[open] == ']') return 0;
+  // The usual piece, one to nine digits, is read on the way to its "]"; any other is
+  // read by to_number.
+  std::size_t close = open + 1;
+  std::int32_t digits = 0;
+  while (close < n && close - open <= 9) {
+    const auto d = static_cast<unsigned>(static_cast<unsigned char>(text[close])) - '0';
+    if (d > 9) break;
+    digits = digits * 10 + static_cast<std::int32_t>(d);
+    ++close;
+  }
+  if (close < n && text[close] == ']' && close > open + 1) return digits;
+  while (close < n && text[close] != ']') ++close;
+  if (close == n) return 0;
+  return to_number(text.substr(open + 1, close - open - 1));
 }
 
 }  // namespace vk
