@@ -111,6 +111,7 @@ TEST_P(PassesDifferential, EveryReportAsOnePassPerPortMakesIt) {
   ::unsetenv("SOURCE_DATE_EPOCH");
 }
 
-INSTANTIATE_TEST_SUITE_P(Batches, PassesDifferential, ::testing::Range(1, 1 + DIFFERENTIAL_BATCHES));
+INSTANTIATE_TEST_SUITE_P(Batches, PassesDifferential,
+                         ::testing::Range(DIFFERENTIAL_FIRST, DIFFERENTIAL_FIRST + DIFFERENTIAL_BATCHES));
 
 }  // namespace
