@@ -1,5 +1,5 @@
 #pragma once
-// VARELKO's figures as the text defines them: one pass over the whole log for each port,
+// VARELKO's figures as they are defined: one pass over the whole log for each port,
 // each with its own channel table, the station table growing pass after pass. Kept in
 // the tests only, as the definition the program's one accounting pass is compared with,
 // and as the plain interpretation of one line that the unit tests of the events drive.
