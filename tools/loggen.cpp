@@ -66,6 +66,7 @@ class Random {
                "       loggen inf-list FILE\n"
                "       loggen weeks [--weeks N] [--seed S] [--calls N] [--stations N]\n"
                "                    [--ports LETTERS] [--first YYYY-MM-DD] [--missing N] -o DIR\n"
+               "       loggen passes [--count N] [--seed S] -o DIR\n"
                "log: N lines of a BBS log (CR LF line ends), default 10000 lines, seed 1,\n"
                "     250 user call signs, 7 days from --start (default 1214), 30 forwarding\n"
                "     stations, ports @ABCDEFGH (@ is the SYSOP's console).\n"
@@ -78,7 +79,12 @@ class Random {
                "weeks: N stored weeks of the history (default 520) in DIR, each a LOG.json as\n"
                "     VARELKO writes it, named by its first day, and a small page beside it; one\n"
                "     a week from --first (default 2017-01-02), --missing of them left out (not the\n"
-               "     first nor the last); 250 users, 30 stations, ports @ABCDEFGH.\n",
+               "     first nor the last); 250 users, 30 stations, ports @ABCDEFGH.\n"
+               "passes: N small logs (default 100) in DIR, named 00000.LOG, 00001.LOG, ..., each\n"
+               "     drawn from the seed and its number to meet what one port's figures take\n"
+               "     from the ports before it: stations forwarding on several ports, 39 stations\n"
+               "     or more, sessions of two ports on one channel, 299 users or more, 36 days or\n"
+               "     more, a blank head line, ports left out between those used.\n",
                why);
   std::exit(2);
 }
@@ -639,6 +645,155 @@ int weeks_mode(int argc, char** argv) {
   return write_weeks(o);
 }
 
+// ---------------------------------------------------------------- logs that cross ports
+
+// A small log of random lines, each drawn without regard to the sessions, so that lines
+// of every kind meet every state: a station forwarding on several ports and working as a
+// user before and after, a channel holding sessions of two ports at once, the tables
+// filled past their rows. Its shape (ports, stations, users, days) is drawn first.
+class PassesLog {
+ public:
+  explicit PassesLog(std::uint64_t seed) : rng_(seed) {}
+
+  std::string make() {
+    // Ports: the highest one used, and a random choice below it, so that ports may be
+    // left out between those used.
+    const int top = rng_.range(0, 8);
+    for (int p = 0; p <= top; ++p) {
+      if (p == top || rng_.chance(0.5)) ports_ += "@ABCDEFGH"[p];
+    }
+    static const int station_counts[] = {1, 3, 4, 6, 20, 38, 39, 40, 41, 45, 60};
+    const int stations = station_counts[rng_.below(sizeof station_counts / sizeof station_counts[0])];
+    const bool many_users = rng_.chance(0.15);
+    const int users = many_users ? rng_.range(300, 330) : rng_.range(3, 40);
+    std::unordered_set<std::string> seen;
+    users_ = distinct_calls(rng_, static_cast<std::size_t>(users), seen);
+    stations_ = distinct_calls(rng_, static_cast<std::size_t>(stations), seen);
+    // A station that is also an ordinary user's call sign now and then.
+    if (rng_.chance(0.3)) stations_[0] = users_[0];
+    const bool many_days = rng_.chance(0.15);
+    const int days = many_days ? rng_.range(37, 40) : rng_.range(1, 4);
+    channels_ = rng_.range(1, 6);
+    long long lines = rng_.range(40, 500);
+    if (many_users) lines += 2 * users;
+    if (many_days && lines < days * 8) lines = days * 8;
+    if (stations >= 38) lines += 8 * stations;
+    unix_ = rng_.chance(0.1);
+    std::string out;
+    if (rng_.chance(0.25)) out += rng_.chance(0.5) ? "\r\n" : "   \r\n";
+    int month = 1 + static_cast<int>(rng_.below(12));
+    int day = 1;
+    std::size_t next_user = 0;
+    for (long long i = 0; i < lines; ++i) {
+      const long long d = i * days / lines;
+      const int m = (month - 1 + static_cast<int>((day + d - 1) / 28)) % 12 + 1;
+      const int dd = static_cast<int>((day + d - 1) % 28) + 1;
+      stamp_.clear();
+      two_digits(stamp_, m);
+      two_digits(stamp_, dd);
+      const int seconds = static_cast<int>(rng_.below(86400));
+      // Now and then an hour past 23, which counts in no grid cell.
+      two_digits(stamp_, rng_.chance(0.01) ? 24 + static_cast<int>(rng_.below(76)) : seconds / 3600);
+      two_digits(stamp_, seconds / 60 % 60);
+      two_digits(stamp_, seconds % 60);
+      // The users connect in turn first when there are more than the table holds.
+      if (many_users && next_user < users_.size()) {
+        connection(out, users_[next_user++]);
+        continue;
+      }
+      const std::uint64_t kind = rng_.below(100);
+      if (kind < 22) {
+        connection(out, rng_.chance(0.4) ? stations_[rng_.skewed(stations_.size())] : users_[rng_.skewed(users_.size())]);
+      } else if (kind < 24) {
+        static const char* const systems[] = {"SQ", "SQ", "SL", "SX"};
+        line(out, 0, systems[rng_.below(4)], "Serveur");
+      } else if (kind < 60) {
+        forward(out);
+      } else {
+        static const char* const codes[] = {"ML", "MS", "MR", "MK", "MZ", "DDIR", "DPUT", "DYPU", "DEDI", "DGET",
+                                            "DTYP", "DYGE", "DXXX", "YU", "YD", "YW", "YI", "YYU", "YZ", "XB",
+                                            "XD", "XT", "XE", "XI", "XF", "XZ", "XB", "XD", "ZZ"};
+        line(out, channel(), codes[rng_.below(sizeof codes / sizeof codes[0])], std::to_string(rng_.below(99999)));
+      }
+    }
+    return out;
+  }
+
+ private:
+  int channel() { return static_cast<int>(rng_.below(static_cast<std::uint64_t>(channels_))); }
+
+  void line(std::string& out, int channel, std::string_view code, std::string_view text) {
+    out += stamp_;
+    two_digits(out, channel);
+    out += code;
+    out += ' ';
+    out += text;
+    out += unix_ ? "\n" : "\r\n";
+  }
+
+  void connection(std::string& out, const std::string& call) {
+    char letter = ports_[rng_.below(ports_.size())];
+    // Now and then a letter past the table's ports, or none at all.
+    if (rng_.chance(0.02)) letter = rng_.chance(0.5) ? 'K' : 'a';
+    std::string code = "C";
+    if (!(letter == '@' && rng_.chance(0.1))) code += letter;
+    // A text without "-" gives an empty call sign.
+    const std::string text = rng_.chance(0.03) ? call : call + "-" + std::to_string(rng_.below(16));
+    line(out, channel(), code, text);
+  }
+
+  void forward(std::string& out) {
+    static const char* const kinds[] = {"MW", "MW", "M<", "M>", "MF", "MN"};
+    std::string text = std::to_string(rng_.below(99999));
+    switch (rng_.below(8)) {
+      case 0: text += " sans taille"; break;
+      case 1: text += " [ 77 ]"; break;
+      case 2: text += " ]3[ "; break;
+      default: text += " [" + std::to_string(rng_.range(1, 99999)) + "] Bulletin"; break;
+    }
+    line(out, channel(), kinds[rng_.below(sizeof kinds / sizeof kinds[0])], text);
+  }
+
+  Random rng_;
+  std::string ports_;
+  std::vector<std::string> users_;
+  std::vector<std::string> stations_;
+  int channels_ = 1;
+  bool unix_ = false;
+  std::string stamp_;
+};
+
+int passes_mode(int argc, char** argv) {
+  long long count = 100;
+  std::uint64_t seed = 1;
+  std::string dir;
+  for (int i = 2; i < argc; i += 2) {
+    std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    if (a == "--count") count = number_arg("--count", v, 1, 99999);
+    else if (a == "--seed") seed = static_cast<std::uint64_t>(number_arg("--seed", v, 0, INT64_MAX));
+    else if (a == "-o") {
+      if (v == nullptr) usage("missing value");
+      dir = v;
+    } else {
+      usage(("unknown option " + a).c_str());
+    }
+  }
+  if (dir.empty()) usage("passes needs -o DIR");
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "loggen: cannot make %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  for (long long k = 0; k < count; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%05lld.LOG", k);
+    Output out(dir + name);
+    out.put(PassesLog(seed * 1000003u + static_cast<std::uint64_t>(k)).make());
+    out.finish();
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -650,7 +805,8 @@ int main(int argc, char** argv) {
     return list_inf(argv[2]);
   }
   if (mode == "weeks") return weeks_mode(argc, argv);
-  if (mode != "log" && mode != "inf") usage("the mode is log, inf, inf-list or weeks");
+  if (mode == "passes") return passes_mode(argc, argv);
+  if (mode != "log" && mode != "inf") usage("the mode is log, inf, inf-list, weeks or passes");
   LogOptions o;
   InfOptions inf;
   long long now = static_cast<long long>(std::time(nullptr));

@@ -1,5 +1,5 @@
-// The interpretation of log lines into the tables during a port pass, and the forward
-// accounting of the messages exchanged with neighbouring BBSs.
+// The interpretation of log lines into the tables during a port pass, as the reference
+// passes make it, and the forward accounting of the messages exchanged with neighbouring BBSs.
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@ using testing_stats::Pass;
 
 TEST(Connection, OfAnotherPortChangesNothing) {
   Pass p;  // the pass of port A
-  auto before = bytes_of(p.t());
+  auto before = bytes_of(p);
   // A connection of port B, then its session's lines: the channel stays free.
   p.feed({"041510302203CB Q1ABC-1", "041510312203MR 12", "041510322203DDIR",
           "041510332203YU X", "041510342203XB Q1ABC"});
-  EXPECT_EQ(bytes_of(p.t()), before);
+  EXPECT_EQ(bytes_of(p), before);
 }
 
 TEST(Connection, OnPortAtIsTheSysopsAndWithoutLetterIsPortAt) {
@@ -30,8 +30,8 @@ TEST(Connection, OnPortAtIsTheSysopsAndWithoutLetterIsPortAt) {
   p.start_pass(0);
   p.feed("041510302201C@ Q1ABC-1");
   p.feed("041510302202C Q1ABC-1");
-  EXPECT_EQ(p.t().channel_table[1].slot_call.view(), "SYSOP");
-  EXPECT_EQ(p.t().channel_table[2].slot_call.view(), "Q1ABC");
+  EXPECT_EQ(p.channel_table()[1].slot_call.view(), "SYSOP");
+  EXPECT_EQ(p.channel_table()[2].slot_call.view(), "Q1ABC");
   EXPECT_EQ(p.s(1).user_counters[p.user("SYSOP")][nbc], 1);
   EXPECT_EQ(p.s(1).user_counters[p.user("Q1ABC")][nbc], 1);
   EXPECT_EQ(p.s(0).conn_grid[1][10], 2);
@@ -45,7 +45,7 @@ TEST(Connection, LinesOfAnotherPortAreChargedToTheSessionOnTheirChannel) {
   p.feed("041510050003CB Q2DEF-1");
   p.feed("041510100003MR 5");
   EXPECT_EQ(p.s(1).user_counters[1][ml], 1);
-  EXPECT_EQ(p.t().channel_table[3].slot_call.view(), "Q1ABC");
+  EXPECT_EQ(p.channel_table()[3].slot_call.view(), "Q1ABC");
 }
 
 TEST(Connection, EmptyCallSignCountsTheConnectionOnlyThenTheSlotIsFree) {
@@ -57,10 +57,10 @@ TEST(Connection, EmptyCallSignCountsTheConnectionOnlyThenTheSlotIsFree) {
   EXPECT_EQ(p.s(1).user_counters[empty][nbc], 1);
   EXPECT_EQ(p.s(0).user_counters[0][nbc], 1);
   EXPECT_EQ(p.s(1).conn_grid[1][10], 1);
-  auto before = bytes_of(p.t());
+  auto before = bytes_of(p);
   p.feed({"041510050003MR 7", "041510060003DDIR", "041510070003YU F", "041510100003XB Q1ABC"});
   p.end_pass();
-  EXPECT_EQ(bytes_of(p.t()), before);
+  EXPECT_EQ(bytes_of(p), before);
 }
 
 TEST(Connection, SecondOnOneChannelDropsTheFirstSession) {
@@ -84,7 +84,7 @@ TEST(Disconnection, UnknownSubCodeAddsTimeAndFreesTheSlotOnly) {
   EXPECT_EQ(p.s(1).user_counters[1][nbc], counters_before);
   EXPECT_EQ(p.s(1).user_time[1], 90);
   EXPECT_EQ(p.s(0).user_time[0], 90);
-  EXPECT_TRUE(p.t().channel_table[3].slot_call.empty());
+  EXPECT_TRUE(p.channel_table()[3].slot_call.empty());
   p.feed("041510020003XB Q1ABC");  // the session is over
   EXPECT_EQ(p.s(1).user_counters[1][xb], 0);
   EXPECT_EQ(p.s(1).user_time[1], 90);
@@ -171,9 +171,9 @@ TEST_P(SystemLine, FreesEverySlotAndOnlySqAddsTime) {
   Pass p({"Q1ABC", "Q2DEF"});
   p.feed({"041510000003CA Q1ABC-1", "041510050004CA Q2DEF-1"});
   // A slot taken by a channel above 50 is freed too.
-  p.t().channel_table[200] = ChannelSlot{"A", "0415100000", "Q2DEF"};
+  p.channel_table()[200] = reference::ChannelSlot{"A", "0415100000", "Q2DEF"};
   p.feed(std::string("041510200000") + GetParam().code);
-  for (const ChannelSlot& slot : p.t().channel_table) EXPECT_TRUE(slot.slot_call.empty());
+  for (const reference::ChannelSlot& slot : p.sessions->channel_table) EXPECT_TRUE(slot.slot_call.empty());
   const bool closes = GetParam().closes;
   EXPECT_EQ(p.s(1).user_time[1], closes ? 1200 : 0);
   EXPECT_EQ(p.s(1).user_time[2], closes ? 900 + 1200 : 0);
@@ -210,8 +210,8 @@ class SessionSeconds : public ::testing::TestWithParam<Span> {};
 
 TEST_P(SessionSeconds, CountsTheTimeOfDayOnly) {
   Pass p;
-  p.t().channel_table[3] = ChannelSlot{"A", GetParam().start, "Q1ABC"};
-  EXPECT_EQ(session_seconds(p.t(), 3, GetParam().end), GetParam().seconds);
+  p.channel_table()[3] = reference::ChannelSlot{"A", GetParam().start, "Q1ABC"};
+  EXPECT_EQ(reference::session_seconds(*p.sessions, 3, GetParam().end), GetParam().seconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -248,10 +248,10 @@ TEST(SessionTime, OpenAtTheEndIsCountedUpToTheLastLineOfAnyPort) {
   p.feed({"041510000003CA Q1ABC-1", "041510300004CB Q2DEF-1", "041511000004XB Q2DEF"});
   p.end_pass();
   EXPECT_EQ(p.s(1).user_time[1], 3600);
-  EXPECT_FALSE(p.t().channel_table[3].slot_call.empty());  // closing frees nothing
+  EXPECT_FALSE(p.channel_table()[3].slot_call.empty());  // closing frees nothing
   // The slots are freed by the start of the next pass.
   p.start_pass(2);
-  EXPECT_TRUE(p.t().channel_table[3].slot_call.empty());
+  EXPECT_TRUE(p.channel_table()[3].slot_call.empty());
   EXPECT_EQ(p.s(0).user_time[1], 3600);
 }
 
@@ -266,7 +266,7 @@ TEST(Grid, HourAbove23TouchesNoCellButTheRestIsDone) {
           << "hour " << hour << ", scope " << scope;
       EXPECT_EQ(p.s(scope).user_counters[1][nbc], 1) << "hour " << hour;
     }
-    EXPECT_EQ(p.t().channel_table[3].slot_call.view(), "Q1ABC") << "hour " << hour;
+    EXPECT_EQ(p.channel_table()[3].slot_call.view(), "Q1ABC") << "hour " << hour;
   }
 }
 
@@ -296,44 +296,6 @@ TEST(Wrapping, CountersGoFrom65535To0AndTimesWrapAt32Bits) {
     EXPECT_EQ(p.s(scope).conn_grid[0][10], 1);
     EXPECT_EQ(p.s(scope).msg_killed, 0);
     EXPECT_EQ(p.s(scope).user_time[1], INT_MIN + 49);
-  }
-}
-
-// ---------------------------------------------------------------- the pass filter
-
-// The pass sets aside, unsplit, every line for which line_may_count says false: such a
-// line must change nothing at all. Lines of every shape the filter looks at (codes,
-// port letters, channels, leading blanks, short lines) over open and closed sessions
-// of several ports, in the passes of @ and of A.
-TEST(PassFilter, ALineSetAsideWouldHaveChangedNothing) {
-  const char* const codes[] = {"C", "C@", "CA", "CB", "C ", "CAX", "DDIR", "DGET", "MR", "MW", "M>",
-                               "MK", "XB", "XD", "YU", "YYW", "S", "SQ", "SX", "A", "B", "Z", "c",
-                               "m", " ", "E", "W"};
-  const char* const channels[] = {"03", "03", "07", "07", "42", " 3", "3 ", "x7", "99"};
-  const char* const texts[] = {"Q1ABC-1", "Q2DEF-2", "Q7BBS-1", "SYSOP-1", "1 [100]", "", "X"};
-  std::uint32_t seed = 7;
-  auto pick = [&seed](std::size_t n) {
-    seed = seed * 1103515245u + 12345u;
-    return static_cast<std::size_t>(seed >> 16) % n;
-  };
-  for (int port : {1, 0}) {
-    Pass p({"Q1ABC", "Q2DEF", "Q7BBS", "SYSOP"});
-    p.start_pass(port);
-    int set_aside = 0;
-    for (int i = 0; i < 4000; ++i) {
-      std::string raw = "0415" + std::to_string(100000 + i).substr(0, 6) + channels[pick(9)] +
-                        codes[pick(27)] + " " + texts[pick(7)];
-      if (pick(40) == 0) raw = " " + raw;
-      if (pick(40) == 0) raw.resize(pick(16));
-      const bool may = line_may_count(p.t(), raw, p.run.current_port);
-      const auto before = bytes_of(p.t());
-      p.feed(raw);
-      if (!may) {
-        ++set_aside;
-        ASSERT_EQ(bytes_of(p.t()), before) << raw;
-      }
-    }
-    EXPECT_GT(set_aside, 1000);  // the filter is not vacuous
   }
 }
 
@@ -418,10 +380,10 @@ TEST(Forward, NothingMovesInThePassOfPortAt) {
   Pass p({"SYSOP"});
   p.start_pass(0);
   p.feed("041510000001C@ Q7BBS-1");
-  auto before = bytes_of(p.t());
+  auto before = bytes_of(p);
   p.feed({"041510010001MW 1 [100]", "041510020001MN 2 [200]", "041510030001M< 3 [300]",
           "041510040001M> 4 [400]", "041510050001MF 5 [500]"});
-  EXPECT_EQ(bytes_of(p.t()), before);
+  EXPECT_EQ(bytes_of(p), before);
 }
 
 TEST(Forward, StationRowsFollowTheTableAndTheSessionOnTheChannel) {
@@ -451,7 +413,7 @@ TEST(Forward, RefusedMessageTouchesOnlyTheRefusedCount) {
   expected->scopes[0].msg_refused = 1;
   expected->scopes[1].msg_refused = 1;
   p.feed("041510010003MN 1 [100]");
-  EXPECT_EQ(bytes_of(p.t()), bytes_of(*expected));
+  EXPECT_EQ(testing_stats::bytes_of(p.t()), bytes_of(*expected));
   EXPECT_EQ(p.t().bbs_count, 0);
 }
 
@@ -513,7 +475,7 @@ TEST(Forward, FortiethAndFortyFirstStationsGoToAutres) {
   Pass p;
   for (int b = 1; b <= 41; ++b) {
     split_log_line("041510000003MW 1 [10]", p.line);
-    const std::uint16_t row = count_forward(p.t(), "Q" + std::to_string(100 + b), b % 2 == 0 ? sent : received,
+    const std::uint16_t row = reference::count_forward(p.t(), "Q" + std::to_string(100 + b), b % 2 == 0 ? sent : received,
                                             GridCell{1, 10}, p.line);
     EXPECT_EQ(row, b <= 39 ? b : bbs_overflow) << b;
     EXPECT_EQ(p.t().bbs_table[bbs_overflow].view(), b <= 39 ? "" : "Autres") << b;

@@ -186,9 +186,41 @@ TEST(RawLine, TheStampGivesItsDayHourMinuteAndSecond) {
     EXPECT_EQ(stamp_hour(c.stamp), c.hour) << c.stamp;
     EXPECT_EQ(stamp_minute(c.stamp), c.minute) << c.stamp;
     EXPECT_EQ(stamp_second(c.stamp), c.second) << c.stamp;
+    EXPECT_EQ(stamp_time_of_day(c.stamp), c.hour * 3600 + c.minute * 60 + c.second) << c.stamp;
   }
   EXPECT_EQ(day_month("1214"), "12");
   EXPECT_EQ(day_of_month("1214"), "14");
+}
+
+// The two questions the reading asks of a line in place, against their plain forms:
+// whether its stamp is ten digits (every byte value at every place of the stamp), and its
+// fields split where they stand (codes of every length, with and without a text).
+TEST(RawLine, TheQuestionsInPlaceGiveThePlainAnswers) {
+  const std::string good = "041510300503MR 12 Q1ABC";
+  for (std::size_t at = 0; at < 10; ++at) {
+    for (int b = 0; b < 256; ++b) {
+      std::string raw = good;
+      raw[at] = static_cast<char>(b);
+      if (!fields_in_place(raw)) continue;
+      ASSERT_EQ(stamp_digits_in_place(raw), stamp_is_ten_digits(stamp_in_place(raw))) << at << " " << b;
+    }
+  }
+  const char* const tails[] = {"MR 12 Q1ABC", "C", "CA", "CA Q1ABC-1", "DDIR", "DGETX 1", "DGETXY", "M  2",
+                               " 12", "XB", "XB ", "MW 1 [100]", "Y"};
+  for (const char* tail : tails) {
+    for (const std::string& text : {std::string(), std::string(" ") + std::string(90, 'z')}) {
+      const std::string raw = "0415103005" "07" + std::string(tail) + text;
+      ASSERT_TRUE(fields_in_place(raw)) << raw;
+      LogLine plain, in_place;
+      split_log_line(raw, plain);
+      split_in_place(raw, in_place);
+      EXPECT_EQ(in_place.raw_line, plain.raw_line) << raw;
+      EXPECT_EQ(in_place.stamp, plain.stamp) << raw;
+      EXPECT_EQ(in_place.channel, plain.channel) << raw;
+      EXPECT_EQ(in_place.code, plain.code) << raw;
+      EXPECT_EQ(in_place.text, plain.text) << raw;
+    }
+  }
 }
 
 }  // namespace

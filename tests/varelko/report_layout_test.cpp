@@ -221,7 +221,7 @@ Pass forty_one_stations() {
   for (int b = 1; b <= 41; ++b) {
     split_log_line("041510000003MW 1 [10]", p.line);
     // Met in decreasing order.
-    count_forward(p.t(), "Q" + std::to_string(200 - b), b <= 40 ? received : sent, GridCell{1, 10}, p.line);
+    reference::count_forward(p.t(), "Q" + std::to_string(200 - b), b <= 40 ? received : sent, GridCell{1, 10}, p.line);
   }
   return p;
 }

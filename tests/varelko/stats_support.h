@@ -1,7 +1,8 @@
 #pragma once
 // A fresh set of statistics tables for the tests of the event interpretation, the
 // forward accounting and the report: users and days entered as the pre-scan would
-// leave them, and log lines fed to process_line as a port pass does.
+// leave them, and log lines fed to the interpretation of one port's pass (the
+// reference, tests/reference, which the program's accounting pass is compared with).
 
 #include <cstring>
 #include <initializer_list>
@@ -11,6 +12,7 @@
 
 #include "common/types.h"
 #include "common/log_line.h"
+#include "reference_passes.h"
 #include "stats/events.h"
 #include "stats/tables.h"
 
@@ -18,6 +20,7 @@ namespace vk::testing_stats {
 
 struct Pass {
   std::unique_ptr<Tables> tables = std::make_unique<Tables>();
+  std::unique_ptr<reference::Sessions> sessions = std::make_unique<reference::Sessions>();
   Config config;
   RunState run;
   LogLine line;
@@ -43,7 +46,7 @@ struct Pass {
   // The start of the pass of a port: its slice cleared, every channel free.
   void start_pass(int port) {
     run.current_port = static_cast<std::uint8_t>(port);
-    reset_scope(*tables, 1);
+    reference::start_pass(*tables, *sessions);
   }
 
   // One log line, split as the reader splits it, then interpreted. The line is kept,
@@ -51,14 +54,15 @@ struct Pass {
   void feed(const std::string& raw) {
     last_raw = raw;
     split_log_line(last_raw, line);
-    process_line(*tables, line, run);
+    reference::process_line(*tables, *sessions, line, run);
   }
   void feed(std::initializer_list<const char*> lines) {
     for (const char* l : lines) feed(std::string(l));
   }
 
   // The end of the pass: open sessions timed up to the stamp of the last line.
-  void end_pass() { close_sessions(*tables, line.stamp, run); }
+  void end_pass() { reference::close_sessions(*tables, *sessions, line.stamp, run); }
+  reference::ChannelSlot* channel_table() { return sessions->channel_table; }
 
   std::uint16_t user(const std::string& call) const { return user_row(*tables, call); }
 };
@@ -79,10 +83,14 @@ inline std::vector<unsigned char> bytes_of(const Tables& t) {
   put(t.bbs_table);
   put(t.bbs_count);
   put(t.bbs_user_flag);
-  put(t.channel_table);
-  put(t.channel_port);
-  put(t.channel_user);
   put(t.port_time);
+  return b;
+}
+// The same with the sessions of a pass.
+inline std::vector<unsigned char> bytes_of(const Pass& p) {
+  std::vector<unsigned char> b = bytes_of(*p.tables);
+  const auto* s = reinterpret_cast<const unsigned char*>(p.sessions.get());
+  b.insert(b.end(), s, s + sizeof *p.sessions);
   return b;
 }
 

@@ -243,8 +243,9 @@ std::vector<std::string> stepping_clock_env(const std::string& lang) {
 
 class Progress : public testing::TestWithParam<Window> {};
 
-// The counts of the pre-scan and of every pass reach the terminal during the run, long
-// before the end, when the drawings are not held back by the clock.
+// The counts of the pre-scan and of the accounting reach the terminal during the run,
+// long before the end, when the drawings are not held back by the clock, and so does
+// each port's line as its report is written.
 TEST_P(Progress, CountsAppearOnTheWayWhenEveryChangeIsDrawn) {
   const Window window = GetParam();
   ASSERT_EQ(::access(STEPPING_CLOCK_LIB, R_OK), 0) << STEPPING_CLOCK_LIB << " is not built";
@@ -254,15 +255,17 @@ TEST_P(Progress, CountsAppearOnTheWayWhenEveryChangeIsDrawn) {
   EXPECT_EQ(live.err, "");
   EXPECT_TRUE(row_showed(live.out, window, 4,
                          {"Nombre de lignes lues : 20", "Nombre de lignes lues : 25  Nombre de ports : 3"}));
-  // Rows 8, 9 and 10: the counts of the passes of ports @, A and B, each cleared at the
-  // end of its pass; later rows 8 and 10 tell that the reports of B and of all ports
-  // are written.
-  for (int row : {8, 9, 10}) {
-    EXPECT_TRUE(row_showed(live.out, window, row,
-                           {" Traitement : 10 / 25", " Traitement : 20 / 25", " Traitement : 25 / 25", ""}));
+  // Row 8: the count of the accounting, on the first port's rows, then cleared once the
+  // report of port @ is written; rows 9 and 10: the final count of ports A and B while
+  // their reports are written. Later rows 8 and 10 tell that the reports of B and of all
+  // ports are written.
+  EXPECT_TRUE(row_showed(live.out, window, 8,
+                         {" Traitement : 10 / 25", " Traitement : 20 / 25", " Traitement : 25 / 25", ""}));
+  for (int row : {9, 10}) {
+    EXPECT_TRUE(row_showed(live.out, window, row, {" Traitement : 25 / 25", ""}));
   }
   EXPECT_TRUE(row_showed(live.out, window, 8, {" Traitement : 10 / 25", "Port UHF enregistr\xC3\xA9" "e (LOG.B)."}));
-  EXPECT_TRUE(row_showed(live.out, window, 10, {" Traitement : 10 / 25", " C est fini."}));
+  EXPECT_TRUE(row_showed(live.out, window, 10, {" Traitement : 25 / 25", " C est fini."}));
   Vt100Screen t(window.columns, window.rows);
   t.feed(live.out);
   EXPECT_EQ(t.faults(), std::vector<std::string>{});

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"-2147483648", -2147483647 - 1},
                       NumberCase{"$7FFFFFFF", 2147483647}, NumberCase{"$80000000", 0},
                       NumberCase{"-$80000000", -2147483647 - 1}, NumberCase{"99999999999999999999", 0},
-                      NumberCase{"\t5", 0}, NumberCase{"0x10", 0}),
+                      NumberCase{"\t5", 0}, NumberCase{"0x10", 0}, NumberCase{"999999999", 999999999},
+                      NumberCase{"0012", 12}, NumberCase{"1234567890", 1234567890}, NumberCase{"12:", 0}),
     testing_support::named_by([](const NumberCase& c) { return std::string(c.text); }));
 
 TEST(Decimal, PlainText) {

@@ -374,18 +374,18 @@ TEST(WeeklyRoutine, SecondRunInTheDirectoryStopsAtOnce) {
   EXPECT_EQ(reports_in(dir), weeks().current);
 }
 
-// The log changed just before a pass reads it again (the hook runs before the pass's
-// return to the log's start): the reports are made from what the pre-scan read, or the
-// run stops when the log no longer holds it.
-TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
+// The log changed just before the accounting pass reads it again (the hook runs before
+// its return to the log's start): the reports are made from what the pre-scan read, or
+// the run stops when the log no longer holds it, and then replaces no report.
+TEST(WeeklyRoutine, LogChangedBeforeTheAccountingIsReadAsThePreScanReadIt) {
   const Weeks& w = weeks();
-  std::vector<long> seeks;  // the start of each pass: the seeks of the log
+  std::vector<long> seeks;  // the start of the accounting: the seek of the log
   int log_fd = -1;
   for (std::size_t i = 0; i < w.trace.size(); ++i) {
     if (w.trace[i].kind == platform::CallKind::open_read && w.trace[i].path == "TUKLOG.12") log_fd = w.trace[i].fd;
     if (w.trace[i].kind == platform::CallKind::seek && w.trace[i].fd == log_fd) seeks.push_back(static_cast<long>(i) + 1);
   }
-  ASSERT_EQ(seeks.size(), 2u);  // ports @ and A
+  ASSERT_EQ(seeks.size(), 1u);  // the log is read twice: the pre-scan, then the accounting
   const std::string more = "121412000002CA Q5NEW-1\r\n121412300002XD Q5NEW\r\n121413000003CB Q6NEW\r\n";
   // The run's last lines when it stops, each 80 wide on the grid: 93 characters break the
   // line after "pendant l", 91 after "pendant le " (its blank trimmed).
@@ -429,27 +429,61 @@ TEST(WeeklyRoutine, LogChangedBetweenPassesIsReadAsThePreScanReadIt) {
        },
        &changed},
   };
+  // The rows of the first port's pass, on which the accounting shows its count, then the
+  // stop.
+  const std::string pass_rows =
+      " Extraction pour le port Console\n"
+      "\n"
+      " Traitement :";
   for (const Change& c : changes) {
-    for (std::size_t pass = 0; pass < seeks.size(); ++pass) {
-      SCOPED_TRACE(std::string(c.what) + " before pass " + std::to_string(pass + 1));
-      TempDir dir;
-      const long at = seeks[pass];
-      const Outcome o = run_in(dir, this_week, w.last, [&] { platform::at_call(at, [&] { c.change(dir); }); });
-      if (c.stop == nullptr) {
-        EXPECT_EQ(o.status, 0) << o.screen;
-        EXPECT_EQ(o.reports, w.current);
-        continue;
-      }
-      EXPECT_EQ(o.status, 5);
-      const std::string& stop = *c.stop;
-      ASSERT_GE(o.screen.size(), stop.size());
-      EXPECT_EQ(o.screen.substr(o.screen.size() - stop.size()), stop) << o.screen;
-      // The passes done before are in place; the rest is last week's.
-      EXPECT_EQ(o.reports.at("LOG.@"), pass == 0 ? w.last.at("LOG.@") : w.current.at("LOG.@"));
-      EXPECT_EQ(o.reports.count("LOG.A"), 0u);
-      EXPECT_EQ(o.reports.at("LOG.T"), w.last.at("LOG.T"));
-      expect_each_report_of_one_week(o.reports);
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const Outcome o = run_in(dir, this_week, w.last, [&] { platform::at_call(seeks[0], [&] { c.change(dir); }); });
+    if (c.stop == nullptr) {
+      EXPECT_EQ(o.status, 0) << o.screen;
+      EXPECT_EQ(o.reports, w.current);
+      continue;
     }
+    EXPECT_EQ(o.status, 5);
+    const std::string& stop = *c.stop;
+    ASSERT_GE(o.screen.size(), stop.size());
+    EXPECT_EQ(o.screen.substr(o.screen.size() - stop.size()), stop) << o.screen;
+    EXPECT_NE(o.screen.find(pass_rows), std::string::npos) << o.screen;
+    // No report is replaced: every one is last week's.
+    EXPECT_EQ(o.reports, w.last);
+  }
+}
+
+// A log larger than one read of the reader, rewritten in place between the pre-scan and
+// the accounting with one byte other past its first read: the hash covers every byte
+// read, not the first read alone.
+TEST(WeeklyRoutine, LogChangedPastTheFirstReadIsRefused) {
+  std::string big = this_week;
+  while (big.size() < 700000) big += "121411000002MR 1234567 Q1ABC\r\n";
+  TempDir first;
+  std::vector<platform::CallRecord> trace;
+  const Outcome whole = run_in(first, big, {}, [&] { platform::record_calls(&trace); });
+  platform::record_calls(nullptr);
+  ASSERT_EQ(whole.status, 0) << whole.screen;
+  long seek = 0;
+  int log_fd = -1;
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (trace[i].kind == platform::CallKind::open_read && trace[i].path == "TUKLOG.12") log_fd = trace[i].fd;
+    if (trace[i].kind == platform::CallKind::seek && trace[i].fd == log_fd) seek = static_cast<long>(i) + 1;
+  }
+  ASSERT_NE(seek, 0);
+  // A digit of a message's number, well past the first read, and in the last line.
+  for (const std::size_t at : {big.find("MR 1234567", 600000) + 4, big.rfind("MR 1234567") + 4}) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    std::string rewritten = big;
+    ASSERT_EQ(rewritten[at], '2');
+    rewritten[at] = '9';
+    TempDir dir;
+    const Outcome o =
+        run_in(dir, big, weeks().last, [&] { platform::at_call(seek, [&] { dir.write("TUKLOG.12", rewritten); }); });
+    EXPECT_EQ(o.status, 5) << o.screen;
+    EXPECT_NE(o.screen.find("fichier modifi\x82 pendant le\ntraitement."), std::string::npos) << o.screen;
+    EXPECT_EQ(o.reports, weeks().last);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "number.h"
@@ -49,6 +50,17 @@ inline std::string_view stamp_day(std::string_view stamp) { return copy(stamp, 1
 inline std::int32_t stamp_hour(std::string_view stamp) { return two_digit_number(copy(stamp, 5, 2)); }
 inline std::int32_t stamp_minute(std::string_view stamp) { return two_digit_number(copy(stamp, 7, 2)); }
 inline std::int32_t stamp_second(std::string_view stamp) { return two_digit_number(copy(stamp, 9, 2)); }
+// The seconds from the start of the day of a stamp's time: hour, minute and second as
+// above. A stamp of ten characters (every stamp of a log the pre-scan took) has its
+// fields read in place.
+inline std::int32_t stamp_time_of_day(std::string_view stamp) {
+  if (stamp.size() == 10) {
+    const char* p = stamp.data();
+    return two_digit_number(std::string_view(p + 4, 2)) * 3600 + two_digit_number(std::string_view(p + 6, 2)) * 60 +
+           two_digit_number(std::string_view(p + 8, 2));
+  }
+  return stamp_hour(stamp) * 3600 + stamp_minute(stamp) * 60 + stamp_second(stamp);
+}
 // The month and the day of the month of a day as the day table keeps it ("1214": "12"
 // and "14").
 inline std::string_view day_month(std::string_view day) { return copy(day, 1, 2); }
@@ -82,6 +94,21 @@ inline bool fields_in_place(std::string_view raw) {
 }
 
 // For a line with its fields in place:
+// whether its stamp is ten digits, as stamp_is_ten_digits says of stamp_in_place: the
+// ten bytes tested eight and two at a time (a byte is a digit when its high half is 3
+// and stays 3 once 6 is added; a byte that fails the first test makes the whole false,
+// so the carry of the second past a byte never matters). The pre-scan asks it of every
+// line.
+inline bool stamp_digits_in_place(std::string_view raw) {
+  std::uint64_t head;
+  std::uint16_t tail;
+  std::memcpy(&head, raw.data(), 8);
+  std::memcpy(&tail, raw.data() + 8, 2);
+  constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull, six = 0x0606060606060606ull;
+  return (head & high) == three && ((head + six) & high) == three &&
+         (tail & static_cast<std::uint16_t>(high)) == static_cast<std::uint16_t>(three) &&
+         ((tail + static_cast<std::uint16_t>(six)) & static_cast<std::uint16_t>(high)) == static_cast<std::uint16_t>(three);
+}
 // the stamp, columns 1 to 10;
 inline std::string_view stamp_in_place(std::string_view raw) { return raw.substr(0, 10); }
 // the channel, columns 11 and 12;
@@ -94,6 +121,24 @@ inline char code_letter_in_place(std::string_view raw) { return raw[12]; }
 // the code has one character).
 inline std::string_view port_letter_in_place(std::string_view raw) {
   return raw.size() > 13 && raw[13] != ' ' ? raw.substr(13, 1) : std::string_view();
+}
+
+// split_log_line for a line as read whose fields are in place and whose stamp holds no
+// blank, as every line of a log the pre-scan took: the same fields, the first blank
+// sought from column 13 on rather than over the whole line.
+inline void split_in_place(std::string_view raw, LogLine& line) {
+  line.raw_line = raw.substr(0, 255);
+  line.stamp = raw.substr(0, 10);
+  line.channel = channel_in_place(raw);
+  std::size_t blank = 12;
+  while (blank < raw.size() && raw[blank] != ' ') ++blank;
+  if (blank == raw.size()) {
+    line.code = raw.substr(12, 4);
+    line.text = {};
+  } else {
+    line.code = raw.substr(12, blank - 12 < 4 ? blank - 12 : 4);
+    line.text = raw.substr(blank + 1, 78);
+  }
 }
 
 }  // namespace vk

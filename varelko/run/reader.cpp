@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+// The hash compiled here, inlined into the reading of each buffer.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include "common/failure.h"
@@ -21,12 +23,13 @@ namespace {
 constexpr char ctrl_z = 26;
 constexpr char cr = 13;
 constexpr char lf = 10;
+XXH3_state_t* state_of(void* hash) { return static_cast<XXH3_state_t*>(hash); }
 }  // namespace
 
 LineReader::~LineReader() {
   if (fd_ >= 0) platform::close(fd_);
   delete[] buf_;
-  XXH3_freeState(hash_);
+  XXH3_freeState(state_of(hash_));
 }
 
 void LineReader::start_hash() {
@@ -34,11 +37,11 @@ void LineReader::start_hash() {
     hash_ = XXH3_createState();
     if (hash_ == nullptr) fail(ENOMEM);
   }
-  XXH3_64bits_reset(hash_);
+  XXH3_64bits_reset(state_of(hash_));
   hash_done_ = false;
 }
 
-std::uint64_t LineReader::bytes_hash() const { return hash_ == nullptr ? 0 : XXH3_64bits_digest(hash_); }
+std::uint64_t LineReader::bytes_hash() const { return hash_ == nullptr ? 0 : XXH3_64bits_digest(static_cast<const XXH3_state_t*>(hash_)); }
 
 bool LineReader::open(const std::string& path, const std::string& name, LineEnds ends) {
   if (fd_ >= 0) close();
@@ -186,7 +189,7 @@ void LineReader::refill() {
   limit_ = z ? static_cast<std::size_t>(static_cast<const char*>(z) - buf_) : end_;
   // The bytes taken: up to and with the first Ctrl-Z, nothing after it.
   if (!hash_done_) {
-    XXH3_64bits_update(hash_, buf_, limit_ < end_ ? limit_ + 1 : end_);
+    XXH3_64bits_update(state_of(hash_), buf_, limit_ < end_ ? limit_ + 1 : end_);
     hash_done_ = limit_ < end_;
   }
   if (ends_ == LineEnds::not_looked) {

@@ -25,8 +25,6 @@
 #include "common/text.h"
 #include "platform/cp437.h"
 
-struct XXH3_state_s;
-
 namespace vk {
 
 // How the lines of a file end. A Unix file holds at least one line feed and no carriage
@@ -151,7 +149,7 @@ class LineReader {
   bool utf8_ = false;             // the file is UTF-8, read as code page 437
   bool utf8_head_ = true;         // nothing of it has been read yet
   platform::Utf8Decoder decoder_;
-  XXH3_state_s* hash_ = nullptr;  // of the bytes taken
+  void* hash_ = nullptr;          // the hash's state (XXH3), of the bytes taken
   bool hash_done_ = false;        // the bytes up to the first Ctrl-Z are all in it
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer

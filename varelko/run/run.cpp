@@ -24,6 +24,7 @@
 #include "history/history_texts.h"
 #include "report/outputs.h"
 #include "report/report.h"
+#include "stats/accounting.h"
 #include "stats/events.h"
 #include "stats/tables.h"
 
@@ -142,6 +143,24 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
   if (port <= max_port && port + 1 > ports_seen) ports_seen = static_cast<std::uint8_t>(port + 1);
 }
 
+// The pre-scan of a line that must be split to be checked (its fields not in place, or
+// its stamp no ten digits): refused by error 7, or entered as any other. Apart from the
+// usual line's, so that the pre-scan's loop stays small.
+[[gnu::noinline]] void prescan_other_line(Run& r, std::string_view raw, std::uint8_t& ports_seen) {
+  split_log_line(raw, r.line);
+  if (!stamp_is_ten_digits(r.line.stamp)) {
+    r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
+    // A log that can no longer be read for the count: the lines the pre-scan counted.
+    if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
+    throw FatalError{7};
+  }
+  if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
+    note_port(ports_seen, r.line);
+    enter_user(*r.tables, r.line);
+  }
+  enter_day(*r.tables, stamp_day(r.line.stamp));
+}
+
 // Counts the lines of the log, enters its users and days, and finds the highest port.
 void prescan_log(Run& r) {
   Console& con = r.console;
@@ -152,6 +171,9 @@ void prescan_log(Run& r) {
   con.write_text(msg::lines_read);
   ShownCount shown(" ");
   int until_shown = 20;
+  // The day of the line before (its four bytes, 0 before the first line): the lines
+  // of a day come together, and a day already entered needs no second entry.
+  std::uint32_t last_day = 0;
   r.reader.each_line([&](std::string_view raw) {
     // A count of 32 bits that wraps past its highest value (a log of two thousand
     // million lines) rather than overflow.
@@ -164,27 +186,22 @@ void prescan_log(Run& r) {
     }
     // The usual line has its fields in place and a stamp of ten digits: only a
     // connection needs the split.
-    if (fields_in_place(raw) && stamp_is_ten_digits(stamp_in_place(raw))) {
+    if (fields_in_place(raw) && stamp_digits_in_place(raw)) {
       if (line_class(code_letter_in_place(raw)) == LineClass::connection) {
         split_log_line(raw, r.line);
         note_port(ports_seen, r.line);
         enter_user(t, r.line);
       }
-      enter_day(t, stamp_day(stamp_in_place(raw)));
+      std::uint32_t day;
+      std::memcpy(&day, raw.data(), 4);
+      if (day != last_day) {
+        enter_day(t, stamp_day(stamp_in_place(raw)));
+        last_day = day;
+      }
       return;
     }
-    split_log_line(raw, r.line);
-    if (!stamp_is_ten_digits(r.line.stamp)) {
-      r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
-      // A log that can no longer be read for the count: the lines the pre-scan counted.
-      if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
-      throw FatalError{7};
-    }
-    if (line_class(char_at(r.line.code, 1)) == LineClass::connection) {
-      note_port(ports_seen, r.line);
-      enter_user(t, r.line);
-    }
-    enter_day(t, stamp_day(r.line.stamp));
+    last_day = 0;
+    prescan_other_line(r, raw, ports_seen);
   });
   con.go_to(screen::prescan_count_col, screen::prescan_row);
   write_number(con, r.state.line_count);
@@ -210,14 +227,29 @@ void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_
   write_count(r.console, counter, of_total);
 }
 
-// Reads the lines of the pass, shows their count every ten lines on row and hands
-// those that may count to process_line; gives the number of lines read. The first line
-// is read without the end test, so blank lines at the head of the log reach the pass
-// as one empty line. A line that cannot change the tables of this pass is counted but
-// not split.
-std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
-  Tables& t = *r.tables;
-  const std::uint8_t port = r.state.current_port;
+// " / " and the line count, the same at every showing of a pass's count.
+Text<40> of_total(const Run& r) {
+  Text<40> text = msg::of_total;
+  text.append(decimal(r.state.line_count));
+  return text;
+}
+
+// The name row of the pass of port p.
+void show_pass_name(Run& r, int p) {
+  r.console.go_to(1, screen::name_row(p));
+  r.console.write_text(msg::extraction);
+  r.console.write_text(r.config.port_names[p]);
+  r.console.end_line();
+}
+
+// Reads every line of the log once, shows their count every ten lines on row and hands
+// those that may count to the accounting; gives the number of lines read. The first line
+// is read without the end test, so blank lines at the head of the log reach the
+// accounting as one empty line, which every port's pass counts. A line that counts
+// nowhere is counted but not split. Every line the accounting reads has the ten-digit
+// stamp the pre-scan found (a log changed meanwhile is refused at the end, whatever its
+// lines gave), so a line with its fields in place is split in place.
+std::int32_t read_pass_lines(Run& r, Accounting& accounting, int row, std::string_view of_total) {
   ShownCount shown(of_total);
   // Counted in 32 bits that wrap, as the line count is.
   std::int32_t counter = 0;
@@ -230,42 +262,53 @@ std::int32_t read_pass_lines(Run& r, int row, std::string_view of_total) {
       r.console.go_to(screen::pass_count_col, row);
       r.console.write_text(shown.view());
     }
-    if (line_may_count(t, raw, port)) {
+    if (fields_in_place(raw)) {
+      if (!accounting.may_count_in_place(raw)) return;
+      split_in_place(raw, r.line);
+    } else {
       split_log_line(raw, r.line);
-      process_line(t, r.line, r.state);
     }
+    accounting.count_line(r.line);
   });
   return counter;
 }
 
-void port_pass(Run& r) {
+// The one reading of the log after the pre-scan: every port's figures counted at once,
+// its progress shown on the rows of the first port's pass. A failure here (the log
+// unreadable, shortened or changed) stops the run before any report is replaced.
+std::int32_t accounting_pass(Run& r, Accounting& accounting) {
+  Console& con = r.console;
+  show_pass_name(r, 0);
+  r.current_file = r.log_name;
+  // The log stays open from the pre-scan on, and the accounting reads again the very
+  // bytes the pre-scan read: the reports of every port are made from one snapshot,
+  // whatever is done to the file meanwhile.
+  r.reader.rewind(r.log_bytes);
+  con.go_to(1, screen::count_row(0));
+  con.write_text(msg::processing);
+  const Text<40> total = of_total(r);
+  const std::int32_t counter = read_pass_lines(r, accounting, screen::count_row(0), total);
+  // The same number of bytes may still be other bytes (a log rewritten in place): the
+  // reports are made only from the very bytes the pre-scan read.
+  if (r.reader.bytes_hash() != r.log_hash) throw IoFailure{r.log_name, EIO, std::string(msg::log_changed)};
+  show_pass_count(r, screen::count_row(0), counter, total);
+  // The open sessions are timed up to the stamp of the last line.
+  split_log_line(r.reader.last_line(), r.line);
+  accounting.finish(r.line.stamp);
+  return counter;
+}
+
+// Writes the report of port p, on the rows its own pass would have drawn: its name, its
+// final count, its saving, then its done line.
+void port_report(Run& r, Accounting& accounting, std::int32_t counter) {
   Console& con = r.console;
   const int p = r.state.current_port;
   const std::string_view name = r.config.port_names[p];
-
-  con.go_to(1, screen::name_row(p));
-  con.write_text(msg::extraction);
-  con.write_text(name);
-  con.end_line();
-  reset_scope(*r.tables, 1);
-  r.current_file = r.log_name;
-  // The log stays open from the pre-scan on, and each pass reads again the very bytes
-  // the pre-scan read: the reports of every port are made from one snapshot, whatever
-  // is done to the file meanwhile.
-  r.reader.rewind(r.log_bytes);
+  show_pass_name(r, p);
   con.go_to(1, screen::count_row(p));
   con.write_text(msg::processing);
-  // " / " and the line count, the same at every showing of the pass.
-  Text<40> of_total = msg::of_total;
-  of_total.append(decimal(r.state.line_count));
-  const std::int32_t counter = read_pass_lines(r, screen::count_row(p), of_total);
-  // The same number of bytes may still be other bytes (a log rewritten in place): the
-  // report is made only from the very bytes the pre-scan read.
-  if (r.reader.bytes_hash() != r.log_hash) throw IoFailure{r.log_name, EIO, std::string(msg::log_changed)};
-  show_pass_count(r, screen::count_row(p), counter, of_total);
-  // The open sessions are timed up to the stamp of the last line.
-  split_log_line(r.reader.last_line(), r.line);
-  close_sessions(*r.tables, r.line.stamp, r.state);
+  show_pass_count(r, screen::count_row(p), counter, of_total(r));
+  accounting.show_port(r.state.current_port);
   end_scope(*r.tables, 1, r.state.current_port);
   con.go_to(1, screen::saving_row(p));
   con.write_text(msg::saving);
@@ -415,16 +458,20 @@ void run_all(Run& r) {
   r.log_bytes = r.reader.bytes_taken();
   r.log_hash = r.reader.bytes_hash();
   sort_users(*r.tables);
+  r.current_file = r.log_name;
+  const auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
+  const std::int32_t counter = accounting_pass(r, *accounting);
+  r.reader.close();
   for (int p = 0; p <= r.state.port_count; ++p) {
     r.state.current_port = static_cast<std::uint8_t>(p);
-    port_pass(r);
+    port_report(r, *accounting, counter);
   }
-  r.reader.close();
   r.state.current_port = all_ports_slot;
   const int row = screen::total_row(r.state.port_count);
   con.go_to(1, row);
   con.write_text(msg::saving_total);
   con.end_line();
+  accounting->show_all_ports();
   end_scope(*r.tables, 0, r.state.current_port);
   r.current_file = "LOG.T";
   make_report(r, 0);
@@ -715,12 +762,15 @@ void make_week(Run& r) {
   r.log_bytes = r.reader.bytes_taken();
   r.log_hash = r.reader.bytes_hash();
   sort_users(*r.tables);
+  const auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
+  const std::int32_t counter = accounting_pass(r, *accounting);
+  r.reader.close();
   for (int p = 0; p <= r.state.port_count; ++p) {
     r.state.current_port = static_cast<std::uint8_t>(p);
-    port_pass(r);
+    port_report(r, *accounting, counter);
   }
-  r.reader.close();
   r.state.current_port = all_ports_slot;
+  accounting->show_all_ports();
   end_scope(*r.tables, 0, r.state.current_port);
   r.current_file = "LOG.T";
   make_report(r, 0);

@@ -1,222 +1,251 @@
 #include "events.h"
 
+#include <bit>
+#include <cstring>
+
+#include "accounting.h"
 #include "common/number.h"
 
 namespace vk {
 namespace {
 
+// Adds 1 to the grid cell of the line's day and hour and to day 0 of that hour, in the
+// port's scope 1 and in scope 0. An hour above 23 touches no cell; day 0 gets a day row
+// of 0 only once.
+void grid_increment(std::uint16_t (ScopeTables::*grid)[day_overflow + 1][hours], ScopeTables& port_scope,
+                    ScopeTables& all, GridCell cell) {
+  if (cell.hour < 0 || cell.hour >= hours) return;
+  for (ScopeTables* s : {&port_scope, &all}) {
+    if (cell.day != 0) bump((s->*grid)[cell.day][cell.hour]);
+    bump((s->*grid)[0][cell.hour]);
+  }
+}
+
 // Counter k of the user row and of the totals row, in one scope. A user row of 0 (none)
 // gives the totals row its increment once.
-void count_in_scope(Tables& t, std::uint16_t user, int k, int scope) {
-  ScopeTables& s = t.scopes[scope];
+void count_in_scope(ScopeTables& s, std::uint16_t user, int k) {
   if (user != 0) bump(s.user_counters[user][k]);
   bump(s.user_counters[0][k]);
 }
 
-// The same in both scopes, as every counter but the eighth is counted.
-void count(Tables& t, std::uint16_t user, int k) {
-  count_in_scope(t, user, k, 1);
-  count_in_scope(t, user, k, 0);
-}
-
-// find_bbs for the call sign of the session open on channel, kept in channel_bbs.
-std::uint16_t session_bbs_row(Tables& t, int channel, std::string_view call_sign) {
-  if (t.channel_bbs_count[channel] == t.bbs_count + 1) {
-    check_slot(t, channel);
-    return t.channel_bbs[channel];
-  }
-  const std::uint16_t row = find_bbs(t, call_sign);
-  t.channel_bbs[channel] = row;
-  t.channel_bbs_count[channel] = static_cast<std::uint16_t>(t.bbs_count + 1);
-  return row;
-}
-
-// The session of a line, when it counts: its call sign and user row.
-struct Session {
-  bool counts = false;
-  std::string_view call_sign;
-  std::uint16_t user = 0;
-};
-
-// Once its call sign has worked as an ordinary user, a station's throughput is not
-// computed.
-void mark_as_user(Tables& t, int channel, const Session& session) {
-  const std::uint16_t bbs = session_bbs_row(t, channel, session.call_sign);
-  if (bbs > 0) t.bbs_user_flag[bbs] = 0;
-}
-
-inline GridCell day_and_hour(Tables& t, const LogLine& line) {
-  return {map_day_overflow(t, find_day(t, stamp_day(line.stamp))), stamp_hour(line.stamp)};
-}
-
 }  // namespace
 
-// Adds 1 to the grid cell of the line's day and hour and to day 0 of that hour, in both
-// scopes. An hour above 23 touches no cell; day 0 gets a day row of 0 only once.
-static void grid_increment(std::uint16_t (ScopeTables::*grid)[day_overflow + 1][hours], Tables& t, GridCell cell) {
-  if (cell.hour < 0 || cell.hour >= hours) return;
-  for (ScopeTables& s : t.scopes) {
-    if (cell.day != 0) bump((s.*grid)[cell.day][cell.hour]);
-    bump((s.*grid)[0][cell.hour]);
-  }
+void Accounting::count(PortPass& pass, std::uint16_t user, int k) {
+  count_in_scope(pass.scope, user, k);
+  count_in_scope(t_.scopes[0], user, k);
 }
 
-namespace {
-
-// The session open on the line's channel: it counts only when it belongs to the port
-// of the pass; then its call sign and user row become the line's.
-Session session_of_line(Tables& t, const LogLine& line, const RunState& run) {
-  const ChannelSlot& slot = t.channel_table[line.channel];
-  check_slot(t, line.channel);
-  if (t.channel_port[line.channel] != run.current_port) return {};
-  return {true, slot.slot_call.view(), map_user_overflow(t, t.channel_user[line.channel])};
+GridCell Accounting::day_and_hour(const LogLine& line) {
+  return {map_day_overflow(t_, find_day(t_, stamp_day(line.stamp))), stamp_hour(line.stamp)};
 }
 
-void add_session_time(Tables& t, std::uint16_t user, int channel, std::string_view stamp) {
-  const std::int32_t length = session_seconds(t, channel, stamp);
-  for (ScopeTables& s : t.scopes) {
-    if (user != 0) add_wrapping(s.user_time[user], length);
-    add_wrapping(s.user_time[0], length);
-  }
-}
-
-void free_slot(Tables& t, int channel) {
-  t.channel_table[channel] = ChannelSlot{};
-  t.channel_port[channel] = no_port;
-  t.channel_bbs_count[channel] = 0;
-}
-
-void connection(Tables& t, const LogLine& line, const RunState& run) {
-  const std::string_view letter = port_letter(line);
-  if (port_of(letter) != run.current_port) return;
-  const Text<6> call_sign = connection_call_sign(line);
-  grid_increment(&ScopeTables::conn_grid, t, day_and_hour(t, line));
-  ChannelSlot& slot = t.channel_table[line.channel];
-  slot.slot_port = letter;
-  slot.slot_stamp = line.stamp;
-  slot.slot_call = call_sign.view();
-  t.channel_port[line.channel] = session_port(slot);
-  const std::uint16_t found = find_user(t, call_sign);
-  t.channel_user[line.channel] = found;
-  t.channel_bbs_count[line.channel] = 0;
-  const std::uint16_t user = map_user_overflow(t, found);
-  if (user != 0) count(t, user, nbc);
-}
-
-void file_area(Tables& t, const LogLine& line, const RunState& run) {
-  const Session session = session_of_line(t, line, run);
-  if (!session.counts) return;
-  mark_as_user(t, line.channel, session);
-  std::string_view sub = copy(line.code, 2, 3);
-  if (sub == "DIR") {
-    count(t, session.user, dr);
-  } else if (sub == "PUT" || sub == "YPU" || sub == "EDI") {
-    count(t, session.user, de);
-  } else if (sub == "GET" || sub == "TYP" || sub == "YGE") {
-    count(t, session.user, dl);
-  }
-}
-
-void message(Tables& t, const LogLine& line, const RunState& run) {
-  const Session session = session_of_line(t, line, run);
-  if (!session.counts) return;
-  const GridCell cell = day_and_hour(t, line);
-  // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
-  // never for port @.
-  const bool forwards = run.current_port != 0;
-  switch (char_at(line.code, 2)) {
-    case 'L':
-      mark_as_user(t, line.channel, session);
+// Each line goes to the passes that count it.
+void Accounting::count_line(const LogLine& line) {
+  ++line_number_;
+  const LineClass kind = line_class(char_at(line.code, 1));
+  switch (kind) {
+    case LineClass::none: break;
+    case LineClass::connection: {
+      const std::uint8_t port = port_of(port_letter(line));
+      if (port <= port_count_) connection(port, line);
       break;
+    }
+    case LineClass::system: system_line(line); break;
+    default: {
+      // An X line closes the session of each pass it is counted in: the ports are taken
+      // before.
+      unsigned open = open_ports_[line.channel];
+      while (open != 0) {
+        const auto port = static_cast<std::uint8_t>(std::countr_zero(open));
+        open &= open - 1;
+        session_line(port, kind, line);
+      }
+      break;
+    }
+  }
+}
+
+void Accounting::connection(std::uint8_t port, const LogLine& line) {
+  PortPass& pass = passes_[port];
+  const Text<6> call_sign = connection_call_sign(line);
+  grid_increment(&ScopeTables::conn_grid, pass.scope, t_.scopes[0], day_and_hour(line));
+  // A session still open on the channel is replaced: it adds no time and no
+  // disconnection. A session without a call sign leaves the channel free.
+  const unsigned bit = 1u << port;
+  if (call_sign.empty()) {
+    open_ports_[line.channel] = static_cast<std::uint16_t>(open_ports_[line.channel] & ~bit);
+  } else {
+    open_ports_[line.channel] = static_cast<std::uint16_t>(open_ports_[line.channel] | bit);
+    pass.session_start[line.channel] = stamp_time_of_day(line.stamp);
+    pass.session_caller[line.channel] = caller_of(call_sign);
+  }
+  const std::uint16_t found = find_user(t_, call_sign);
+  pass.session_user[line.channel] = found;
+  const std::uint16_t user = map_user_overflow(t_, found);
+  if (user != 0) count(pass, user, nbc);
+}
+
+void Accounting::session_line(std::uint8_t port, LineClass kind, const LogLine& line) {
+  PortPass& pass = passes_[port];
+  const int channel = line.channel;
+#ifdef VK_CHECK_CACHES
+  check_session(port, channel);
+#endif
+  const std::uint16_t user = map_user_overflow(t_, pass.session_user[channel]);
+  switch (kind) {
+    case LineClass::file_area: {
+      mark_as_user(port, channel);
+      const std::string_view sub = copy(line.code, 2, 3);
+      if (sub == "DIR") {
+        count(pass, user, dr);
+      } else if (sub == "PUT" || sub == "YPU" || sub == "EDI") {
+        count(pass, user, de);
+      } else if (sub == "GET" || sub == "TYP" || sub == "YGE") {
+        count(pass, user, dl);
+      }
+      break;
+    }
+    case LineClass::message: message(port, user, line); break;
+    case LineClass::disconnection:
+      switch (char_at(line.code, 2)) {
+        case 'B': count(pass, user, xb); break;
+        case 'D': count(pass, user, xd); break;
+        case 'T': count(pass, user, xt); break;
+        case 'E': count(pass, user, xe); break;
+        case 'I': count(pass, user, xi); break;
+        // Forced by the SYSOP: counter 8 of the port's scope only.
+        case 'F': count_in_scope(pass.scope, user, xf_mk); break;
+        default: break;
+      }
+      add_session_time(pass, user, channel, line.stamp);
+      open_ports_[channel] = static_cast<std::uint16_t>(open_ports_[channel] & ~(1u << port));
+      break;
+    case LineClass::yapp: {
+      mark_as_user(port, channel);
+      char sub = char_at(line.code, 2);
+      if (sub == 'Y') sub = char_at(line.code, 3);
+      switch (sub) {
+        case 'U': count(pass, user, ye); break;
+        case 'D': count(pass, user, yl); break;
+        case 'W': count(pass, user, yr); break;
+        case 'I': count(pass, user, yc); break;
+        default: break;
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void Accounting::message(std::uint8_t port, std::uint16_t user, const LogLine& line) {
+  PortPass& pass = passes_[port];
+  ScopeTables& all = t_.scopes[0];
+  const int channel = line.channel;
+  // Forwards (W, N, <, > and F) are counted in the passes of the radio ports only,
+  // never for port @; those that reach a station are counted in the forward grid at the
+  // line's day and hour.
+  const bool forwards = port != 0;
+  switch (char_at(line.code, 2)) {
+    case 'L': mark_as_user(port, channel); break;
     case 'S':
-      count(t, session.user, me);
-      mark_as_user(t, line.channel, session);
+      count(pass, user, me);
+      mark_as_user(port, channel);
       break;
     case 'R':
-      count(t, session.user, ml);
-      mark_as_user(t, line.channel, session);
+      count(pass, user, ml);
+      mark_as_user(port, channel);
       break;
     case 'K':
-      for (ScopeTables& s : t.scopes) bump(s.msg_killed);
-      count_in_scope(t, session.user, xf_mk, 0);
-      mark_as_user(t, line.channel, session);
+      bump(pass.scope.msg_killed);
+      bump(all.msg_killed);
+      // Killed messages: counter 8 of scope 0 only.
+      count_in_scope(all, user, xf_mk);
+      mark_as_user(port, channel);
       break;
     case 'W':  // received by forward
       if (!forwards) break;
-      count(t, session.user, me);
-      for (ScopeTables& s : t.scopes) bump(s.msg_fwd_received);
-      count_forward(t, session.call_sign, received, cell, line);
+      count(pass, user, me);
+      bump(pass.scope.msg_fwd_received);
+      bump(all.msg_fwd_received);
+      forward(port, channel, received, day_and_hour(line), line);
       break;
     case 'N':  // refused as already received
       if (!forwards) break;
-      for (ScopeTables& s : t.scopes) bump(s.msg_refused);
+      bump(pass.scope.msg_refused);
+      bump(all.msg_refused);
       break;
     case '<':  // received by reverse forward
       if (!forwards) break;
-      for (ScopeTables& s : t.scopes) bump(s.msg_rev_received);
-      count(t, session.user, me);
-      count_forward(t, session.call_sign, received, cell, line);
+      bump(pass.scope.msg_rev_received);
+      bump(all.msg_rev_received);
+      count(pass, user, me);
+      forward(port, channel, received, day_and_hour(line), line);
       break;
     case '>':  // forwarded to the station
     case 'F':
       if (!forwards) break;
-      for (ScopeTables& s : t.scopes) bump(s.msg_forwarded);
-      count_forward(t, session.call_sign, sent, cell, line);
+      bump(pass.scope.msg_forwarded);
+      bump(all.msg_forwarded);
+      forward(port, channel, sent, day_and_hour(line), line);
       break;
-    default:
-      break;
-  }
-}
-
-void disconnection(Tables& t, const LogLine& line, const RunState& run) {
-  const Session session = session_of_line(t, line, run);
-  if (!session.counts) return;
-  switch (char_at(line.code, 2)) {
-    case 'B': count(t, session.user, xb); break;
-    case 'D': count(t, session.user, xd); break;
-    case 'T': count(t, session.user, xt); break;
-    case 'E': count(t, session.user, xe); break;
-    case 'I': count(t, session.user, xi); break;
-    case 'F': count_in_scope(t, session.user, xf_mk, 1); break;
-    default: break;
-  }
-  add_session_time(t, session.user, line.channel, line.stamp);
-  free_slot(t, line.channel);
-}
-
-void yapp(Tables& t, const LogLine& line, const RunState& run) {
-  const Session session = session_of_line(t, line, run);
-  if (!session.counts) return;
-  mark_as_user(t, line.channel, session);
-  char sub = char_at(line.code, 2);
-  if (sub == 'Y') sub = char_at(line.code, 3);
-  switch (sub) {
-    case 'U': count(t, session.user, ye); break;
-    case 'D': count(t, session.user, yl); break;
-    case 'W': count(t, session.user, yr); break;
-    case 'I': count(t, session.user, yc); break;
     default: break;
   }
 }
 
-void system_line(Tables& t, const LogLine& line, const RunState& run) {
-  if (copy(line.code, 1, 2) == "SQ") close_sessions(t, line.stamp, run);
-  for (int c = 0; c < channel_slots; ++c) free_slot(t, c);
+// Every pass sees the system lines: at "SQ" each closes its open sessions at the line's
+// stamp; any system line frees every channel of every pass.
+void Accounting::system_line(const LogLine& line) {
+  if (copy(line.code, 1, 2) == "SQ") {
+    for (std::uint8_t port = 0; port <= port_count_; ++port) close_sessions(port, line.stamp);
+  }
+  std::memset(open_ports_, 0, sizeof open_ports_);
 }
 
-}  // namespace
-
-// Each class of line has its own function, so that this one only chooses among them.
-void process_line(Tables& t, const LogLine& line, const RunState& run) {
-  switch (line_class(char_at(line.code, 1))) {
-    case LineClass::connection: connection(t, line, run); break;
-    case LineClass::file_area: file_area(t, line, run); break;
-    case LineClass::message: message(t, line, run); break;
-    case LineClass::system: system_line(t, line, run); break;
-    case LineClass::disconnection: disconnection(t, line, run); break;
-    case LineClass::yapp: yapp(t, line, run); break;
-    case LineClass::none: break;
+void Accounting::add_session_time(PortPass& pass, std::uint16_t user, int channel, std::string_view stamp) {
+  // Two-character fields: each part is at most 99, so nothing here can overflow. A
+  // session past midnight gets a day added; only stamps with an hour above 23 can make
+  // the length negative, and such a session counts 0.
+  const std::int32_t start = pass.session_start[channel];
+  std::int32_t end = stamp_time_of_day(stamp);
+  if (end < start) end += 86400;
+  const std::int32_t length = end - start < 0 ? 0 : end - start;
+  for (ScopeTables* s : {&pass.scope, &t_.scopes[0]}) {
+    if (user != 0) add_wrapping(s->user_time[user], length);
+    add_wrapping(s->user_time[0], length);
   }
+}
+
+void Accounting::close_sessions(std::uint8_t port, std::string_view stamp) {
+  PortPass& pass = passes_[port];
+  const unsigned bit = 1u << port;
+  for (int c = 0; c < channel_slots; ++c) {
+    if ((open_ports_[c] & bit) == 0) continue;
+    // A session counted in "Autres" adds its time there, as it does at a disconnection.
+    const std::uint16_t user = map_user_overflow(t_, pass.session_user[c]);
+    if (user > 0) add_session_time(pass, user, c, stamp);
+  }
+}
+
+// A station's first forward in a pass and its traffic there; whether that gives it a
+// row, or sends it to "Autres", is settled at the end.
+void Accounting::forward(std::uint8_t port, int channel, int direction, GridCell cell, const LogLine& line) {
+  PortPass& pass = passes_[port];
+  grid_increment(&ScopeTables::fwd_grid, pass.scope, t_.scopes[0], cell);
+  Caller& caller = callers_[pass.session_caller[channel]];
+  if (caller.station == no_station) {
+    caller.station = static_cast<std::uint32_t>(stations_.size());
+    stations_.push_back(Station{pass.session_caller[channel], {}});
+  }
+  StationPort& s = stations_[caller.station].ports[port];
+  if (s.first_forward == 0) s.first_forward = line_number_;
+  add_wrapping(s.bytes[direction], message_size_of(line.text));
+  bump(s.msgs[direction]);
+}
+
+// Once its call sign has worked as an ordinary user, a station's throughput is not
+// computed: where that cleared a row's flag is settled at the end.
+void Accounting::mark_as_user(std::uint8_t port, int channel) {
+  callers_[passes_[port].session_caller[channel]].last_mark[port] = line_number_;
 }
 
 std::string_view connection_call_sign(const LogLine& line) {
@@ -258,64 +287,27 @@ std::uint8_t enter_day(Tables& t, std::string_view day) {
   return t.day_count;
 }
 
-namespace {
-std::int32_t time_of_day(std::string_view stamp) {
-  return stamp_hour(stamp) * 3600 + stamp_minute(stamp) * 60 + stamp_second(stamp);
-}
-}  // namespace
-
-std::int32_t session_seconds(const Tables& t, int channel, std::string_view stamp) {
-  // Two-character fields: each part is at most 99, so nothing here can overflow.
-  std::int32_t start = time_of_day(t.channel_table[channel].slot_stamp);
-  std::int32_t end = time_of_day(stamp);
-  if (end < start) end += 86400;
-  std::int32_t length = end - start;
-  // Only stamps with an hour above 23 can make it negative: such a session counts 0.
-  return length < 0 ? 0 : length;
-}
-
-void close_sessions(Tables& t, std::string_view stamp, const RunState& run) {
-  for (int c = 0; c < channel_slots; ++c) {
-    const ChannelSlot& slot = t.channel_table[c];
-    if (session_port(slot) != run.current_port) continue;
-    // A session counted in "Autres" adds its time there, as it does at a disconnection.
-    const std::uint16_t user = map_user_overflow(t, find_user(t, slot.slot_call));
-    if (user > 0) add_session_time(t, user, c, stamp);
-  }
-}
-
 std::int32_t message_size_of(std::string_view text) {
   // The piece between the first "[" and the first "]", when that "]" comes after it:
   // the first of the two met must be "[", and the first "]" after it ends the piece.
+  const std::size_t n = text.size();
   std::size_t open = 0;
-  while (open < text.size() && text[open] != '[' && text[open] != ']') ++open;
-  if (open == text.size() || text[open] == ']') return 0;
+  while (open < n && text[open] != '[' && text[open] != ']') ++open;
+  if (open == n || text[open] == ']') return 0;
+  // The usual piece, one to nine digits, is read on the way to its "]"; any other is
+  // read by to_number.
   std::size_t close = open + 1;
-  while (close < text.size() && text[close] != ']') ++close;
-  if (close == text.size()) return 0;
+  std::int32_t digits = 0;
+  while (close < n && close - open <= 9) {
+    const auto d = static_cast<unsigned>(static_cast<unsigned char>(text[close])) - '0';
+    if (d > 9) break;
+    digits = digits * 10 + static_cast<std::int32_t>(d);
+    ++close;
+  }
+  if (close < n && text[close] == ']' && close > open + 1) return digits;
+  while (close < n && text[close] != ']') ++close;
+  if (close == n) return 0;
   return to_number(text.substr(open + 1, close - open - 1));
-}
-
-std::uint16_t count_forward(Tables& t, std::string_view call_sign, Direction direction, GridCell cell,
-                            const LogLine& line) {
-  std::uint16_t bbs = t.bbs_count > 0 ? find_bbs(t, call_sign) : 0;
-  if (bbs == 0) {
-    if (t.bbs_count < bbs_rows) {
-      ++t.bbs_count;
-      bbs = t.bbs_count;
-      t.bbs_table[bbs] = call_sign;
-    } else {
-      bbs = bbs_overflow;
-      t.bbs_table[bbs_overflow] = others;
-    }
-  }
-  grid_increment(&ScopeTables::fwd_grid, t, cell);
-  const std::int32_t size = message_size_of(line.text);
-  for (ScopeTables& s : t.scopes) {
-    add_wrapping(s.bbs_bytes[bbs][direction], size);
-    bump(s.bbs_msgs[bbs][direction]);
-  }
-  return bbs;
 }
 
 }  // namespace vk

@@ -9,10 +9,6 @@ namespace vk {
 
 void reset_scope(Tables& t, int scope) {
   std::memset(&t.scopes[scope], 0, sizeof t.scopes[scope]);
-  for (ChannelSlot& slot : t.channel_table) slot = ChannelSlot{};
-  std::memset(t.channel_port, no_port, sizeof t.channel_port);
-  std::memset(t.channel_user, 0, sizeof t.channel_user);
-  std::memset(t.channel_bbs_count, 0, sizeof t.channel_bbs_count);
 }
 
 void reset_all_tables(Tables& t) {
@@ -135,21 +131,6 @@ void check_day(const Tables& t, std::string_view key, std::uint8_t kept) {
   check_against_scan(t.day_table, t.day_count, day_rows, key, kept, "day_table");
 }
 
-void check_slot(const Tables& t, int channel) {
-  const ChannelSlot& slot = t.channel_table[channel];
-  const int port = session_port(slot);
-  // The rows of a free slot are never read.
-  if (port == no_port && t.channel_port[channel] == no_port) return;
-  const int user = user_row(t, slot.slot_call);
-  const bool bbs_kept = t.channel_bbs_count[channel] == t.bbs_count + 1;
-  if (t.channel_port[channel] != port || t.channel_user[channel] != user ||
-      (bbs_kept && t.channel_bbs[channel] != bbs_row(t, slot.slot_call))) {
-    std::fprintf(stderr, "channel %d: port %u, user %u and station %u kept, the slot gives %d, %d and %u\n", channel,
-                 t.channel_port[channel], t.channel_user[channel], bbs_kept ? t.channel_bbs[channel] : 0u, port, user,
-                 bbs_kept ? bbs_row(t, slot.slot_call) : 0u);
-    std::abort();
-  }
-}
 #endif
 
 std::uint16_t user_row(const Tables& t, std::string_view call_sign) {

@@ -69,18 +69,6 @@ struct ScopeTables {
   std::int32_t bbs_bytes[bbs_overflow + 1][2];
 };
 
-// The session open on a channel; free when its call sign is empty.
-struct ChannelSlot {
-  Text<10> slot_port;
-  Text<10> slot_stamp;
-  Text<10> slot_call;
-};
-
-// The port of the session open in a slot; no_port when the slot counts as free.
-inline std::uint8_t session_port(const ChannelSlot& slot) {
-  return slot.slot_call.empty() ? static_cast<std::uint8_t>(no_port) : port_of(slot.slot_port);
-}
-
 // A hash index of the call signs of one name table, so that a look-up costs a few steps
 // instead of a scan of every row. It answers as the scan does (the highest equal row
 // among 1..count) and keeps in step with its table without being told of every change:
@@ -123,21 +111,6 @@ struct Tables {
   Text<6> bbs_table[bbs_overflow + 1];
   std::uint16_t bbs_count = 0;
   std::uint8_t bbs_user_flag[bbs_overflow + 1];
-  ChannelSlot channel_table[channel_slots];
-  // The session's rows, kept per channel: what the passes ask of the session open on
-  // a channel at nearly every line, looked up once per session instead. channel_port
-  // is session_port of the slot (the pass filter asks it of every line of every pass);
-  // channel_user is find_user of its call sign, taken at the connection (the user rows
-  // do not change during the passes); channel_bbs is find_bbs of its call sign, taken
-  // at its first use and kept while channel_bbs_count holds the BBS count then plus one
-  // (rows are only appended during a pass; 0: not looked up). The connections, the
-  // frees and the resets keep them in step with channel_table, so a line of a session
-  // makes no look-up by name. With VK_CHECK_CACHES every use is compared with the
-  // plain look-up (check_slot).
-  std::uint8_t channel_port[channel_slots];
-  std::uint16_t channel_user[channel_slots];
-  std::uint16_t channel_bbs[channel_slots];
-  std::uint16_t channel_bbs_count[channel_slots];
   std::int32_t port_time[max_port + 1];
   // The day found last by find_day: its key (the four bytes of a stamp's month and
   // day), the day count then and its row. The lines of a day come together, so this is
@@ -189,13 +162,10 @@ inline std::uint8_t map_day_overflow(Tables& t, std::uint8_t day) {
 }
 // With VK_CHECK_CACHES (the sanitizer builds) the values kept beside the tables are
 // compared with the plain look-ups at every use, and a difference stops the program:
-// check_slot the session's rows of a channel against its slot, check_day the day row
-// kept for a key against the scan. Other builds check nothing.
+// check_day the day row kept for a key against the scan. Other builds check nothing.
 #ifdef VK_CHECK_CACHES
-void check_slot(const Tables& t, int channel);
 void check_day(const Tables& t, std::string_view key, std::uint8_t kept);
 #else
-inline void check_slot(const Tables&, int) {}
 inline void check_day(const Tables&, std::string_view, std::uint8_t) {}
 #endif
 
