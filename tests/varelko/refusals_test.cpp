@@ -206,4 +206,35 @@ TEST(Refusals, FullDisk) {
   EXPECT_EQ(diagnostic, "varelko : LOG.@ : plus de place sur le disque\n");
 }
 
+// A line refused far into the log is named by its number as an editor counts it, the lines
+// before it read again through the descriptor the run opened: the log is opened once, so
+// whatever was renamed over it meanwhile, the line counted is the line shown.
+TEST(Refusals, ARefusedLineIsCountedInTheLogOpenedOnce) {
+  TempDir dir;
+  dir.write("LOGTUK.CNF", testing_configs::config_3_ports);
+  std::string log = testing_configs::log_2_ports;
+  for (int i = 0; i < 3000; ++i) log += "121412000003XB\r\n";
+  log += "\r\n121412O00003XB\r\n";  // line 4 + 3000 + 2
+  dir.write("TUKLOG.12", log);
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  const char* args[] = {"TUKLOG.12"};
+  std::vector<platform::CallRecord> trace;
+  vk::Console console;
+  std::string diagnostic;
+  platform::reset_calls();
+  platform::record_calls(&trace);
+  const int status = vk::run_varelko(1, args, console, &diagnostic);
+  platform::record_calls(nullptr);
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(diagnostic, "varelko : TUKLOG.12 : ligne 3006 : le caract\x8Are 7 de l'horodatage n'est pas un chiffre\n");
+  int log_opens = 0;
+  for (const platform::CallRecord& c : trace) {
+    if (c.kind == platform::CallKind::open_read && c.path.find("TUKLOG") != std::string::npos) ++log_opens;
+  }
+  EXPECT_EQ(log_opens, 1);
+}
+
 }  // namespace

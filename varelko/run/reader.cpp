@@ -272,27 +272,24 @@ std::uint64_t LineReader::offset_of(std::string_view line) const {
   return line_start_;
 }
 
-std::uint64_t line_number_at(const std::string& path, std::uint64_t offset, LineEnds ends) {
-  const int fd = platform::open_read(path);
-  if (fd < 0) return 0;
+std::uint64_t LineReader::line_number_at(std::uint64_t offset) const {
+  if (fd_ < 0) return 0;
   std::uint64_t number = 1;
+  std::uint64_t at = 0;
   bool after_cr = false;
   char chunk[1 << 14];
-  while (offset > 0) {
-    const std::size_t want = offset < sizeof chunk ? static_cast<std::size_t>(offset) : sizeof chunk;
-    const ssize_t got = platform::read(fd, chunk, want);
-    if (got <= 0) {
-      number = 0;
-      break;
-    }
+  while (at < offset) {
+    const std::uint64_t left = offset - at;
+    const std::size_t want = left < sizeof chunk ? static_cast<std::size_t>(left) : sizeof chunk;
+    const ssize_t got = platform::read_at(fd_, chunk, want, static_cast<off_t>(at));
+    if (got <= 0) return 0;
     for (ssize_t i = 0; i < got; ++i) {
       const char c = chunk[i];
-      if (c == cr || (c == lf && ends == LineEnds::unix_style && !after_cr)) ++number;
+      if (c == cr || (c == lf && ends_ == LineEnds::unix_style && !after_cr)) ++number;
       after_cr = c == cr;
     }
-    offset -= static_cast<std::uint64_t>(got);
+    at += static_cast<std::uint64_t>(got);
   }
-  platform::close(fd);
   return number;
 }
 

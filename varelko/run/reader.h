@@ -71,6 +71,11 @@ class LineReader {
   const struct stat& file_status() const { return status_; }
   // The line ends of the file, known from its first read on.
   LineEnds line_ends() const { return ends_; }
+  // The number, counted from 1 as an editor counts, of the line of the open file that
+  // starts offset bytes in: one more than the line ends before it (carriage returns, and
+  // in a Unix file the line feeds that follow none), read through the same descriptor
+  // without moving the reading. 0 when the file can no longer be read.
+  std::uint64_t line_number_at(std::uint64_t offset) const;
 
   // The next line, at most 255 characters kept; the rest of a longer line is skipped.
   void read_line(Text<255>& line);
@@ -251,9 +256,5 @@ void LineReader::each_line(OnLine&& on_line) {
   }
 }
 
-// The number, counted from 1 as an editor counts, of the line of the file at path that
-// starts offset bytes in: one more than the line ends before it (carriage returns, and
-// in a Unix file the line feeds that follow none). 0 when the file cannot be read.
-std::uint64_t line_number_at(const std::string& path, std::uint64_t offset, LineEnds ends);
 
 }  // namespace vk

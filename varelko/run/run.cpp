@@ -105,7 +105,6 @@ std::string diagnostic_line(std::string_view file, std::string_view cause) {
 
 void open_log(Run& r) {
   if (r.options.log_word.empty()) throw FatalError{1};
-  r.current_file = r.options.log_word;
   r.log_name = normalise_log_name(r.options.log_word);
   r.current_file = r.log_name;
   // A cut path must never open another file.
@@ -149,7 +148,7 @@ void note_port(std::uint8_t& ports_seen, const LogLine& line) {
 [[gnu::noinline]] void prescan_other_line(Run& r, std::string_view raw, std::uint8_t& ports_seen) {
   split_log_line(raw, r.line);
   if (!stamp_is_ten_digits(r.line.stamp)) {
-    r.refused_line_number = line_number_at(r.log_path, r.reader.offset_of(raw), r.reader.line_ends());
+    r.refused_line_number = r.reader.line_number_at(r.reader.offset_of(raw));
     // A log that can no longer be read for the count: the lines the pre-scan counted.
     if (r.refused_line_number == 0) r.refused_line_number = static_cast<std::uint32_t>(r.state.line_count);
     throw FatalError{7};
