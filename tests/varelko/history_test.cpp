@@ -426,8 +426,11 @@ TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
                 "la semaine du 14/12/2026 au 17/12/2026 finit avant celle du 14/12/2026 au 20/12/2026" + already},
            Case{"2026-11-30", "2026-12-04", "2026-12-05T06:00:00Z", "Q1BBS",
                 "la semaine du 30/11/2026 au 04/12/2026 finit avant celle du 30/11/2026 au 06/12/2026" + already},
+           // Overlapping a week admitted, then a file that the rebuild leaves out.
            Case{"2026-11-03", "2026-11-09", "2026-12-21T06:00:00Z", "Q1BBS",
-                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026 (2026-11-02.json)"},
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026" + already},
+           Case{"2026-12-01", "2026-12-05", "2026-12-21T06:00:00Z", "Q1BBS",
+                "la semaine du 01/12/2026 au 05/12/2026 chevauche celle du 30/11/2026 au 06/12/2026 (2026-11-30.json)"},
            Case{"2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z", "Q2XYZ",
                 "la semaine est du BBS Q2XYZ, l'historique du BBS Q1BBS (un nouvel indicatif : un nouveau dossier "
                 "d'historique)"},
@@ -853,7 +856,7 @@ std::string on_screen(const std::string& line) {
 
 // Last year's log copied without its date: its year is not taken from a date weeks after
 // its last day, and the refusal says to give it; a log dated within the week after its
-// last day that overlaps a stored week is refused with both weeks and the file; given its
+// last day that overlaps a stored week is refused with both weeks; given its
 // own date it is stored under its own year. Each time the folder is as it was and the
 // reports are there.
 TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
@@ -871,7 +874,8 @@ TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
                 "l'ann\x82" "e de la semaine du 03/11 au 09/11 vient de la date du fichier (30/12/2026) : "
                 "donnez-la avec --year"},
            Case{"2026-11-16 12:00:00",
-                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026 (2026-11-02.json)"},
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82"
+                "e"},
        }) {
     SCOPED_TRACE(c.written);
     const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, c.written);
