@@ -429,8 +429,11 @@ TEST(Storing, AWeekThatWouldMisleadTheArchiveIsRefusedWithItsCause) {
                 "la semaine du 14/12/2026 au 17/12/2026 finit avant celle du 14/12/2026 au 20/12/2026" + already},
            Case{"2026-11-30", "2026-12-04", "2026-12-05T06:00:00Z", "Q1BBS",
                 "la semaine du 30/11/2026 au 04/12/2026 finit avant celle du 30/11/2026 au 06/12/2026" + already},
+           // Overlapping a week admitted, then a file that the rebuild leaves out.
            Case{"2026-11-03", "2026-11-09", "2026-12-21T06:00:00Z", "Q1BBS",
-                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026 (2026-11-02.json)"},
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026" + already},
+           Case{"2026-12-01", "2026-12-05", "2026-12-21T06:00:00Z", "Q1BBS",
+                "la semaine du 01/12/2026 au 05/12/2026 chevauche celle du 30/11/2026 au 06/12/2026 (2026-11-30.json)"},
            Case{"2026-12-21", "2026-12-27", "2026-12-28T06:00:00Z", "Q2XYZ",
                 "la semaine est du BBS Q2XYZ, l'historique du BBS Q1BBS (un nouvel indicatif : un nouveau dossier "
                 "d'historique)"},
@@ -856,7 +859,7 @@ std::string on_screen(const std::string& line) {
 
 // Last year's log copied without its date: its year is not taken from a date weeks after
 // its last day, and the refusal says to give it; a log dated within the week after its
-// last day that overlaps a stored week is refused with both weeks and the file; given its
+// last day that overlaps a stored week is refused with both weeks; given its
 // own date it is stored under its own year. Each time the folder is as it was and the
 // reports are there.
 TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
@@ -874,7 +877,8 @@ TEST(HistoryRun, ABackFilledLogIsRefusedUnderTheWrongYearAndStoredUnderItsOwn) {
                 "l'ann\x82" "e de la semaine du 03/11 au 09/11 vient de la date du fichier (30/12/2026) : "
                 "donnez-la avec --year"},
            Case{"2026-11-16 12:00:00",
-                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026 (2026-11-02.json)"},
+                "la semaine du 03/11/2026 au 09/11/2026 chevauche celle du 02/11/2026 au 08/11/2026, d\x82j\x85 rang\x82"
+                "e"},
        }) {
     SCOPED_TRACE(c.written);
     const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.45", november, c.written);
@@ -1339,30 +1343,85 @@ TEST(HistoryCommands, ImportStoresEachLogInOrderAndTouchesNothingOutsideTheFolde
   EXPECT_EQ(contents(dir, "bbs"), before);
 }
 
-// Weeks back-filled by one command give the index and the table that the weekly runs on
-// the same logs give.
+// The sample week's days moved to the week of first day `first` ("YYYY-MM-DD").
+std::vector<std::pair<std::string, std::string>> week_from(const std::string& first) {
+  std::vector<std::pair<std::string, std::string>> days;
+  for (int d = 0; d < 7; ++d) {
+    const std::string to = vk::date_of_day(vk::day_number(first) + d);
+    days.emplace_back("12" + std::to_string(14 + d), to.substr(5, 2) + to.substr(8, 2));
+  }
+  return days;
+}
+
+// A year back-filled as the guide says it (the old logs copied into one folder per year of
+// the weeks' last days, some keeping their dates and some not, one command per year given
+// that year, run in the BBS's directory) gives the same stored weeks, index and table, byte for byte, and the
+// same list of weeks, as the 52 weekly runs on the same logs, each run the day after its
+// week ends; the BBS's directory and the copies are left as they were.
 TEST(HistoryCommands, WeeksImportedGiveTheIndexOfTheWeeklyRuns) {
   TempDir dir;
-  std::vector<std::string> logs;
-  for (int k = 5; k >= 0; --k) {
-    const std::string name = "TUKLOG." + std::to_string(51 - k);
-    bbs_with_log(dir, "weekly", name, weeks_back(k));
-    bbs_with_log(dir, "import", name, weeks_back(k));
-    logs.push_back(name);
-  }
-  for (const std::string& log : logs) {
+  std::vector<std::string> env = utf8_env;
+  env.push_back("TZ=Europe/Paris");
+  // From 2 June 2025 (week 23) to the week of 25 May 2026 (week 22): 30 weeks ending in
+  // 2025, then 22 ending in 2026, the first of them from 29 December to 4 January.
+  const std::string bbs = bbs_with_log(dir, "bbs", "TUKLOG.51", {});
+  ASSERT_EQ(testing_support::run_program(VARELKO_BIN, {"--html", "--json", "TUKLOG.51"}, bbs, "", env).status, 0);
+  ASSERT_EQ(::mkdir(dir.file("bbs/2025").c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir(dir.file("bbs/2026").c_str(), 0777), 0);
+  ::mkdir(dir.file("weekly").c_str(), 0777);
+  dir.write("weekly/LOGTUK.CNF", testing_support::read_file(std::string(EXAMPLES_DIR) + "/LOGTUK.CNF"));
+  for (int k = 0; k < 52; ++k) {
+    const std::string first = vk::date_of_day(vk::day_number("2025-06-02") + 7 * k);
+    const std::string last = vk::date_of_day(vk::day_number(first) + 6);
+    const int week = k < 30 ? 23 + k : k - 29;
+    const std::string log = std::string("TUKLOG.") + (week < 10 ? "0" : "") + std::to_string(week);
+    // The week's log as the BBS leaves it, last written the morning after its last day; it
+    // is named by the same path as its copy, the only text of a week that tells the two apart.
+    const std::string year = last.substr(0, 4);
+    bbs_with_log(dir, "weekly/" + year, log, week_from(first), vk::date_of_day(vk::day_number(last) + 1) + " 08:00:00");
     const testing_support::ProgramResult r =
-        testing_support::run_program(VARELKO_BIN, {"--history", "../h1", log}, dir.file("weekly"), "", utf8_env);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+        testing_support::run_program(VARELKO_BIN, {"--history", "../h1", year + "/" + log}, dir.file("weekly"), "", env);
+    ASSERT_EQ(r.status, 0) << first << r.out << r.err;
+    // Its copy: those of 2025 keeping their dates, those of 2026 made after the last week
+    // without keeping them.
+    bbs_with_log(dir, "bbs/" + year, log, week_from(first),
+                 last < "2026" ? vk::date_of_day(vk::day_number(last) + 1) + " 08:00:00" : "2026-06-03 12:00:00");
   }
-  std::vector<std::string> args = {"--history", "../h2", "--import"};
-  args.insert(args.end(), logs.begin(), logs.end());
-  const testing_support::ProgramResult r = testing_support::run_program(VARELKO_BIN, args, dir.file("import"), "", utf8_env);
-  ASSERT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(names_in(dir.file("h1")), names_in(dir.file("h2")));
-  EXPECT_EQ(dir.read("h1/index.html"), dir.read("h2/index.html"));
-  EXPECT_EQ(dir.read("h1/semaines.csv"), dir.read("h2/semaines.csv"));
-  EXPECT_EQ(history::load_archive(dir.file("h2")).weeks.size(), 6u);
+  const auto everything = [&] {
+    std::vector<std::string> all;
+    for (const char* sub : {"bbs", "bbs/2025", "bbs/2026"}) {
+      for (const std::string& n : names_in(dir.file(sub))) {
+        struct stat st;
+        if (::stat(dir.file(std::string(sub) + "/" + n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+          all.push_back(std::string(sub) + "/" + n + "=" + dir.read(std::string(sub) + "/" + n));
+        }
+      }
+    }
+    return all;
+  };
+  const std::vector<std::string> before = everything();
+  for (const char* year : {"2025", "2026"}) {
+    std::vector<std::string> args = {"--history", "historique", "--year", year, "--import"};
+    for (const std::string& n : names_in(dir.file(std::string("bbs/") + year))) {
+      if (n.rfind("TUKLOG.", 0) == 0) args.push_back(std::string(year) + "/" + n);
+    }
+    const testing_support::ProgramResult r = testing_support::run_program(VARELKO_BIN, args, bbs, "", env);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_EQ(everything(), before);
+  const std::vector<std::string> stored = names_in(dir.file("h1"));
+  ASSERT_EQ(stored.size(), 2u * 52u + 2u);
+  EXPECT_EQ(stored.front(), "2025-06-02.html");
+  EXPECT_EQ(names_in(dir.file("bbs/historique")), stored);
+  for (const std::string& n : stored) EXPECT_EQ(dir.read("h1/" + n), dir.read("bbs/historique/" + n)) << n;
+  const testing_support::ProgramResult weekly =
+      testing_support::run_program(VARELKO_BIN, {"--history", "h1", "--list"}, dir.path(), "", env);
+  const testing_support::ProgramResult imported =
+      testing_support::run_program(VARELKO_BIN, {"--history", "bbs/historique", "--list"}, dir.path(), "", env);
+  EXPECT_EQ(weekly.out, imported.out);
+  EXPECT_NE(weekly.out.find("2025-12-29.json\t2025-12-29\t2026-01-04\tQ1BBS\t"), std::string::npos) << weekly.out;
+  EXPECT_EQ(history::load_archive(dir.file("h1")).weeks.size(), 52u);
 }
 
 // --list: one line per stored file that may be a week, in name order, its fields apart by

@@ -92,6 +92,17 @@ function reach(out) {
       if (Object.keys(tops).length > 1) out.dates_wrapped.push(m[0]);
     }
   }
+  // A time with its offset ("05:14 (UTC+01:00)") held on one line at every width, however
+  // the text round it wraps.
+  walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  var time = /\\d\\d:\\d\\d \\(UTC[-+]\\d\\d:\\d\\d\\)/g;
+  while ((node = walker.nextNode())) {
+    if (node.parentElement.closest('svg, script, pre, .sr')) continue;
+    time.lastIndex = 0;
+    while ((m = time.exec(node.nodeValue))) {
+      if (getComputedStyle(node.parentElement).whiteSpace.indexOf('nowrap') < 0) out.dates_wrapped.push(m[0]);
+    }
+  }
   // A cell that holds nothing but dates (a week, "14/12/2026 – 20/12/2026") on one line.
   document.querySelectorAll('th, td').forEach(function (c) {
     var text = c.textContent.trim();

@@ -419,6 +419,15 @@ void History::store(const NewWeek& w) {
     refuse(std::string(text::week_of_bbs) + w.bbs + std::string(text::archive_of_bbs) + archive_bbs +
            std::string(text::new_call_new_folder));
   }
+  // A week admitted that it overlaps is named as stored; else a file of the folder that the
+  // rebuild would leave out with it, named by its file name.
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const Candidate& c = *before[i];
+    if (c.week.source != name && was.causes[i].empty() && overlap(c.week, mine.week)) {
+      refuse(self + std::string(text::overlaps_stored) + week_of(c.week.first_day, c.week.last_day) +
+             std::string(text::already_stored));
+    }
+  }
   for (std::size_t i = 0; i < after.size(); ++i) {
     const Candidate& c = *after[i];
     if (i != at && c.cause.empty() && c.week.bbs == will.bbs && overlap(c.week, mine.week)) {

@@ -192,15 +192,16 @@ class IndexPage {
   }
 
   void foot() {
-    std::string said(tx::made_by);
-    // When the newest week was made, in the local time of the run that renders the index.
+    w_.open("footer", {{"class", "wrap"}}).open("p").text(tx::made_by);
+    // When the newest week was made, in the local time of the run that renders the index;
+    // the date, and the time with its offset, each kept on one line.
     if (!a_.weeks.empty()) {
       if (const std::optional<ShownTime> made = shown_local_time(a_.weeks.back().generated)) {
-        said += std::string(tx::newest_made_on) + made->date + std::string(tx::at) + made->time + " (" +
-                made->offset + ")";
+        w_.text(tx::newest_made_on).element("span", {{"class", "date"}}, made->date).text(tx::at);
+        w_.element("span", {{"class", "date"}}, made->time + " (" + made->offset + ")");
       }
     }
-    w_.open("footer", {{"class", "wrap"}}).element("p", said + ".").close("footer").newline();
+    w_.text(".").close("p").close("footer").newline();
   }
 
   void begin_section(const char* id, std::string_view title) {
