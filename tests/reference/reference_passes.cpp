@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "report/outputs.h"
 #include "report/report.h"
+#include "report/report_file.h"
 #include "run/command_line.h"
 #include "run/config.h"
 #include "run/messages.h"
@@ -348,7 +349,8 @@ void port_pass(Run& r, Console& con, std::uint64_t log_bytes) {
 int run(const std::string& log_word, Console& con, bool json, bool html) {
   auto r = std::make_unique<Run>();
   try {
-    read_config(con, r->config, r->reader);
+    read_config(r->config, r->reader);
+    show_title(con, r->config);
     reset_all_tables(*r->tables);
     r->log_name = normalise_log_name(log_word);
     if (!r->reader.open(platform::look_up(r->log_name), r->log_name)) return -1;

@@ -30,8 +30,4 @@ struct LogbookHeading {
 std::string logbook_json(const LogbookHeading& heading, const std::vector<ReportModel>& reports);
 std::string logbook_html(const LogbookHeading& heading, const std::vector<ReportModel>& reports);
 
-// Replaces the file name by bytes through the file layer, as a report file is: a failure
-// stops the run as an input/output failure naming the file, which keeps what it held.
-void write_output_file(const std::string& name, std::string_view bytes);
-
 }  // namespace vk

@@ -34,4 +34,9 @@ class ReportFile {
   std::size_t used_ = 0;
 };
 
+// A whole output file (LOG.html, LOG.json) replaced by bytes through the file layer, as a
+// report file is: a failure stops the run as an input/output failure naming the file,
+// which keeps what it held.
+void write_output_file(const std::string& name, std::string_view bytes);
+
 }  // namespace vk

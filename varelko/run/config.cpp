@@ -28,7 +28,7 @@ void read_port_line(std::string_view line, Config& config, int port) {
 
 }  // namespace
 
-void read_config(Console& console, Config& config, LineReader& reader) {
+void read_config(Config& config, LineReader& reader) {
   for (int p = 1; p <= all_ports_slot; ++p) config.port_labels[p] = " ";
   for (int p = 1; p <= max_port; ++p) config.port_names[p] = std::string_view(&"12345678"[p - 1], 1);
 
@@ -64,7 +64,9 @@ void read_config(Console& console, Config& config, LineReader& reader) {
   // here, so the answer is only checked.
   if (display != "OUI" && display != "NON") throw FatalError{6};
   reader.close();
+}
 
+void show_title(Console& console, const Config& config) {
   console.clear_screen();
   console.write_text(msg::title_start);
   console.write_text(config.bbs_call);

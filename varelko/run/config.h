@@ -9,9 +9,12 @@ namespace vk {
 
 inline constexpr std::string_view config_name = "LOGTUK.CNF";
 
-// Reads LOGTUK.CNF from the current directory, then clears the screen and writes the
-// title. Throws FatalError 5 (no file) or 6 (empty or incomplete), or IoFailure when the
-// file is there but cannot be read.
-void read_config(Console& console, Config& config, LineReader& reader);
+// Reads LOGTUK.CNF from the current directory. Throws FatalError 5 (no file) or 6 (empty
+// or incomplete), or IoFailure when the file is there but cannot be read.
+void read_config(Config& config, LineReader& reader);
+
+// Clears the screen and writes the run's title, the BBS's call sign in it, and the blank
+// row below it.
+void show_title(Console& console, const Config& config);
 
 }  // namespace vk

@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -7,8 +8,6 @@
 #include <optional>
 #include <tuple>
 #include <utility>
-#include <algorithm>
-
 
 #include "common/calendar.h"
 #include "platform/causes.h"
@@ -24,6 +23,7 @@
 #include "history/history_texts.h"
 #include "report/outputs.h"
 #include "report/report.h"
+#include "report/report_file.h"
 #include "stats/accounting.h"
 #include "stats/events.h"
 #include "stats/tables.h"
@@ -448,9 +448,45 @@ void note_quiet_ports(Run& r) {
   }
 }
 
+// The outputs beside the reports, each asked for by its option, in the order the screen
+// lists them: LOG.html, LOG.json, then the history, which stores both; each takes its
+// done line from next_row on.
+void write_outputs_of_the_week(Run& r, int& next_row) {
+  Console& con = r.console;
+  const LogbookHeading heading = week_heading(r);
+  std::string page, data;
+  struct Output {
+    bool wanted;
+    const char* name;
+    std::string (*render)(const LogbookHeading&, const std::vector<ReportModel>&);
+    std::string_view done;
+    std::string& bytes;
+  };
+  const Output outputs[] = {{r.options.html, "LOG.html", logbook_html, msg::page_done, page},
+                            {r.options.json, "LOG.json", logbook_json, msg::data_done, data}};
+  for (const Output& o : outputs) {
+    if (!o.wanted) continue;
+    r.current_file = o.name;
+    o.bytes = o.render(heading, r.models);
+    write_output_file(o.name, o.bytes);
+    con.go_to(1, next_row++);
+    con.write_text(o.done);
+    con.end_line();
+  }
+  if (r.options.history_dir) {
+    const history::NewWeek week = new_week(r, heading, data, page);
+    con.go_to(1, next_row++);
+    update_history(r, &week);
+    if (r.history_refused.status == 0) note_quiet_ports(r);
+    // A cause too long for its row goes on to the rows below.
+    if (con.cursor_row() > next_row) next_row = con.cursor_row();
+  }
+}
+
 void run_all(Run& r) {
   Console& con = r.console;
-  read_config(con, r.config, r.reader);
+  read_config(r.config, r.reader);
+  show_title(con, r.config);
   reset_all_tables(*r.tables);
   open_log(r);
   prescan_log(r);
@@ -479,34 +515,7 @@ void run_all(Run& r) {
   con.write_text(msg::total_done);
   con.end_line();
   int next_row = row + 1;
-  if (r.options.html || r.options.json) {
-    const LogbookHeading heading = week_heading(r);
-    std::string page, data;
-    if (r.options.html) {
-      r.current_file = "LOG.html";
-      page = logbook_html(heading, r.models);
-      write_output_file("LOG.html", page);
-      con.go_to(1, next_row++);
-      con.write_text(msg::page_done);
-      con.end_line();
-    }
-    if (r.options.json) {
-      r.current_file = "LOG.json";
-      data = logbook_json(heading, r.models);
-      write_output_file("LOG.json", data);
-      con.go_to(1, next_row++);
-      con.write_text(msg::data_done);
-      con.end_line();
-    }
-    if (r.options.history_dir) {
-      const history::NewWeek week = new_week(r, heading, data, page);
-      con.go_to(1, next_row++);
-      update_history(r, &week);
-      if (r.history_refused.status == 0) note_quiet_ports(r);
-      // A cause too long for its row goes on to the rows below.
-      if (con.cursor_row() > next_row) next_row = con.cursor_row();
-    }
-  }
+  if (r.options.html || r.options.json) write_outputs_of_the_week(r, next_row);
   // The new names of the reports reach the disk too.
   std::string renamed;
   if (const int e = platform::sync_directories(&renamed)) throw IoFailure{renamed, e};
@@ -830,7 +839,7 @@ bool import_log(Run& r, history::History& h, const std::string& word, std::optio
 }
 
 int import_logs(Run& r, std::string& out) {
-  read_config(r.console, r.config, r.reader);
+  read_config(r.config, r.reader);
   r.write_files = false;
   const std::string& dir = *r.options.history_dir;
   r.current_file = dir;
