@@ -85,7 +85,7 @@ Options parse_options(int argc, const char* const* argv) {
       continue;
     }
     // A command line that cannot be run: "korvidan : " and what is wrong, then the usage.
-    o.usage_error = std::string(msg::diag_start) + platform::misuse_text(a);
+    o.usage_error = platform::diagnostic(msg::program_name, "", platform::misuse_text(a));
   }
   return o;
 }
@@ -367,12 +367,8 @@ int run(RunState& state, const Settings& settings, Console& out, bool check_only
 void tell_why(const Why& why, const Settings& settings, Console& out) {
   if (why.cause.empty() || platform::same_terminal(settings.out_fd, settings.err_fd)) return;
   out.flush();
-  std::string line(msg::diag_start);
-  line += why.file;
-  line += msg::diag_colon;
-  line += why.cause;
   Console err(settings.err_fd, platform::text_form_of(settings.err_fd));
-  err.text(platform::error_line(line));
+  err.text(platform::diagnostic(msg::program_name, why.file, why.cause));
 }
 
 }  // namespace

@@ -42,8 +42,7 @@ inline constexpr std::string_view dashes =
 // " : ", the cause and a line feed. The causes are the system's, in French, or these:
 // "n'est pas un fichier ordinaire" and "modifié pendant le traitement" (INF.SYS is no
 // longer the file that was scanned, or a record no longer holds its call sign).
-inline constexpr std::string_view diag_start = "korvidan : ";
-inline constexpr std::string_view diag_colon = " : ";
+inline constexpr std::string_view program_name = "korvidan";
 inline constexpr std::string_view sys_name = "INF.SYS";
 inline constexpr std::string_view new_name = "INF.NEW";
 inline constexpr std::string_view cause_changed = "modifi\x82" " pendant le traitement";

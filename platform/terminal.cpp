@@ -108,4 +108,15 @@ std::string error_line(std::string_view line) {
   return out;
 }
 
+std::string diagnostic(std::string_view program, std::string_view file, std::string_view cause) {
+  std::string line(program);
+  line += " : ";
+  if (!file.empty()) {
+    line += file;
+    line += " : ";
+  }
+  line += cause;
+  return error_line(line);
+}
+
 }  // namespace platform

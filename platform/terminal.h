@@ -67,4 +67,9 @@ std::string text_in(std::string_view text, TextForm form);
 // every locale; then one line feed. It is then written in the form of standard error.
 std::string error_line(std::string_view line);
 
+// The line a program writes on standard error when it stops or refuses: "program : ",
+// the file and " : " when one is concerned, then the cause, made by error_line (each
+// control byte shown as "?", one line feed).
+std::string diagnostic(std::string_view program, std::string_view file, std::string_view cause);
+
 }  // namespace platform

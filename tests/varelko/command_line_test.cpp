@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal.h"
 #include "run/command_line.h"
 
 namespace {
@@ -93,7 +94,8 @@ TEST(CommandLineParse, OptionsAnywhereUntilTheirEnd) {
       for (const char* a : c.args) trace += std::string("[") + a + "]";
       SCOPED_TRACE(trace);
       const vk::Options o = vk::parse_command_line(static_cast<int>(c.args.size()), c.args.data());
-      EXPECT_EQ(o.usage_error, c.usage_error);
+      // The line for standard error: the text of the case, its control bytes shown as "?".
+      EXPECT_EQ(o.usage_error, c.usage_error.empty() ? "" : platform::error_line(c.usage_error));
       if (!c.usage_error.empty()) continue;
       EXPECT_EQ(o.html, c.html);
       EXPECT_EQ(o.json, c.json);
@@ -148,7 +150,7 @@ TEST(CommandLineParse, TheHistorysCommandsAndTheirMisuses) {
     for (const char* a : c.args) trace += std::string("[") + a + "]";
     SCOPED_TRACE(trace);
     const vk::Options o = vk::parse_command_line(static_cast<int>(c.args.size()), c.args.data());
-    EXPECT_EQ(o.usage_error, c.usage_error);
+    EXPECT_EQ(o.usage_error, c.usage_error.empty() ? "" : platform::error_line(c.usage_error));
     if (!c.usage_error.empty()) continue;
     EXPECT_EQ(o.mode, c.mode);
     if (c.mode == Mode::import) {

@@ -3,6 +3,7 @@
 #include "common/calendar.h"
 #include "messages.h"
 #include "platform/options.h"
+#include "platform/terminal.h"
 
 namespace vk {
 namespace {
@@ -20,24 +21,26 @@ const std::vector<platform::OptionSpec> options = {
     {"remove", true, remove_option},
 };
 
+// The line of a command line that cannot be run: "varelko : " and what is wrong.
+std::string usage_line(std::string_view what) { return platform::diagnostic(msg::program_name, "", what); }
+
 std::string quoted(std::string_view what, std::string_view value) {
-  return std::string(msg::diag_start) + std::string(what) + std::string(platform::quote_start) + std::string(value) +
-         std::string(platform::quote_end);
+  return usage_line(std::string(what) + std::string(platform::quote_start) + std::string(value) +
+                    std::string(platform::quote_end));
 }
 
 // What is wrong with the modes of the history as the line asks for them; empty when
 // nothing is.
 std::string mode_error(const Options& o, int modes, bool bad_date, const std::string& date_typed) {
   using Mode = Options::Mode;
-  const std::string start(msg::diag_start);
-  if (modes > 1) return start + std::string(msg::usage_modes_exclusive);
+  if (modes > 1) return usage_line(msg::usage_modes_exclusive);
   if (o.mode == Mode::run) return "";
   if (!o.history_dir) {
     const std::string_view option = o.mode == Mode::import ? "--import" : o.mode == Mode::list ? "--list" : "--remove";
-    return start + std::string(option) + std::string(msg::usage_needs_history);
+    return usage_line(std::string(option) + std::string(msg::usage_needs_history));
   }
-  if (o.mode == Mode::import) return o.log_words.empty() ? start + std::string(msg::usage_no_log) : "";
-  if (!o.log_words.empty()) return start + std::string(msg::usage_no_log_wanted);
+  if (o.mode == Mode::import) return o.log_words.empty() ? usage_line(msg::usage_no_log) : "";
+  if (!o.log_words.empty()) return usage_line(msg::usage_no_log_wanted);
   if (bad_date) return quoted(msg::usage_date, date_typed);
   return "";
 }
@@ -73,7 +76,7 @@ Options parse_command_line(int argc, const char* const* argv) {
       continue;
     }
     if (a.kind != platform::Argument::Kind::option) {
-      o.usage_error = std::string(msg::diag_start) + platform::misuse_text(a);
+      o.usage_error = usage_line(platform::misuse_text(a));
       break;
     }
     switch (a.id) {
@@ -86,8 +89,7 @@ Options parse_command_line(int argc, const char* const* argv) {
       case year_option:
         o.year = year_of(a.given);
         if (!o.year && year_error.empty()) {
-          year_error = std::string(msg::diag_start) + std::string(msg::usage_year) +
-                       std::string(platform::quote_start) + a.given + std::string(platform::quote_end);
+          year_error = quoted(msg::usage_year, a.given);
         }
         break;
       case import_option:

@@ -69,9 +69,7 @@ inline constexpr std::string_view directory_busy = " Un autre VARELKO travaille 
 //   another run in the directory: un autre VARELKO travaille dans ce répertoire
 //   7 ligne N : l'horodatage (10 chiffres MMJJHHMMSS) est incomplet
 //     ligne N : le caractère K de l'horodatage n'est pas un chiffre
-inline constexpr std::string_view diag_start = "varelko : ";
-inline constexpr std::string_view diag_colon = " : ";
-inline constexpr std::string_view diag_end = "\n";
+inline constexpr std::string_view program_name = "varelko";
 inline constexpr std::string_view diag_1 = "il manque le nom du journal (varelko TUKLOG.nn)";
 inline constexpr std::string_view diag_3 = "le journal est vide";
 inline constexpr std::string_view diag_4 = "aucune connexion dans le journal";

@@ -93,14 +93,10 @@ void write_count(Console& console, std::int32_t n, std::string_view after) {
   console.write_text(shown);
 }
 
-// A line for standard error: "varelko : FILE : CAUSE".
+// A line for standard error: "varelko : FILE : CAUSE", or "varelko : CAUSE" when no file
+// is concerned.
 std::string diagnostic_line(std::string_view file, std::string_view cause) {
-  std::string out(msg::diag_start);
-  out += file;
-  out += msg::diag_colon;
-  out += cause;
-  out += msg::diag_end;
-  return out;
+  return platform::diagnostic(msg::program_name, file, cause);
 }
 
 void open_log(Run& r) {
@@ -342,7 +338,7 @@ std::string set_aside_line(const std::string& dir, const history::SetAside& s) {
   cause += history::text::remove_hint_middle;
   cause += s.file.substr(0, 10);
   cause += history::text::remove_hint_end;
-  return platform::error_line(diagnostic_line(platform::join(dir, s.file), cause));
+  return diagnostic_line(platform::join(dir, s.file), cause);
 }
 
 void note_set_aside(Run& r, const history::Archive& archive) {
@@ -432,8 +428,7 @@ void note_quiet_ports(Run& r) {
       if (m.port == letter && !m.all_ports) now = m.connections.total;
     }
     if (twice_median < 20 || 4 * now >= twice_median) continue;
-    std::string line(msg::diag_start);
-    line += history::text::quiet_port;
+    std::string line(history::text::quiet_port);
     line += r.config.port_names[p].view();
     line += history::text::quiet_file;
     line += letter;
@@ -444,7 +439,7 @@ void note_quiet_ports(Run& r) {
     line += history::text::quiet_usually;
     line += std::to_string(k);
     line += history::text::quiet_weeks;
-    r.notes += platform::error_line(line);
+    r.notes += diagnostic_line("", line);
   }
 }
 
@@ -626,7 +621,6 @@ std::pair<std::string, std::string> fatal_cause(const Run& r, const FatalError& 
 
 std::string fatal_diagnostic(const Run& r, const FatalError& e) {
   const auto [file, cause] = fatal_cause(r, e);
-  if (file.empty()) return std::string(msg::diag_start) + cause + std::string(msg::diag_end);
   return diagnostic_line(file, cause);
 }
 
@@ -719,7 +713,7 @@ int run_varelko(const Options& options, Console& console, std::string* diagnosti
     if (notes != nullptr) *notes = r.notes;
     return history_status(r, diagnostic);
   } catch (const DirectoryBusy&) {
-    if (diagnostic != nullptr) *diagnostic = std::string(msg::diag_start) + std::string(msg::diag_busy) + std::string(msg::diag_end);
+    if (diagnostic != nullptr) *diagnostic = diagnostic_line("", msg::diag_busy);
     return directory_busy(r);
   } catch (const FatalError& e) {
     fatal_error(r, e.number);
@@ -834,7 +828,7 @@ bool import_log(Run& r, history::History& h, const std::string& word, std::optio
   }
   out += std::string(history::text::log_line_start) + r.log_name + std::string(history::text::log_refused) + cause +
          std::string(history::text::log_refused_end) + "\n";
-  r.notes += platform::error_line(diagnostic_line(file.empty() ? r.log_name : file, cause));
+  r.notes += diagnostic_line(file.empty() ? r.log_name : file, cause);
   return false;
 }
 
@@ -909,7 +903,7 @@ int run_history_command(const Options& options, std::string& out, std::string* d
       default: status = remove_week(r, out, diagnostic); break;
     }
   } catch (const DirectoryBusy&) {
-    if (diagnostic != nullptr) *diagnostic = std::string(msg::diag_start) + std::string(msg::diag_busy) + std::string(msg::diag_end);
+    if (diagnostic != nullptr) *diagnostic = diagnostic_line("", msg::diag_busy);
     status = 75;
   } catch (const history::HistoryRefused& refused) {
     if (diagnostic != nullptr) *diagnostic = diagnostic_line(refused.about, refused.cause);
