@@ -9,6 +9,20 @@
 
 namespace testing_support {
 
+// Whether the tests run under AddressSanitizer, which reserves more address space than a
+// test's limit of it would leave.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool under_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool under_sanitizer = true;
+#else
+inline constexpr bool under_sanitizer = false;
+#endif
+#else
+inline constexpr bool under_sanitizer = false;
+#endif
+
 // Whether err is the one line a run that ended on an error leaves on standard error:
 // program + " : " at its start, one line feed, at its end. Anything else there (a
 // sanitizer's report, a second line) fails it.

@@ -269,19 +269,6 @@ TEST(LogbookData, HostileTextsAndOverflowRows) {
   EXPECT_TRUE(met);
 }
 
-// The sanitizers reserve more address space than any limit here leaves.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_sanitizer = true;
-#else
-constexpr bool under_sanitizer = false;
-#endif
-#else
-constexpr bool under_sanitizer = false;
-#endif
-
 // Memory running out at any point of a run with --history on a week large enough that
 // LOG.json takes a fair share of the memory: from the lowest limit of address space that
 // lets the run through, down in steps, every run ends with 0, or with error 12 on the
@@ -289,7 +276,7 @@ constexpr bool under_sanitizer = false;
 // the limit no longer lets the program start (which happens below the first file it
 // reads, LOGTUK.CNF).
 TEST(LogbookData, MemoryRunningOutAnywhereInARunWithTheHistoryIsError12) {
-  if (under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  if (testing_support::under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
   Week w;
   generate_log(w, {"--lines", "20000", "--seed", "3"}, "TUKLOG.51");
   if (HasFatalFailure()) return;

@@ -487,26 +487,13 @@ TEST(WeeklyRoutine, LogChangedPastTheFirstReadIsRefused) {
   }
 }
 
-// The sanitizers reserve more address space than any limit here leaves.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool under_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool under_sanitizer = true;
-#else
-constexpr bool under_sanitizer = false;
-#endif
-#else
-constexpr bool under_sanitizer = false;
-#endif
-
 // Memory running out anywhere in the run, with its address space limited in a child: from
 // the lowest limit that lets the run through, down in steps, every run that starts fails
 // on the file it was reading or writing, error 12, and leaves each report whole, last
 // week's or this week's, and no temporary file; until the limit no longer lets the
 // program itself start.
 TEST(WeeklyRoutine, MemoryRunningOutIsAFailureOfTheFileThenAndLeavesEachReportWhole) {
-  if (under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+  if (testing_support::under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
   const Weeks& w = weeks();
   auto run_limited = [&](long kib, const TempDir& dir) {
     write_inputs(dir, this_week);
@@ -557,13 +544,13 @@ TEST(WeeklyRoutine, MemoryRunningOutIsAFailureOfTheFileThenAndLeavesEachReportWh
   EXPECT_GE(named.size(), 2u);
 }
 
-// The history's stored weeks are taken apart on a few threads, each of which reserves
-// address space of its own. Under a limit of address space the rebuild needs no more than
-// on one processor: from the lowest limit that lets it through there, every limit up to
-// 2 GiB lets it through on all of them, and below that limit it fails on the folder,
-// error 12.
-TEST(WeeklyRoutine, UnderALimitOfMemoryTheHistoryNeedsNoMoreThanOnOneProcessor) {
-  if (under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
+// The history's rebuild reads its stored weeks in one thread, whatever the processors:
+// under a limit of address space it needs no more on all of them than on one (a thread of
+// its own would reserve a stack of ulimit -s). From the lowest limit that lets it through
+// on one processor, every limit up to 2 GiB lets it through on all of them, and below
+// that limit it fails on the folder, error 12.
+TEST(WeeklyRoutine, UnderALimitOfMemoryTheHistoryNeedsNoMoreOnManyProcessorsThanOnOne) {
+  if (testing_support::under_sanitizer) GTEST_SKIP() << "the sanitizers need more address space than the limits tried";
   TempDir dir;
   const ProgramResult made = run_program(LOGGEN_BIN, {"weeks", "--weeks", "40", "--seed", "2", "-o", "hist"}, dir.path());
   ASSERT_EQ(made.status, 0) << made.err;

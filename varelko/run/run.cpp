@@ -443,6 +443,40 @@ void note_quiet_ports(Run& r) {
   }
 }
 
+// The year of a log that --import stores: its file's date where that can be trusted (its
+// modification day at most a week after its last day), else the year given, else the
+// file's date, which the history then refuses, saying to give the year.
+void choose_import_year(Run& r) {
+  const Tables& t = *r.tables;
+  if (!r.options.year || t.day_count < 1 || !r.state.log_written_on) return;
+  const std::string_view last_key = t.day_table[t.day_count];
+  const std::string last_date = iso_date_of(last_key, last_key, *r.state.log_written_on);
+  if (history::year_trusted(last_date, r.file_day)) return;
+  r.state.log_written_on = YearRule::last_day_in(*r.options.year);
+  r.file_day.clear();
+}
+
+// The log read twice, the pre-scan then the accounting of every port, and the report of
+// each port made from it, in their order; the accounting, for LOG.T. The year of a log of
+// --import is chosen once its days are known.
+std::unique_ptr<Accounting> report_ports(Run& r) {
+  reset_all_tables(*r.tables);
+  open_log(r);
+  prescan_log(r);
+  if (r.options.mode == Options::Mode::import) choose_import_year(r);
+  r.log_bytes = r.reader.bytes_taken();
+  r.log_hash = r.reader.bytes_hash();
+  sort_users(*r.tables);
+  auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
+  const std::int32_t counter = accounting_pass(r, *accounting);
+  r.reader.close();
+  for (int p = 0; p <= r.state.port_count; ++p) {
+    r.state.current_port = static_cast<std::uint8_t>(p);
+    port_report(r, *accounting, counter);
+  }
+  return accounting;
+}
+
 // The outputs beside the reports, each asked for by its option, in the order the screen
 // lists them: LOG.html, LOG.json, then the history, which stores both; each takes its
 // done line from next_row on.
@@ -482,20 +516,7 @@ void run_all(Run& r) {
   Console& con = r.console;
   read_config(r.config, r.reader);
   show_title(con, r.config);
-  reset_all_tables(*r.tables);
-  open_log(r);
-  prescan_log(r);
-  r.log_bytes = r.reader.bytes_taken();
-  r.log_hash = r.reader.bytes_hash();
-  sort_users(*r.tables);
-  r.current_file = r.log_name;
-  const auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
-  const std::int32_t counter = accounting_pass(r, *accounting);
-  r.reader.close();
-  for (int p = 0; p <= r.state.port_count; ++p) {
-    r.state.current_port = static_cast<std::uint8_t>(p);
-    port_report(r, *accounting, counter);
-  }
+  const std::unique_ptr<Accounting> accounting = report_ports(r);
   r.state.current_port = all_ports_slot;
   const int row = screen::total_row(r.state.port_count);
   con.go_to(1, row);
@@ -739,38 +760,12 @@ std::string history_line(const std::string& dir) {
   return std::string(msg::history_done_start) + dir + std::string(msg::history_done_end) + "\n";
 }
 
-// The year of a log that --import stores: its file's date where that can be trusted (its
-// modification day at most a week after its last day), else the year given, else the
-// file's date, which the history then refuses, saying to give the year.
-void choose_import_year(Run& r) {
-  const Tables& t = *r.tables;
-  if (!r.options.year || t.day_count < 1 || !r.state.log_written_on) return;
-  const std::string_view last_key = t.day_table[t.day_count];
-  const std::string last_date = iso_date_of(last_key, last_key, *r.state.log_written_on);
-  if (history::year_trusted(last_date, r.file_day)) return;
-  r.state.log_written_on = YearRule::last_day_in(*r.options.year);
-  r.file_day.clear();
-}
-
 // The week of one log, made as a run makes it, no file written: the models in r.models.
 void make_week(Run& r) {
-  reset_all_tables(*r.tables);
   r.state = RunState{};
   r.models.clear();
   r.refused_line_number = 0;
-  open_log(r);
-  prescan_log(r);
-  choose_import_year(r);
-  r.log_bytes = r.reader.bytes_taken();
-  r.log_hash = r.reader.bytes_hash();
-  sort_users(*r.tables);
-  const auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
-  const std::int32_t counter = accounting_pass(r, *accounting);
-  r.reader.close();
-  for (int p = 0; p <= r.state.port_count; ++p) {
-    r.state.current_port = static_cast<std::uint8_t>(p);
-    port_report(r, *accounting, counter);
-  }
+  const std::unique_ptr<Accounting> accounting = report_ports(r);
   r.state.current_port = all_ports_slot;
   accounting->show_all_ports();
   end_scope(*r.tables, 0, r.state.current_port);
