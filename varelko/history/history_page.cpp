@@ -452,10 +452,10 @@ class IndexPage {
       bbs.push_back(it != all.end() ? it->second : Standing{s, 0, 0, 0});
     }
     for (const auto& [call, s] : all) {
-      switch (caller_of(call, stations.count(call) != 0)) {
-        case Caller::station: break;  // its standing is among the stations'
-        case Caller::console: keyboard.push_back(s); break;
-        case Caller::user: people.push_back(s); break;
+      switch (caller_kind(call, stations.count(call) != 0)) {
+        case CallerKind::station: break;  // its standing is among the stations'
+        case CallerKind::console: keyboard.push_back(s); break;
+        case CallerKind::user: people.push_back(s); break;
       }
     }
     auto order = [](const Standing& a, const Standing& b) {

@@ -363,7 +363,7 @@ class Page {
     bool set_apart = false;
     for (const UserFigures& u : r.user_rows) {
       if (u.overflow) continue;
-      const bool apart = r.caller(u) != Caller::user;
+      const bool apart = r.caller(u) != CallerKind::user;
       set_apart = set_apart || apart;
       if (!apart) users.push_back(&u);
     }

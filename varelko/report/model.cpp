@@ -181,11 +181,11 @@ std::string_view counter_heading(int k, bool all_ports) {
   return k >= first_counter && k <= last_counter ? headings[column_meaning(k, all_ports)] : std::string_view();
 }
 
-Caller ReportModel::caller(const UserFigures& u) const {
+CallerKind ReportModel::caller(const UserFigures& u) const {
   bool station = false;
   for (const StationFigures& s : stations) station = station || (!s.overflow && s.call_sign == u.call_sign);
-  const Caller c = caller_of(u.call_sign, station);
-  return c == Caller::console && port == '@' ? Caller::user : c;
+  const CallerKind c = caller_kind(u.call_sign, station);
+  return c == CallerKind::console && port == '@' ? CallerKind::user : c;
 }
 
 }  // namespace vk

@@ -74,10 +74,10 @@ struct UserFigures {
 // Who a call sign of a week's figures is: a user who calls in, the SYSOP at the console, or
 // a neighbouring BBS (a station that forwards). The pages rank users only and show the
 // console and the stations apart; a station is a station even when it came by the console.
-enum class Caller { user, console, station };
-inline Caller caller_of(std::string_view call_sign, bool is_station) {
-  if (is_station) return Caller::station;
-  return call_sign == console_user ? Caller::console : Caller::user;
+enum class CallerKind { user, console, station };
+inline CallerKind caller_kind(std::string_view call_sign, bool is_station) {
+  if (is_station) return CallerKind::station;
+  return call_sign == console_user ? CallerKind::console : CallerKind::user;
 }
 
 struct ReportModel {
@@ -123,9 +123,9 @@ struct ReportModel {
   bool user_warning() const { return !all_ports && users_overflowed; }
   // More users connected than the user table holds: LOG.T shows ">" before their count.
   bool users_marked() const { return all_ports && users == vk::user_rows && users_overflowed; }
-  // Who a row of the function table is, for the rankings of users (see caller_of); the
+  // Who a row of the function table is, for the rankings of users (see caller_kind); the
   // console's own report ranks the console as its user.
-  Caller caller(const UserFigures& u) const;
+  CallerKind caller(const UserFigures& u) const;
   // Field by field: a model read back from LOG.json against the one it was written from.
   friend bool operator==(const ReportModel&, const ReportModel&) = default;
 };
