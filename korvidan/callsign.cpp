@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <random>
@@ -83,6 +85,24 @@ void count_allocation(CallList& list) {
 bool is_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+#ifdef VK_CHECK_CACHES
+// With VK_CHECK_CACHES (the sanitizer and fuzz builds) every answer of the index is
+// compared with its plain form, a scan of the nodes filed, and a difference stops the
+// program.
+void check_index(const CallList& list, std::string_view c, bool filed) {
+  call_node probe{};
+  std::memcpy(probe.call_sign, c.data(), c.size());
+  const std::uint64_t key = key_of(probe);
+  const bool scanned =
+      std::any_of(list.nodes.begin(), list.nodes.end(), [key](const call_node& n) { return key_of(n) == key; });
+  if (scanned != filed) {
+    std::fprintf(stderr, "call-sign index: %d for \"%.*s\", the scan of the list gives %d\n", filed ? 1 : 0,
+                 static_cast<int>(c.size()), c.data(), scanned ? 1 : 0);
+    std::abort();
+  }
+}
+#endif
+
 }  // namespace
 
 bool upper_case_and_validate_call_sign(inf_record& buffer) {
@@ -117,7 +137,11 @@ void insere(CallList& list, Console& out, std::string_view c, std::int32_t r, bo
   // The call sign has 3 to 6 characters; a longer text could not be stored.
   if (c.size() > 6) c = c.substr(0, 6);
   const std::uint32_t code = code_of(c);
-  if (!list.index.empty() && list.index[find_place(list, code)] != 0) {
+  const bool filed = !list.index.empty() && list.index[find_place(list, code)] != 0;
+#ifdef VK_CHECK_CACHES
+  check_index(list, c, filed);
+#endif
+  if (filed) {
     out.text(msg::reject_open);
     out.data(c);
     out.text(msg::duplicate);

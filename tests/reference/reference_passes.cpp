@@ -37,7 +37,7 @@ struct Session {
 };
 
 void mark_as_user(Tables& t, const Session& session) {
-  const std::uint16_t bbs = find_bbs(t, session.call_sign);
+  const std::uint16_t bbs = bbs_row(t, session.call_sign);
   if (bbs > 0) t.bbs_user_flag[bbs] = 0;
 }
 
@@ -219,7 +219,7 @@ void close_sessions(Tables& t, const Sessions& s, std::string_view stamp, const 
 
 std::uint16_t count_forward(Tables& t, std::string_view call_sign, Direction direction, GridCell cell,
                             const LogLine& line) {
-  std::uint16_t bbs = t.bbs_count > 0 ? find_bbs(t, call_sign) : 0;
+  std::uint16_t bbs = t.bbs_count > 0 ? bbs_row(t, call_sign) : 0;
   if (bbs == 0) {
     if (t.bbs_count < bbs_rows) {
       ++t.bbs_count;

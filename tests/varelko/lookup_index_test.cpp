@@ -1,5 +1,5 @@
-// The look-ups of user_table and bbs_table go through an index; whatever the tables
-// hold, and however they grew, its answer must be the plain scan's: the highest row
+// The look-ups of user_table go through an index; whatever the table holds, and however
+// it grew, its answer must be the plain scan's: the highest row
 // among 1..count whose name is equal, 0 when none is.
 
 #include <gtest/gtest.h>
@@ -51,7 +51,6 @@ class Names {
 
 void expect_same(Tables& t, const std::string& name, const char* when) {
   EXPECT_EQ(find_user(t, name), scan(t.user_table, t.user_count, name)) << when << " \"" << name << "\"";
-  EXPECT_EQ(find_bbs(t, name), scan(t.bbs_table, t.bbs_count, name)) << when << " \"" << name << "\"";
 }
 
 // The pre-scan's entry of the connection lines' call signs, through enter_user.
@@ -123,26 +122,6 @@ TEST(LookupIndex, AnswersAsTheScanWhileThePrescanFillsAndAfterTheSort) {
   }
 }
 
-TEST(LookupIndex, AnswersAsTheScanAsStationsAreAppendedAndSorted) {
-  for (std::uint64_t seed = 1; seed <= 20; ++seed) {
-    Names names(seed * 7919);
-    Pass p(std::vector<std::string>{});
-    Tables& t = p.t();
-    // The forward accounting: a station not found is appended, up to 39 rows; the
-    // report sorts the rows, and later passes append more behind the sorted ones.
-    for (int round = 0; round < 4; ++round) {
-      for (int i = 0; i < 40; ++i) {
-        std::string call = names.next().substr(0, 6);
-        std::uint16_t b = t.bbs_count > 0 ? find_bbs(t, call) : 0;
-        ASSERT_EQ(b, scan(t.bbs_table, t.bbs_count, call)) << "seed " << seed << " round " << round;
-        if (b == 0 && t.bbs_count < bbs_rows) t.bbs_table[++t.bbs_count] = call;
-      }
-      sort_bbs(t);
-      for (int i = 0; i < 60; ++i) expect_same(t, names.next(), "after a sort");
-    }
-  }
-}
-
 TEST(LookupIndex, EqualRowsGiveTheHighestAndAFallingCountIsFollowed) {
   Pass p({"Q1A", "Q2B", "Q1A", "Q3C", "Q1A", "Q2B"});
   Tables& t = p.t();
@@ -157,7 +136,6 @@ TEST(LookupIndex, EqualRowsGiveTheHighestAndAFallingCountIsFollowed) {
   // The reset leaves "SYSOP" in row 1 with no row in use: nothing is found.
   reset_all_tables(t);
   EXPECT_EQ(find_user(t, "SYSOP"), 0);
-  EXPECT_EQ(find_bbs(t, ""), 0);
 }
 
 TEST(LookupIndex, NamesDifferingOnlyInLengthOrBeyondSixCharactersAreDistinct) {

@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "platform/files.h"
 #include "common/log_line.h"
+#include "run/library_hash.h"
 #include "run/reader.h"
 #include "test_support.h"
 
@@ -216,6 +217,60 @@ TEST(LineReader, ReadingAgainTakesTheFirstReadingsBytes) {
       EXPECT_EQ(e.error_number, 5);
       EXPECT_EQ(e.description, "fichier raccourci pendant le traitement");
     }
+  }
+}
+
+// The hash of the bytes taken, compiled inline into the reading of each buffer, is the
+// library's hash of those bytes at once: over several buffers, reads that deliver a few
+// bytes at a time, a Ctrl-Z past the first buffer (the bytes after it left out), a Unix
+// file, and the same again after the rewind.
+TEST(LineReader, TheHashOfTheBytesTakenIsTheLibrarysHashOfThem) {
+  std::string log;
+  std::uint32_t seed = 77;
+  while (log.size() < 700000) {
+    seed = seed * 1103515245u + 12345u;
+    log += std::string(1 + (seed >> 16) % 90, static_cast<char>('A' + (seed >> 8) % 26));
+    log += (seed & 1) != 0 ? "\r\n" : "\r";
+  }
+  auto library_hash_of = [](std::string_view bytes) {
+    void* state = library_hash::start();
+    library_hash::add(state, bytes.data(), bytes.size());
+    const std::uint64_t digest = library_hash::digest(state);
+    library_hash::stop(state);
+    return digest;
+  };
+  std::string unix_log = log;
+  std::erase(unix_log, '\r');
+  const std::string with_ctrl_z = log.substr(0, 300001) + "\x1a" + log.substr(300001);
+  struct Case {
+    const char* what;
+    const std::string& file;
+    std::size_t taken;
+    std::size_t read_limit;
+  };
+  const Case cases[] = {
+      {"whole", log, log.size(), 0},
+      {"a few bytes at each read", log, log.size(), 1000},
+      {"to a Ctrl-Z", with_ctrl_z, 300002, 0},
+      {"unix", unix_log, unix_log.size(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("LOG", c.file);
+    LineReader reader;
+    ASSERT_TRUE(reader.open(dir.file("LOG"), "LOG"));
+    platform::limit_reads(c.read_limit);
+    const std::uint64_t want = library_hash_of(std::string_view(c.file).substr(0, c.taken));
+    for (int reading = 0; reading < 2; ++reading) {
+      std::size_t lines = 0;
+      reader.each_line([&lines](std::string_view) { ++lines; });
+      EXPECT_GT(lines, 1000u);
+      EXPECT_EQ(reader.bytes_taken(), c.taken);
+      EXPECT_EQ(reader.bytes_hash(), want) << "reading " << reading;
+      reader.rewind(reader.bytes_taken());
+    }
+    platform::limit_reads(0);
   }
 }
 

@@ -49,7 +49,7 @@ TEST(SortBbs, CarriesTrafficAndFlagInBothScopes) {
   EXPECT_EQ(t.bbs_table[bbs_overflow].view(), "Autres");
   EXPECT_EQ(t.scopes[0].bbs_msgs[bbs_overflow][0], 9);
   // A later look-up by call sign finds the moved row.
-  EXPECT_EQ(find_bbs(t, "Q9ZZZ"), 4);
+  EXPECT_EQ(bbs_row(t, "Q9ZZZ"), 4);
 }
 
 // The end of a port's pass keeps its minutes (the seconds of its sessions, whole

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "number.h"
+#include "plain_check.h"
 #include "text.h"
 
 namespace vk {
@@ -73,10 +74,11 @@ inline std::string_view day_of_month(std::string_view day) { return copy(day, 3,
 // code), starts at column 13. The questions below read those columns; any other line
 // must be split.
 //
-// The pass filter asks whether the fields are in place, and which channel, of every line
-// of every pass: the two channel columns are looked up at once, as one 16-bit index (the
+// Both readings ask whether the fields are in place, and the accounting which channel, of
+// every line: the two channel columns are looked up at once, as one 16-bit index (the
 // first in the low byte), in a table that gives the channel plus one for two digits and
-// 0 for anything else: one load in the place of the four digit tests.
+// 0 for anything else: one load in the place of the four digit tests, whose outcome the
+// processor cannot foresee on a line whose channel is not two digits.
 inline constexpr auto channel_of_digits = [] {
   struct Channels {
     std::uint8_t c[1 << 16] = {};
@@ -86,8 +88,15 @@ inline constexpr auto channel_of_digits = [] {
   }
   return channels;
 }();
+// The plain form: the four digit tests.
+inline std::uint8_t channel_plus_one_plain(std::string_view raw) {
+  const char a = raw[10], b = raw[11];
+  return a >= '0' && a <= '9' && b >= '0' && b <= '9' ? static_cast<std::uint8_t>((a - '0') * 10 + (b - '0') + 1) : 0;
+}
 inline std::uint8_t channel_plus_one(std::string_view raw) {
-  return channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8];
+  const std::uint8_t c = channel_of_digits.c[static_cast<unsigned char>(raw[10]) | static_cast<unsigned char>(raw[11]) << 8];
+  VK_CHECK_PLAIN(c == channel_plus_one_plain(raw), "channel_of_digits");
+  return c;
 }
 inline bool fields_in_place(std::string_view raw) {
   return raw.size() >= 13 && static_cast<unsigned char>(raw[0]) > 32 && channel_plus_one(raw) != 0;
@@ -105,9 +114,12 @@ inline bool stamp_digits_in_place(std::string_view raw) {
   std::memcpy(&head, raw.data(), 8);
   std::memcpy(&tail, raw.data() + 8, 2);
   constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3030303030303030ull, six = 0x0606060606060606ull;
-  return (head & high) == three && ((head + six) & high) == three &&
-         (tail & static_cast<std::uint16_t>(high)) == static_cast<std::uint16_t>(three) &&
-         ((tail + static_cast<std::uint16_t>(six)) & static_cast<std::uint16_t>(high)) == static_cast<std::uint16_t>(three);
+  const bool digits = (head & high) == three && ((head + six) & high) == three &&
+                      (tail & static_cast<std::uint16_t>(high)) == static_cast<std::uint16_t>(three) &&
+                      ((tail + static_cast<std::uint16_t>(six)) & static_cast<std::uint16_t>(high)) ==
+                          static_cast<std::uint16_t>(three);
+  VK_CHECK_PLAIN(digits == stamp_is_ten_digits(raw.substr(0, 10)), "stamp_digits_in_place");
+  return digits;
 }
 // the stamp, columns 1 to 10;
 inline std::string_view stamp_in_place(std::string_view raw) { return raw.substr(0, 10); }
@@ -139,6 +151,16 @@ inline void split_in_place(std::string_view raw, LogLine& line) {
     line.code = raw.substr(12, blank - 12 < 4 ? blank - 12 : 4);
     line.text = raw.substr(blank + 1, 78);
   }
+#ifdef VK_CHECK_CACHES
+  // A stamp with a blank (only in a log changed since the pre-scan, which the run then
+  // refuses) is the one case the two splits may differ.
+  LogLine plain;
+  split_log_line(raw, plain);
+  VK_CHECK_PLAIN(raw.substr(0, 10).find(' ') != std::string_view::npos ||
+                     (plain.raw_line == line.raw_line && plain.stamp == line.stamp && plain.channel == line.channel &&
+                      plain.code == line.code && plain.text == line.text),
+                 "split_in_place");
+#endif
 }
 
 }  // namespace vk

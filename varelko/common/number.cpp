@@ -3,17 +3,6 @@
 namespace vk {
 
 std::int32_t to_number(std::string_view s) {
-  // The usual number, one to nine digits and nothing else, read at once: it fits.
-  if (!s.empty() && s.size() <= 9) {
-    std::int32_t digits = 0;
-    std::size_t k = 0;
-    for (; k < s.size(); ++k) {
-      const auto d = static_cast<unsigned>(static_cast<unsigned char>(s[k])) - '0';
-      if (d > 9) break;
-      digits = digits * 10 + static_cast<std::int32_t>(d);
-    }
-    if (k == s.size()) return digits;
-  }
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 
-// The hash compiled here, inlined into the reading of each buffer.
+// The hash compiled here, inlined into the reading of each buffer: its steps on a buffer
+// then take fewer instructions than the library's calls (its plain form, library_hash.h).
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #include "common/failure.h"
+#include "library_hash.h"
 #include "messages.h"
 #include "platform/files.h"
 
@@ -30,6 +32,9 @@ LineReader::~LineReader() {
   if (fd_ >= 0) platform::close(fd_);
   delete[] buf_;
   XXH3_freeState(state_of(hash_));
+#ifdef VK_CHECK_CACHES
+  library_hash::stop(plain_hash_);
+#endif
 }
 
 void LineReader::start_hash() {
@@ -39,6 +44,11 @@ void LineReader::start_hash() {
   }
   XXH3_64bits_reset(state_of(hash_));
   hash_done_ = false;
+#ifdef VK_CHECK_CACHES
+  library_hash::stop(plain_hash_);
+  plain_hash_ = library_hash::start();
+  if (plain_hash_ == nullptr) fail(ENOMEM);
+#endif
 }
 
 std::uint64_t LineReader::bytes_hash() const { return hash_ == nullptr ? 0 : XXH3_64bits_digest(static_cast<const XXH3_state_t*>(hash_)); }
@@ -191,6 +201,10 @@ void LineReader::refill() {
   if (!hash_done_) {
     XXH3_64bits_update(state_of(hash_), buf_, limit_ < end_ ? limit_ + 1 : end_);
     hash_done_ = limit_ < end_;
+#ifdef VK_CHECK_CACHES
+    library_hash::add(plain_hash_, buf_, limit_ < end_ ? limit_ + 1 : end_);
+#endif
+    VK_CHECK_PLAIN(XXH3_64bits_digest(state_of(hash_)) == library_hash::digest(plain_hash_), "the hash compiled inline");
   }
   if (ends_ == LineEnds::not_looked) {
     const std::size_t looked = limit_ < look_size ? limit_ : look_size;

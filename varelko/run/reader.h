@@ -22,6 +22,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/plain_check.h"
 #include "common/text.h"
 #include "platform/cp437.h"
 
@@ -156,6 +157,9 @@ class LineReader {
   platform::Utf8Decoder decoder_;
   void* hash_ = nullptr;          // the hash's state (XXH3), of the bytes taken
   bool hash_done_ = false;        // the bytes up to the first Ctrl-Z are all in it
+#ifdef VK_CHECK_CACHES
+  void* plain_hash_ = nullptr;    // the same hash through the library's functions
+#endif
   std::string_view last_;  // into buf_, or into kept_
   Text<255> kept_;         // the last line, when it is not (or no longer) in the buffer
 };
@@ -227,6 +231,8 @@ void LineReader::each_line(OnLine&& on_line) {
           if (hit == nullptr) break;
           e = static_cast<const char*>(hit);
         }
+        // The plain form: the first line end byte from the start of the line.
+        VK_CHECK_PLAIN(std::memchr(p, end_byte(), static_cast<std::size_t>(stop - p)) == e, "bytes_in_window");
         const auto n = static_cast<std::size_t>(e - p);
         line = std::string_view(p, n < 255 ? n : 255);
         // A line feed after a carriage return belongs to its line end; after a line feed

@@ -192,6 +192,9 @@ void prescan_log(Run& r) {
       if (day != last_day) {
         enter_day(t, stamp_day(stamp_in_place(raw)));
         last_day = day;
+      } else {
+        // The plain form enters the day of every line.
+        VK_CHECK_PLAIN(day_entered(t, stamp_day(stamp_in_place(raw))), "the day of the line before");
       }
       return;
     }

@@ -2,8 +2,12 @@
 // The progress count of a pass or of the pre-scan as the console shows it.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#include "common/number.h"
+#include "common/plain_check.h"
 
 namespace vk {
 
@@ -22,6 +26,9 @@ class ShownCount {
   }
   // Adds tens times ten (tens at most 9).
   void add_tens(int tens) {
+#ifdef VK_CHECK_CACHES
+    checked_count_ += 10 * tens;
+#endif
     // Nearly always only the tens digit changes.
     if (first_ < digits_end && text_[digits_end - 1] + tens <= '9') {
       text_[digits_end - 1] = static_cast<char>(text_[digits_end - 1] + tens);
@@ -44,13 +51,21 @@ class ShownCount {
       }
     }
   }
-  std::string_view view() const { return std::string_view(text_ + first_, length_ - first_); }
+  std::string_view view() const {
+    const std::string_view shown(text_ + first_, length_ - first_);
+    // The plain form: the decimal form of the count, before the text.
+    VK_CHECK_PLAIN(shown.substr(0, digits_end + 1 - first_) == decimal(checked_count_).view(), "ShownCount");
+    return shown;
+  }
 
  private:
   static constexpr std::size_t digits_end = 11;  // the tens and above, before the last "0"
   char text_[64] = {};
   std::size_t first_ = digits_end;  // no digit yet: the count is 0
   std::size_t length_ = 0;
+#ifdef VK_CHECK_CACHES
+  std::int64_t checked_count_ = 0;
+#endif
 };
 
 }  // namespace vk

@@ -136,7 +136,6 @@ void Accounting::show_stations(std::uint8_t port) {
     t_.bbs_user_flag[b] = 1;
   }
   if (others_from_ <= last) t_.bbs_table[bbs_overflow] = others;
-  t_.bbs_names.rebuild(t_.bbs_table, t_.bbs_count);
 
   // The traffic of the scope the report reads, row by row: the port's own, or that of
   // every pass for LOG.T.

@@ -51,7 +51,7 @@ class Accounting {
   // Asked of nearly every line, so that the lines that count nowhere cost next to
   // nothing; a line whose fields are not in place goes to count_line.
   bool may_count_in_place(std::string_view raw) const {
-    switch (line_classes.of[static_cast<unsigned char>(code_letter_in_place(raw))]) {
+    switch (line_class(code_letter_in_place(raw))) {
       case LineClass::none: return false;
       case LineClass::connection: return port_of(port_letter_in_place(raw)) <= port_count_;
       case LineClass::system: return true;

@@ -287,6 +287,13 @@ std::uint8_t enter_day(Tables& t, std::string_view day) {
   return t.day_count;
 }
 
+bool day_entered(const Tables& t, std::string_view day) {
+  for (int d = 1; d <= t.day_count; ++d) {
+    if (t.day_table[d] == day) return true;
+  }
+  return t.day_count == day_rows && t.day_table[day_overflow] == overflow_day;
+}
+
 std::int32_t message_size_of(std::string_view text) {
   // The piece between the first "[" and the first "]", when that "]" comes after it:
   // the first of the two met must be "[", and the first "]" after it ends the piece.
@@ -294,17 +301,7 @@ std::int32_t message_size_of(std::string_view text) {
   std::size_t open = 0;
   while (open < n && text[open] != '[' && text[open] != ']') ++open;
   if (open == n || text[open] == ']') return 0;
-  // The usual piece, one to nine digits, is read on the way to its "]"; any other is
-  // read by to_number.
   std::size_t close = open + 1;
-  std::int32_t digits = 0;
-  while (close < n && close - open <= 9) {
-    const auto d = static_cast<unsigned>(static_cast<unsigned char>(text[close])) - '0';
-    if (d > 9) break;
-    digits = digits * 10 + static_cast<std::int32_t>(d);
-    ++close;
-  }
-  if (close < n && text[close] == ']' && close > open + 1) return digits;
   while (close < n && text[close] != ']') ++close;
   if (close == n) return 0;
   return to_number(text.substr(open + 1, close - open - 1));

@@ -31,22 +31,14 @@ constexpr LineClass line_class(char letter) {
 inline std::string_view port_letter(const LogLine& line) { return copy(line.code, 2, 1); }
 std::string_view connection_call_sign(const LogLine& line);
 
-// line_class of every byte, for the filter of the accounting pass, which asks it of
-// every line: one load in place of the choice among the letters (the filter's other
-// table is channel_of_digits).
-inline constexpr auto line_classes = [] {
-  struct Classes {
-    LineClass of[256] = {};
-  } classes;
-  for (int c = 0; c < 256; ++c) classes.of[c] = line_class(static_cast<char>(c));
-  return classes;
-}();
-
 // The pre-scan's entries: the call sign of a connection line in user_table (into the
 // overflow row once the table is full), and the day of a stamp (its first four
 // characters) in day_table, giving its row (0 for a day that no longer fits).
 void enter_user(Tables& t, const LogLine& line);
 std::uint8_t enter_day(Tables& t, std::string_view day);
+// Whether enter_day(t, day) would change nothing: the day has its row, or the table is
+// full and its overflow row is named.
+bool day_entered(const Tables& t, std::string_view day);
 
 // The grid cell of a line: its day row (0 for none) and its hour.
 struct GridCell {

@@ -27,7 +27,6 @@ void reset_all_tables(Tables& t) {
   t.user_count = 0;
   t.bbs_count = 0;
   t.user_names.rebuild(t.user_table, 0);
-  t.bbs_names.rebuild(t.bbs_table, 0);
 }
 
 template <int Rows, int Slots>
@@ -94,7 +93,6 @@ std::uint16_t NameIndex<Rows, Slots>::find(const Text<6>* names, int count, std:
 }
 
 template class NameIndex<user_overflow, 1024>;
-template class NameIndex<bbs_overflow, 128>;
 
 namespace {
 
@@ -145,14 +143,6 @@ std::uint16_t find_user(Tables& t, std::string_view call_sign) {
   std::uint16_t found = t.user_names.find(t.user_table, t.user_count, call_sign);
 #ifdef VK_CHECK_CACHES
   check_against_scan(t.user_table, t.user_count, user_overflow, call_sign, found, "user_table");
-#endif
-  return found;
-}
-
-std::uint16_t find_bbs(Tables& t, std::string_view call_sign) {
-  std::uint16_t found = t.bbs_names.find(t.bbs_table, t.bbs_count, call_sign);
-#ifdef VK_CHECK_CACHES
-  check_against_scan(t.bbs_table, t.bbs_count, bbs_overflow, call_sign, found, "bbs_table");
 #endif
   return found;
 }
@@ -216,7 +206,6 @@ void sort_bbs(Tables& t) {
       }
     }
   });
-  t.bbs_names.rebuild(t.bbs_table, t.bbs_count);
 }
 
 void end_scope(Tables& t, int scope, std::uint8_t port) {

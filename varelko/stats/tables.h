@@ -69,11 +69,12 @@ struct ScopeTables {
   std::int32_t bbs_bytes[bbs_overflow + 1][2];
 };
 
-// A hash index of the call signs of one name table, so that a look-up costs a few steps
-// instead of a scan of every row. It answers as the scan does (the highest equal row
-// among 1..count) and keeps in step with its table without being told of every change:
-// rows appended since the last look-up (the pre-scan entering users, a station's first
-// forward) are added at the next look-up, because the count has grown; the sorts and the
+// A hash index of the call signs of the user table: find_user is asked at every
+// connection, by the pre-scan and by the accounting, and a look-up through the index
+// costs a few steps where the scan compares up to 299 rows. It answers as the scan does
+// (the highest equal row among 1..count) and keeps in step with its table without being
+// told of every change: rows appended since the last look-up (the pre-scan entering
+// users) are added at the next look-up, because the count has grown; the sort and the
 // reset rebuild it, and so does a look-up that finds the count smaller than before.
 // Rows 1..count are rewritten by nothing else; code that rewrites them otherwise must
 // call rebuild. All zero bytes is an empty index, and the index is plain data, so the
@@ -119,11 +120,10 @@ struct Tables {
   std::uint32_t day_found_key = 0;
   std::uint8_t day_found_count = 0;
   std::uint8_t day_found_row = 0;
-  // The look-up indexes of user_table and bbs_table (the overflow rows take no part),
-  // brought up to date by the look-ups that take the tables to write; a reader of the
-  // tables as they stand scans them (user_row, bbs_row).
+  // The look-up index of user_table (the overflow row takes no part), brought up to
+  // date by the look-ups that take the table to write; a reader of the table as it
+  // stands scans it (user_row).
   NameIndex<user_overflow, 1024> user_names;
-  NameIndex<bbs_overflow, 128> bbs_names;
 };
 
 // Fixed-width arithmetic, one helper per width: 16-bit counters and sums wrap at 65536,
@@ -143,7 +143,6 @@ void reset_scope(Tables& t, int scope);
 // The highest row among 1..count whose call sign is the one given; 0 if none: through
 // the index, which the look-up brings up to date.
 std::uint16_t find_user(Tables& t, std::string_view call_sign);
-std::uint16_t find_bbs(Tables& t, std::string_view call_sign);
 // The same answers by the scan of every row, for a reader of the tables as they stand.
 std::uint16_t user_row(const Tables& t, std::string_view call_sign);
 std::uint16_t bbs_row(const Tables& t, std::string_view call_sign);
