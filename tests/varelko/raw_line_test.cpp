@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,24 @@ TEST(RawLine, TheQuestionsInPlaceGiveThePlainAnswers) {
       raw[at] = static_cast<char>(b);
       if (!fields_in_place(raw)) continue;
       ASSERT_EQ(stamp_digits_in_place(raw), stamp_is_ten_digits(stamp_in_place(raw))) << at << " " << b;
+    }
+  }
+  // The pre-scan's test of the twelve first bytes at once: every byte value at every
+  // place of the first sixteen, on lines too short for the vector test and long enough.
+  for (std::size_t size = 11; size <= 20; ++size) {
+    const std::string line = (good + "XXXXXXXX").substr(0, size);
+    for (std::size_t at = 0; at < 16 && at < size; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string raw = line;
+        raw[at] = static_cast<char>(b);
+        const std::string_view head = std::string_view(raw).substr(0, 12);
+        const bool plain =
+            raw.size() >= 13 && head.size() == 12 && std::all_of(head.begin(), head.end(), [](char c) {
+              return c >= '0' && c <= '9';
+            });
+        ASSERT_EQ(head_digits_in_place(raw), plain) << size << " " << at << " " << b;
+        ASSERT_EQ(head_digits_in_place(raw), fields_in_place(raw) && stamp_digits_in_place(raw)) << size << " " << at;
+      }
     }
   }
   const char* const tails[] = {"MR 12 Q1ABC", "C", "CA", "CA Q1ABC-1", "DDIR", "DGETX 1", "DGETXY", "M  2",

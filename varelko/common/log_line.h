@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "number.h"
 #include "plain_check.h"
 #include "text.h"
@@ -123,6 +127,24 @@ inline bool stamp_digits_in_place(std::string_view raw) {
 }
 // the stamp, columns 1 to 10;
 inline std::string_view stamp_in_place(std::string_view raw) { return raw.substr(0, 10); }
+// The pre-scan's test of a line: its fields in place and a stamp of ten digits, that is
+// its first twelve bytes digits and at least thirteen bytes. A line of sixteen bytes or
+// more has its twelve bytes tested at once, by one vector compare where the target has
+// it; the plain form is the two tests one after the other.
+inline bool head_digits_in_place(std::string_view raw) {
+#if defined(__SSE2__)
+  if (raw.size() >= 16) {
+    const __m128i v = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data())), _mm_set1_epi8('0'));
+    // A digit is a byte whose distance from '0', taken without sign, is at most 9.
+    const int digits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(9)), v));
+    const bool all = (digits & 0xFFF) == 0xFFF;
+    VK_CHECK_PLAIN(all == (fields_in_place(raw) && stamp_digits_in_place(raw)), "head_digits_in_place");
+    return all;
+  }
+#endif
+  return fields_in_place(raw) && stamp_digits_in_place(raw);
+}
+
 // the channel, columns 11 and 12;
 inline std::uint8_t channel_in_place(std::string_view raw) {
   return static_cast<std::uint8_t>(channel_plus_one(raw) - 1);

@@ -181,7 +181,7 @@ void prescan_log(Run& r) {
     }
     // The usual line has its fields in place and a stamp of ten digits: only a
     // connection needs the split.
-    if (fields_in_place(raw) && stamp_digits_in_place(raw)) {
+    if (head_digits_in_place(raw)) {
       if (line_class(code_letter_in_place(raw)) == LineClass::connection) {
         split_log_line(raw, r.line);
         note_port(ports_seen, r.line);
