@@ -1,7 +1,5 @@
 #include "reader.h"
 
-#include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -15,10 +13,6 @@
 #include "library_hash.h"
 #include "messages.h"
 #include "platform/files.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace vk {
 namespace {
