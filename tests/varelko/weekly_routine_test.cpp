@@ -202,7 +202,7 @@ TEST(WeeklyRoutine, SignalAtEachWriteLeavesEachReportWholeAndNoTemporary) {
 }
 
 // A file-size limit (ulimit -f) that a report outgrows: that report's write fails with
-// EFBIG, D8's message names it, its temporary file goes and every report is one week's
+// EFBIG, the input/output failure names it, its temporary file goes and every report is one week's
 // whole; the run is not ended by SIGXFSZ.
 TEST(WeeklyRoutine, FileSizeLimitIsTheFailureOfTheReportThatOutgrowsIt) {
   const Weeks& w = weeks();

@@ -782,7 +782,7 @@ struct StoredBefore {
 };
 
 // One log of --import: its week made and stored, or refused with its cause; its line on
-// out, and D38's line in r.notes when refused. False when refused.
+// out, and its line for standard error in r.notes when refused. False when refused.
 bool import_log(Run& r, history::History& h, const std::string& word, std::optional<StoredBefore>& before,
                 std::string& out) {
   r.options.log_word = word;
