@@ -1,4 +1,5 @@
 #include "run.h"
+#include "run_steps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 #include "common/calendar.h"
@@ -48,41 +48,6 @@ constexpr int saving_row(int port) { return port + 10; }
 constexpr int total_row(int port_count) { return name_row(port_count) + 1; }
 }  // namespace screen
 
-// Everything one run holds.
-struct Run {
-  explicit Run(Console& c) : console(c), tables(std::make_unique<Tables>()) {}
-  Console& console;
-  Config config;
-  RunState state;
-  std::unique_ptr<Tables> tables;
-  LogLine line;
-  LineReader reader;
-  std::string log_name;  // as messages show it
-  std::string log_path;  // the file found for it
-  std::uint64_t log_bytes = 0;  // what the pre-scan read of it, and every pass reads
-  std::uint64_t log_hash = 0;   // the hash of those bytes
-  // The file being read or written: the one a failure of memory is reported on.
-  std::string current_file = std::string(config_name);
-  Options options;
-  // The line that error 7 refused, counted from 1 as an editor counts; 0 when unknown.
-  std::uint64_t refused_line_number = 0;
-  std::vector<ReportModel> models;  // of every report written, for LOG.html and LOG.json
-  std::vector<ReportModel>* models_wanted() {
-    return options.html || options.json ? &models : nullptr;
-  }
-  std::string notes;  // the stored files of the history left out, for standard error
-  // Why the history was left as it was: what it names on standard error, the cause, the
-  // exit status; status 0 when it was updated.
-  history::HistoryRefused history_refused{"", "", 0};
-  LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
-  // The local day ("YYYY-MM-DD") of the log's modification time when that time gives the
-  // days their year; empty when --year gives it.
-  std::string file_day;
-  // False for --import: the week is made, and no report, page or data written.
-  bool write_files = true;
-  // The weeks of the history as the run left them, for the ports gone quiet.
-  history::Archive archive;
-};
 
 void write_number(Console& console, std::int64_t n) { console.write_text(decimal(n)); }
 
@@ -93,11 +58,6 @@ void write_count(Console& console, std::int32_t n, std::string_view after) {
   console.write_text(shown);
 }
 
-// A line for standard error: "varelko : FILE : CAUSE", or "varelko : CAUSE" when no file
-// is concerned.
-std::string diagnostic_line(std::string_view file, std::string_view cause) {
-  return platform::diagnostic(msg::program_name, file, cause);
-}
 
 void open_log(Run& r) {
   if (r.options.log_word.empty()) throw FatalError{1};
@@ -210,15 +170,6 @@ void prescan_log(Run& r) {
   r.state.port_count = static_cast<std::uint8_t>(ports_seen - 1);
 }
 
-// The report of the scope: written as its file and its model kept, or, for --import,
-// only its model kept.
-void make_report(Run& r, int scope) {
-  if (r.write_files) {
-    write_report(r.config, *r.tables, r.state, scope, r.models_wanted());
-  } else {
-    r.models.push_back(report_model(ReportInput{r.config, *r.tables, r.state, scope}));
-  }
-}
 
 void show_pass_count(Run& r, int row, std::int32_t counter, std::string_view of_total) {
   r.console.go_to(screen::pass_count_col, row);
@@ -344,9 +295,6 @@ std::string set_aside_line(const std::string& dir, const history::SetAside& s) {
   return diagnostic_line(platform::join(dir, s.file), cause);
 }
 
-void note_set_aside(Run& r, const history::Archive& archive) {
-  for (const history::SetAside& s : archive.set_aside) r.notes += set_aside_line(*r.options.history_dir, s);
-}
 
 // Stores the week (when there is one) in the history's folder and rebuilds its index,
 // each stored file left out named on standard error; then says so on the screen, or
@@ -372,35 +320,7 @@ void update_history(Run& r, const history::NewWeek* week) {
   r.console.end_line();
 }
 
-// What LOG.html, LOG.json and the history say of the run beside its reports.
-LogbookHeading week_heading(const Run& r) {
-  LogbookHeading heading;
-  heading.program = msg::version.substr(0, msg::version.find('\n'));
-  heading.bbs_call = r.config.bbs_call;
-  heading.log_name = r.log_name;
-  heading.lines = r.state.line_count;
-  heading.generated = utc_stamp(generation_time());
-  return heading;
-}
 
-// The week the history stores: the very LOG.json and LOG.html of the run, and the models
-// they were written from; its period and BBS are LOG.T's.
-history::NewWeek new_week(const Run& r, const LogbookHeading& heading, std::string_view data, std::string_view page) {
-  const ReportModel& all = r.models.back();
-  history::NewWeek week;
-  week.json = data;
-  week.html = page;
-  week.heading = &heading;
-  week.reports = &r.models;
-  week.first_date = all.first_date;
-  week.last_date = all.last_date;
-  week.first_key = log_key(all.first_day);
-  week.last_key = log_key(all.last_day);
-  week.bbs = heading.bbs_call;
-  week.generated = heading.generated;
-  week.file_day = r.file_day;
-  return week;
-}
 
 // A port whose connections fell below half their usual count: its line for standard
 // error, after the run's other lines, so that the crontab line mails it that week. The
@@ -459,26 +379,6 @@ void choose_import_year(Run& r) {
   r.file_day.clear();
 }
 
-// The log read twice, the pre-scan then the accounting of every port, and the report of
-// each port made from it, in their order; the accounting, for LOG.T. The year of a log of
-// --import is chosen once its days are known.
-std::unique_ptr<Accounting> report_ports(Run& r) {
-  reset_all_tables(*r.tables);
-  open_log(r);
-  prescan_log(r);
-  if (r.options.mode == Options::Mode::import) choose_import_year(r);
-  r.log_bytes = r.reader.bytes_taken();
-  r.log_hash = r.reader.bytes_hash();
-  sort_users(*r.tables);
-  auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
-  const std::int32_t counter = accounting_pass(r, *accounting);
-  r.reader.close();
-  for (int p = 0; p <= r.state.port_count; ++p) {
-    r.state.current_port = static_cast<std::uint8_t>(p);
-    port_report(r, *accounting, counter);
-  }
-  return accounting;
-}
 
 // The outputs beside the reports, each asked for by its option, in the order the screen
 // lists them: LOG.html, LOG.json, then the history, which stores both; each takes its
@@ -584,15 +484,7 @@ void fatal_error(Run& r, int n) {
   con.end_line();
 }
 
-// What went wrong in an input/output failure: its own text, or the system's for its number.
-std::string_view io_cause(const IoFailure& failure) {
-  return failure.description.empty() ? platform::french_cause(failure.error_number)
-                                     : std::string_view(failure.description);
-}
 
-int io_status(const IoFailure& failure) {
-  return failure.error_number >= 2 && failure.error_number <= 125 ? failure.error_number : 74;
-}
 
 int io_failure(Console& con, const IoFailure& failure) {
   con.write_text(" ");
@@ -627,6 +519,96 @@ void describe_refused_line(std::string& out, const Run& r) {
   }
 }
 
+
+
+
+}  // namespace
+
+// ---- The steps that the history's own commands take too (run_steps.h) ----------------
+
+// A line for standard error: "varelko : FILE : CAUSE", or "varelko : CAUSE" when no file
+// is concerned.
+std::string diagnostic_line(std::string_view file, std::string_view cause) {
+  return platform::diagnostic(msg::program_name, file, cause);
+}
+
+// The report of the scope: written as its file and its model kept, or, for --import,
+// only its model kept.
+void make_report(Run& r, int scope) {
+  if (r.write_files) {
+    write_report(r.config, *r.tables, r.state, scope, r.models_wanted());
+  } else {
+    r.models.push_back(report_model(ReportInput{r.config, *r.tables, r.state, scope}));
+  }
+}
+
+// The log read twice, the pre-scan then the accounting of every port, and the report of
+// each port made from it, in their order; the accounting, for LOG.T. The year of a log of
+// --import is chosen once its days are known.
+std::unique_ptr<Accounting> report_ports(Run& r) {
+  reset_all_tables(*r.tables);
+  open_log(r);
+  prescan_log(r);
+  if (r.options.mode == Options::Mode::import) choose_import_year(r);
+  r.log_bytes = r.reader.bytes_taken();
+  r.log_hash = r.reader.bytes_hash();
+  sort_users(*r.tables);
+  auto accounting = std::make_unique<Accounting>(*r.tables, r.state.port_count);
+  const std::int32_t counter = accounting_pass(r, *accounting);
+  r.reader.close();
+  for (int p = 0; p <= r.state.port_count; ++p) {
+    r.state.current_port = static_cast<std::uint8_t>(p);
+    port_report(r, *accounting, counter);
+  }
+  return accounting;
+}
+
+// What LOG.html, LOG.json and the history say of the run beside its reports.
+LogbookHeading week_heading(const Run& r) {
+  LogbookHeading heading;
+  heading.program = msg::version.substr(0, msg::version.find('\n'));
+  heading.bbs_call = r.config.bbs_call;
+  heading.log_name = r.log_name;
+  heading.lines = r.state.line_count;
+  heading.generated = utc_stamp(generation_time());
+  return heading;
+}
+
+// The week the history stores: the very LOG.json and LOG.html of the run, and the models
+// they were written from; its period and BBS are LOG.T's.
+history::NewWeek new_week(const Run& r, const LogbookHeading& heading, std::string_view data, std::string_view page) {
+  const ReportModel& all = r.models.back();
+  history::NewWeek week;
+  week.json = data;
+  week.html = page;
+  week.heading = &heading;
+  week.reports = &r.models;
+  week.first_date = all.first_date;
+  week.last_date = all.last_date;
+  week.first_key = log_key(all.first_day);
+  week.last_key = log_key(all.last_day);
+  week.bbs = heading.bbs_call;
+  week.generated = heading.generated;
+  week.file_day = r.file_day;
+  return week;
+}
+
+void note_set_aside(Run& r, const history::Archive& archive) {
+  for (const history::SetAside& s : archive.set_aside) r.notes += set_aside_line(*r.options.history_dir, s);
+}
+
+// What went wrong in an input/output failure: its own text, or the system's for its number.
+std::string_view io_cause(const IoFailure& failure) {
+  return failure.description.empty() ? platform::french_cause(failure.error_number)
+                                     : std::string_view(failure.description);
+}
+
+int io_status(const IoFailure& failure) {
+  return failure.error_number >= 2 && failure.error_number <= 125 ? failure.error_number : 74;
+}
+
+std::string io_diagnostic(const IoFailure& e) { return diagnostic_line(e.file, io_cause(e)); }
+
 // The file a numbered error is about, and what is wrong with it.
 std::pair<std::string, std::string> fatal_cause(const Run& r, const FatalError& e) {
   std::string out;
@@ -648,10 +630,6 @@ std::string fatal_diagnostic(const Run& r, const FatalError& e) {
   return diagnostic_line(file, cause);
 }
 
-std::string io_diagnostic(const IoFailure& e) { return diagnostic_line(e.file, io_cause(e)); }
-
-}  // namespace
-
 int run_varelko(int argc, const char* const* argv, Console& console, std::string* diagnostic, std::string* notes) {
   const Options options = parse_command_line(argc, argv);
   if (!options.usage_error.empty()) return exit_usage;
@@ -659,24 +637,6 @@ int run_varelko(int argc, const char* const* argv, Console& console, std::string
 }
 
 namespace {
-
-// The lock on the current directory, held for the whole run, so that two runs never
-// write the same reports at once.
-class DirectoryLock {
- public:
-  DirectoryLock() : fd_(platform::lock_directory(".")) {
-    if (fd_ < 0) {
-      if (errno == EWOULDBLOCK) throw DirectoryBusy{};
-      throw IoFailure{".", errno};
-    }
-  }
-  ~DirectoryLock() { platform::unlock_directory(fd_); }
-  DirectoryLock(const DirectoryLock&) = delete;
-  DirectoryLock& operator=(const DirectoryLock&) = delete;
-
- private:
-  int fd_;
-};
 
 // A run that left the history as it was ends with the status that says why, and its line
 // for standard error.
@@ -753,173 +713,6 @@ int run_varelko(const Options& options, Console& console, std::string* diagnosti
     if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
     return io_failure(r.console, e);
   }
-}
-
-// ---- The history's own commands: --import, --list, --remove -------------------------
-
-namespace {
-
-std::string history_line(const std::string& dir) {
-  return std::string(msg::history_done_start) + dir + std::string(msg::history_done_end) + "\n";
-}
-
-// The week of one log, made as a run makes it, no file written: the models in r.models.
-void make_week(Run& r) {
-  r.state = RunState{};
-  r.models.clear();
-  r.refused_line_number = 0;
-  const std::unique_ptr<Accounting> accounting = report_ports(r);
-  r.state.current_port = all_ports_slot;
-  accounting->show_all_ports();
-  end_scope(*r.tables, 0, r.state.current_port);
-  r.current_file = "LOG.T";
-  make_report(r, 0);
-}
-
-// The week stored before in the same command: its period, and the log it came from.
-struct StoredBefore {
-  std::string first_date, last_date, log;
-};
-
-// One log of --import: its week made and stored, or refused with its cause; its line on
-// out, and its line for standard error in r.notes when refused. False when refused.
-bool import_log(Run& r, history::History& h, const std::string& word, std::optional<StoredBefore>& before,
-                std::string& out) {
-  r.options.log_word = word;
-  r.log_name.clear();
-  std::string file, cause;
-  try {
-    make_week(r);
-  } catch (const FatalError& e) {
-    std::tie(file, cause) = fatal_cause(r, e);
-  } catch (const IoFailure& e) {
-    file = e.file;
-    cause = io_cause(e);
-  }
-  if (r.log_name.empty()) r.log_name = normalise_log_name(word);
-  r.reader.close();
-  if (cause.empty()) {
-    const LogbookHeading heading = week_heading(r);
-    r.current_file = r.log_name;
-    const std::string data = logbook_json(heading, r.models), page = logbook_html(heading, r.models);
-    const history::NewWeek week = new_week(r, heading, data, page);
-    file = r.log_name;
-    cause = history::period_refusal(week);
-    if (cause.empty() && before && week.last_date < before->last_date) {
-      cause = std::string(history::text::week_start) + shown_date(week.first_date) + std::string(history::text::to) +
-              shown_date(week.last_date) + std::string(history::text::ends_before_log) + before->log +
-              std::string(history::text::stored_before_it);
-    }
-    if (cause.empty()) {
-      r.current_file = *r.options.history_dir;
-      try {
-        h.store(week);
-        before = StoredBefore{week.first_date, week.last_date, r.log_name};
-        out += std::string(history::text::log_line_start) + r.log_name + std::string(history::text::log_stored_start) +
-               shown_date(week.first_date) + std::string(history::text::to) + shown_date(week.last_date) +
-               std::string(history::text::log_stored_end) + "\n";
-        return true;
-      } catch (const history::HistoryRefused& refused) {
-        cause = refused.cause;
-      }
-    }
-  }
-  out += std::string(history::text::log_line_start) + r.log_name + std::string(history::text::log_refused) + cause +
-         std::string(history::text::log_refused_end) + "\n";
-  r.notes += diagnostic_line(file.empty() ? r.log_name : file, cause);
-  return false;
-}
-
-int import_logs(Run& r, std::string& out) {
-  read_config(r.config, r.reader);
-  r.write_files = false;
-  const std::string& dir = *r.options.history_dir;
-  r.current_file = dir;
-  history::History h(dir, true);
-  std::optional<StoredBefore> before;
-  bool all_stored = true;
-  for (const std::string& word : r.options.log_words) all_stored = import_log(r, h, word, before, out) && all_stored;
-  r.current_file = dir;
-  note_set_aside(r, h.rebuild());
-  out += history_line(dir);
-  return all_stored ? 0 : history::refused_week;
-}
-
-// --list: one line per stored file that may be a week, its fields apart by tabs.
-int list_weeks(Run& r, std::string& out) {
-  const history::History h(*r.options.history_dir, false);
-  for (const history::Listed& l : h.list()) {
-    bool first = true;
-    for (const std::string* f : {&l.name, &l.first_day, &l.last_day, &l.bbs, &l.connections, &l.status}) {
-      if (!first) out += '\t';
-      first = false;
-      out += platform::without_controls(*f);
-    }
-    out += '\n';
-  }
-  return 0;
-}
-
-// --remove: the week's two files taken out through the open folder, then the rebuild.
-int remove_week(Run& r, std::string& out, std::string* diagnostic) {
-  const std::string& dir = *r.options.history_dir;
-  history::History h(dir, false);
-  const std::string shown = shown_date(r.options.remove_date);
-  if (!h.remove(r.options.remove_date)) {
-    if (diagnostic != nullptr) {
-      *diagnostic = diagnostic_line(dir, std::string(history::text::no_week_start) + shown +
-                                             std::string(history::text::no_week_end));
-    }
-    return history::refused_week;
-  }
-  note_set_aside(r, h.rebuild());
-  out += std::string(history::text::removed_start) + shown + std::string(history::text::removed_end) + "\n";
-  out += history_line(dir);
-  return 0;
-}
-
-}  // namespace
-
-int run_history_command(const Options& options, std::string& out, std::string* diagnostic, std::string* notes) {
-  // No screen: what the run would draw goes to a console nobody sees.
-  Console unseen;
-  std::unique_ptr<Run> run;
-  try {
-    run = std::make_unique<Run>(unseen);
-  } catch (const std::bad_alloc&) {
-    if (diagnostic != nullptr) *diagnostic = io_diagnostic(IoFailure{std::string(config_name), ENOMEM});
-    return ENOMEM;
-  }
-  Run& r = *run;
-  r.options = options;
-  int status = 0;
-  try {
-    const DirectoryLock lock;
-    switch (options.mode) {
-      case Options::Mode::import: status = import_logs(r, out); break;
-      case Options::Mode::list: status = list_weeks(r, out); break;
-      default: status = remove_week(r, out, diagnostic); break;
-    }
-  } catch (const DirectoryBusy&) {
-    if (diagnostic != nullptr) *diagnostic = diagnostic_line("", msg::diag_busy);
-    status = 75;
-  } catch (const history::HistoryRefused& refused) {
-    if (diagnostic != nullptr) *diagnostic = diagnostic_line(refused.about, refused.cause);
-    status = refused.status;
-  } catch (const FatalError& e) {
-    if (diagnostic != nullptr) *diagnostic = fatal_diagnostic(r, e);
-    status = 1;
-  } catch (const IoFailure& e) {
-    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
-    status = io_status(e);
-  } catch (const std::bad_alloc&) {
-    const IoFailure e{r.current_file, ENOMEM};
-    if (diagnostic != nullptr) *diagnostic = io_diagnostic(e);
-    status = io_status(e);
-  }
-  platform::sync_directories();
-  if (notes != nullptr) *notes = r.notes;
-  return status;
 }
 
 }  // namespace vk
