@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "stats_support.h"
 #include "test_support.h"
@@ -497,6 +500,37 @@ class MessageSize : public ::testing::TestWithParam<SizeCase> {};
 
 TEST_P(MessageSize, IsTheWholeNumberBetweenTheFirstBrackets) {
   EXPECT_EQ(message_size_of(GetParam().text), GetParam().size) << '"' << GetParam().text << '"';
+  EXPECT_EQ(message_size_of_plain(GetParam().text), GetParam().size) << '"' << GetParam().text << '"';
+}
+
+// The size read on the way to the bracket against the piece found and then read, on
+// every text of up to six characters drawn from the bytes that matter to either, and
+// on runs of digits around the nine that the quick reading takes.
+TEST(MessageSizeReading, OnTheWayAsThePlainReading) {
+  const std::string_view alphabet = "[]09 -+$a";
+  std::string text;
+  std::vector<std::size_t> at;
+  for (std::size_t length = 0; length <= 6; ++length) {
+    at.assign(length, 0);
+    text.assign(length, alphabet[0]);
+    while (true) {
+      ASSERT_EQ(message_size_of(text), message_size_of_plain(text)) << '"' << text << '"';
+      std::size_t i = 0;
+      while (i < length && ++at[i] == alphabet.size()) {
+        at[i] = 0;
+        text[i] = alphabet[0];
+        ++i;
+      }
+      if (i == length) break;
+      text[i] = alphabet[at[i]];
+    }
+  }
+  for (std::size_t digits = 1; digits <= 12; ++digits) {
+    for (const char* tail : {"]", "", " ]", "] 5", "x]"}) {
+      text = "1 [" + std::string(digits, '7') + tail;
+      EXPECT_EQ(message_size_of(text), message_size_of_plain(text)) << '"' << text << '"';
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -508,7 +542,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{"[$200]", 512}, SizeCase{"[12] [34]", 12},
                       SizeCase{"[[12]", 0}, SizeCase{"[2147483648]", 0},
                       SizeCase{"[2147483647]", 2147483647}, SizeCase{"[7]", 7},
-                      SizeCase{"[999999999]", 999999999}, SizeCase{"[0000000012]", 12},
+                      SizeCase{"[999999999]", 999999999}, SizeCase{"[1234567890]", 1234567890}, SizeCase{"[0000000012]", 12},
                       SizeCase{"[12]]", 12}, SizeCase{"x[3]5]", 3},
                       SizeCase{"12345 Q7BBS Bulletin [4096] DX", 4096}),
     testing_support::named_by([](const SizeCase& c) { return std::string(c.text); }));

@@ -5,6 +5,7 @@
 
 #include "accounting.h"
 #include "common/number.h"
+#include "common/plain_check.h"
 
 namespace vk {
 namespace {
@@ -294,7 +295,7 @@ bool day_entered(const Tables& t, std::string_view day) {
   return t.day_count == day_rows && t.day_table[day_overflow] == overflow_day;
 }
 
-std::int32_t message_size_of(std::string_view text) {
+std::int32_t message_size_of_plain(std::string_view text) {
   // The piece between the first "[" and the first "]", when that "]" comes after it:
   // the first of the two met must be "[", and the first "]" after it ends the piece.
   const std::size_t n = text.size();
@@ -305,6 +306,29 @@ std::int32_t message_size_of(std::string_view text) {
   while (close < n && text[close] != ']') ++close;
   if (close == n) return 0;
   return to_number(text.substr(open + 1, close - open - 1));
+}
+
+// A forward's size is nearly always one to nine digits between its brackets: those are
+// read on the way from the "[" to the "]", in one loop over the text; any other piece
+// (spaces, a sign, a "$", more digits, no "]") is read as the plain form reads it.
+std::int32_t message_size_of(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p != end && *p != '[' && *p != ']') ++p;
+  if (p == end || *p == ']') return 0;
+  const char* const digits = ++p;
+  // Nine digits at most, so that the value fits.
+  const char* const digits_end = end - p > 9 ? p + 9 : end;
+  std::uint32_t value = 0;
+  for (unsigned d; p != digits_end && (d = static_cast<unsigned char>(*p) - 48u) < 10; ++p) value = value * 10 + d;
+  std::int32_t size;
+  if (p != end && *p == ']' && p != digits) {
+    size = static_cast<std::int32_t>(value);
+  } else {
+    size = message_size_of_plain(text);
+  }
+  VK_CHECK_PLAIN(size == message_size_of_plain(text), "message_size_of");
+  return size;
 }
 
 }  // namespace vk

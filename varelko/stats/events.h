@@ -51,5 +51,7 @@ enum Direction : int { received = 0, sent = 1 };
 
 // The size between the first "[" and the first "]" of a text; 0 when unreadable.
 std::int32_t message_size_of(std::string_view text);
+// The same read by the plain steps: the piece found, then read as a number.
+std::int32_t message_size_of_plain(std::string_view text);
 
 }  // namespace vk
