@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -92,6 +93,24 @@ InDirectory::InDirectory(const std::string& dir) {
 }
 
 InDirectory::~InDirectory() { EXPECT_EQ(::chdir(back_.c_str()), 0); }
+
+InTimeZone::InTimeZone(const char* tz) {
+  if (const char* old = std::getenv("TZ")) {
+    old_ = old;
+    had_ = true;
+  }
+  ::setenv("TZ", tz, 1);
+  ::tzset();
+}
+
+InTimeZone::~InTimeZone() {
+  if (had_) {
+    ::setenv("TZ", old_.c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

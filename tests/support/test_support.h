@@ -61,6 +61,20 @@ class InDirectory {
   std::string back_;
 };
 
+// TZ set for the life of the object (and tzset called), the earlier value put back at the
+// end.
+class InTimeZone {
+ public:
+  explicit InTimeZone(const char* tz);
+  ~InTimeZone();
+  InTimeZone(const InTimeZone&) = delete;
+  InTimeZone& operator=(const InTimeZone&) = delete;
+
+ private:
+  std::string old_;
+  bool had_ = false;
+};
+
 // The argument and environment vectors execve wants, with the strings they point into.
 class ExecVectors {
  public:

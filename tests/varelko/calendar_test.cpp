@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/calendar.h"
+#include "test_support.h"
 
 namespace {
 
@@ -74,28 +75,7 @@ TEST(Calendar, AGivenYearIsTheLastDaysOwn) {
   }
 }
 
-// Sets TZ for one test and puts the earlier value back.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    if (const char* old = std::getenv("TZ")) old_ = old;
-    had_ = std::getenv("TZ") != nullptr;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using Zone = testing_support::InTimeZone;
 
 TEST(Calendar, TheDayTheLogWasWrittenIsALocalDay) {
   constexpr std::int64_t new_year_2026_utc = 1767225600;  // 2026-01-01T00:00:00Z

@@ -11,33 +11,11 @@
 
 #include "history/history.h"
 #include "report/outputs.h"
+#include "test_support.h"
 
 namespace {
 
-// Sets TZ for one test and puts the earlier value back.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    had_ = std::getenv("TZ") != nullptr;
-    if (had_) old_ = std::getenv("TZ");
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (had_) {
-      setenv("TZ", old_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  Zone(const Zone&) = delete;
-  Zone& operator=(const Zone&) = delete;
-
- private:
-  std::string old_;
-  bool had_ = false;
-};
+using Zone = testing_support::InTimeZone;
 
 // The text of a page's footer, its markup taken out.
 std::string footer_text(const std::string& page) {

@@ -142,17 +142,24 @@ std::int64_t utc_day_of(std::string_view stamp) { return day_number(stamp.substr
 // The UTC day the rebuild is made on, as the run dates what it makes.
 std::int64_t today_utc() { return utc_day_of(utc_stamp(generation_time())); }
 
+// A period longer than the log's day table holds.
+bool longer_than_a_log(std::string_view first, std::string_view last) {
+  return day_number(last) - day_number(first) + 1 > max_period_days;
+}
+
+// A week whose last day comes after the day after the UTC day of its "generated".
+bool ends_after_made(std::string_view last, std::string_view generated) {
+  return day_number(last) > utc_day_of(generated) + 1;
+}
+
 // Rules (c) and (d) of a week read whole; empty when it passes them.
 std::string period_cause(const ArchivedWeek& w, std::string_view name, std::int64_t today) {
   if (w.first_day.empty() || w.last_day.empty() || w.generated.empty()) return std::string(text::date_missing);
   if (w.first_day != name.substr(0, 10)) return std::string(text::name_not_first_day);
   if (w.first_day > w.last_day) return std::string(text::first_after_last);
-  if (day_number(w.last_day) - day_number(w.first_day) + 1 > max_period_days) {
-    return std::string(text::longer_than_36_days);
-  }
-  const std::int64_t made = utc_day_of(w.generated);
-  if (day_number(w.last_day) > made + 1) return std::string(text::ends_after_it_was_made);
-  if (made > today + 1) return std::string(text::made_in_the_future);
+  if (longer_than_a_log(w.first_day, w.last_day)) return std::string(text::longer_than_36_days);
+  if (ends_after_made(w.last_day, w.generated)) return std::string(text::ends_after_it_was_made);
+  if (utc_day_of(w.generated) > today + 1) return std::string(text::made_in_the_future);
   return "";
 }
 
@@ -258,10 +265,10 @@ std::string period_refusal(const NewWeek& w) {
            std::string(text::year_from_file) + shown_date(w.file_day) + std::string(text::give_the_year);
   }
   if (w.first_date > w.last_date) return std::string(text::first_after_last);
-  if (day_number(w.last_date) - day_number(w.first_date) + 1 > max_period_days) {
+  if (longer_than_a_log(w.first_date, w.last_date)) {
     return std::string(text::period_start) + week_of(w.first_date, w.last_date) + std::string(text::period_too_long);
   }
-  if (w.generated.size() < 10 || day_number(w.last_date) > utc_day_of(w.generated) + 1) {
+  if (w.generated.size() < 10 || ends_after_made(w.last_date, w.generated)) {
     return std::string(text::week_start) + week_of(w.first_date, w.last_date) + std::string(text::ends_after_made) +
            shown_date(local_date_of_stamp(w.generated)) + std::string(text::right_year);
   }

@@ -68,8 +68,7 @@ void open_log(Run& r) {
     r.log_name.resize(log_name_capacity);
     throw FatalError{2, ENAMETOOLONG};
   }
-  r.log_path = platform::look_up(r.log_name);
-  if (!r.reader.open(r.log_path, r.log_name)) {
+  if (!r.reader.open(platform::look_up(r.log_name), r.log_name)) {
     // A log that is there but cannot be read is a failure of that file, not a missing log.
     if (!platform::counts_as_missing(errno)) throw open_failure(r.log_name, errno);
     throw FatalError{2, errno};
@@ -86,8 +85,6 @@ void open_log(Run& r) {
     r.state.log_written_on = *day;
     r.file_day = iso_date(*day);
   }
-  // Every pass reads the log with the line ends found now.
-  r.log_ends = r.reader.line_ends();
 }
 
 // The ports seen so far: the highest position in port_alphabet (1 for @) of a

@@ -38,7 +38,6 @@ struct Run {
   LogLine line;
   LineReader reader;
   std::string log_name;  // as messages show it
-  std::string log_path;  // the file found for it
   std::uint64_t log_bytes = 0;  // what the pre-scan read of it, and every pass reads
   std::uint64_t log_hash = 0;   // the hash of those bytes
   // The file being read or written: the one a failure of memory is reported on.
@@ -54,7 +53,6 @@ struct Run {
   // Why the history was left as it was: what it names on standard error, the cause, the
   // exit status; status 0 when it was updated.
   history::HistoryRefused history_refused{"", "", 0};
-  LineEnds log_ends = LineEnds::not_looked;  // as its first reading found them
   // The local day ("YYYY-MM-DD") of the log's modification time when that time gives the
   // days their year; empty when --year gives it.
   std::string file_day;
